@@ -1,6 +1,6 @@
 #include "platform/AssetFileInterface.h"
 
-#include "platform/PlatformLog.h"
+#include "dom/Log.h"
 
 #include <algorithm>
 #include <fstream>
@@ -83,7 +83,9 @@ std::map<std::string, std::string> parseTokens(std::string_view text)
     return tokens;
 }
 
-AssetFileInterface::AssetFileInterface(std::filesystem::path root) : root_(std::move(root)) {}
+AssetFileInterface::AssetFileInterface(std::filesystem::path root, dom::Log& log) : root_(std::move(root)), log_(log)
+{
+}
 
 AssetFileInterface::~AssetFileInterface() = default;
 
@@ -92,7 +94,7 @@ bool AssetFileInterface::loadTokens(const std::string& path)
     const auto file = resolve(path);
     const auto text = file ? readFile(*file) : std::nullopt;
     if (!text) {
-        logError("Could not read the design tokens '" + path + "'");
+        log_.Message(dom::Log::LT_ERROR, "Could not read the design tokens '%s'", path.c_str());
         return false;
     }
     tokens_ = parseTokens(*text);
@@ -116,7 +118,8 @@ std::string AssetFileInterface::substituteTokens(std::string_view text, std::str
         if (const auto token = tokens_.find(name); token != tokens_.end()) {
             out.append(token->second);
         } else {
-            logWarning(std::string(filePath) + ": unknown design token '" + name + "'");
+            log_.Message(dom::Log::LT_WARNING, "%.*s: unknown design token '%s'", static_cast<int>(filePath.size()),
+                         filePath.data(), name.c_str());
             out.append(text.substr(start, close + 1 - start));
         }
         pos = close + 1;
@@ -138,20 +141,20 @@ std::optional<std::filesystem::path> AssetFileInterface::resolve(std::string_vie
 
 std::optional<std::string> AssetFileInterface::readAll(std::string_view path)
 {
-    const auto handle = open(path);
+    const auto handle = Open(std::string(path));
     if (handle == 0)
         return std::nullopt;
-    std::string content(length(handle), '\0');
-    content.resize(read(content.data(), content.size(), handle));
-    close(handle);
+    std::string content(Length(handle), '\0');
+    content.resize(Read(content.data(), content.size(), handle));
+    Close(handle);
     return content;
 }
 
-AssetFileInterface::Handle AssetFileInterface::open(std::string_view path)
+AssetFileInterface::Handle AssetFileInterface::Open(const std::string& path)
 {
     const auto file = resolve(path);
     if (!file) {
-        logError("Refused to open the asset '" + std::string(path) + "' outside the asset folder");
+        log_.Message(dom::Log::LT_ERROR, "Refused to open '%s': not a path inside the asset folder", path.c_str());
         return 0;
     }
     auto handle = std::make_unique<OpenFile>();
@@ -168,14 +171,14 @@ AssetFileInterface::Handle AssetFileInterface::open(std::string_view path)
     return reinterpret_cast<Handle>(handle.release());
 }
 
-void AssetFileInterface::close(Handle handle)
+void AssetFileInterface::Close(Handle handle)
 {
     std::unique_ptr<OpenFile> file(toFile(handle));
     if (file && file->file)
         std::fclose(file->file);
 }
 
-std::size_t AssetFileInterface::read(void* buffer, std::size_t size, Handle handle)
+std::size_t AssetFileInterface::Read(void* buffer, std::size_t size, Handle handle)
 {
     OpenFile* file = toFile(handle);
     if (file->file)
@@ -186,7 +189,7 @@ std::size_t AssetFileInterface::read(void* buffer, std::size_t size, Handle hand
     return count;
 }
 
-bool AssetFileInterface::seek(Handle handle, long offset, int origin)
+bool AssetFileInterface::Seek(Handle handle, long offset, int origin)
 {
     OpenFile* file = toFile(handle);
     if (file->file)
@@ -204,7 +207,7 @@ bool AssetFileInterface::seek(Handle handle, long offset, int origin)
     return true;
 }
 
-std::size_t AssetFileInterface::tell(Handle handle)
+std::size_t AssetFileInterface::Tell(Handle handle)
 {
     OpenFile* file = toFile(handle);
     if (file->file)
@@ -212,7 +215,7 @@ std::size_t AssetFileInterface::tell(Handle handle)
     return static_cast<std::size_t>(file->position);
 }
 
-std::size_t AssetFileInterface::length(Handle handle)
+std::size_t AssetFileInterface::Length(Handle handle)
 {
     OpenFile* file = toFile(handle);
     if (!file->file)

@@ -8,17 +8,24 @@
 #include <string>
 #include <string_view>
 
+#include "dom/FileInterface.h"
+
+namespace dom {
+class Log;
+}
+
 namespace platform {
 
 // Every document, style sheet, font and image of the UI is read through this interface,
 // from the Resources folder beside the program. Style sheets (".rcss") get their
 // var(--name) references replaced by the design tokens each time they are opened.
-class AssetFileInterface {
+class AssetFileInterface : public dom::FileInterface {
 public:
-    using Handle = std::uintptr_t;
+    using Handle = dom::FileHandle;
 
-    explicit AssetFileInterface(std::filesystem::path root);
-    ~AssetFileInterface();
+    // log must outlive the interface.
+    AssetFileInterface(std::filesystem::path root, dom::Log& log);
+    ~AssetFileInterface() override;
     AssetFileInterface(const AssetFileInterface&) = delete;
     AssetFileInterface& operator=(const AssetFileInterface&) = delete;
 
@@ -39,12 +46,12 @@ public:
     // The whole content as open/read would deliver it (".rcss" substituted), or none.
     std::optional<std::string> readAll(std::string_view path);
 
-    Handle open(std::string_view path);
-    void close(Handle handle);
-    std::size_t read(void* buffer, std::size_t size, Handle handle);
-    bool seek(Handle handle, long offset, int origin);
-    std::size_t tell(Handle handle);
-    std::size_t length(Handle handle);
+    Handle Open(const std::string& path) override;
+    void Close(Handle handle) override;
+    std::size_t Read(void* buffer, std::size_t size, Handle handle) override;
+    bool Seek(Handle handle, long offset, int origin) override;
+    std::size_t Tell(Handle handle) override;
+    std::size_t Length(Handle handle) override;
 
 private:
     struct OpenFile {
@@ -56,6 +63,7 @@ private:
     static OpenFile* toFile(Handle handle) { return reinterpret_cast<OpenFile*>(handle); }
 
     std::filesystem::path root_;
+    dom::Log& log_;
     std::map<std::string, std::string> tokens_;
 };
 

@@ -3,9 +3,12 @@
 #include "platform/AppScheme.h"
 #include "platform/AssetFileInterface.h"
 #include "platform/HostPage.h"
-#include "platform/PlatformLog.h"
+#include "dom/Log.h"
 
+#include <csignal>
 #include <utility>
+
+#include <glib-unix.h>
 
 namespace platform {
 
@@ -47,7 +50,7 @@ void finishWith(WebKitURISchemeRequest* request, GBytes* bytes, const std::strin
 
 } // namespace
 
-MainWindow::MainWindow(AssetFileInterface& assets) : assets_(assets) {}
+MainWindow::MainWindow(AssetFileInterface& assets, dom::Log& log) : assets_(assets), log_(log) {}
 
 MainWindow::~MainWindow()
 {
@@ -58,7 +61,7 @@ bool MainWindow::create(const std::string& title, Hooks hooks)
 {
     hooks_ = std::move(hooks);
     if (!gtk_init_check()) {
-        logError("Failed to open the display");
+        log_.Message(dom::Log::LT_ERROR, "Failed to open the display");
         return false;
     }
 
@@ -76,7 +79,7 @@ bool MainWindow::create(const std::string& title, Hooks hooks)
     g_object_unref(content);
     g_object_unref(session);
     if (webView_ == nullptr) {
-        logError("Failed to create the web view");
+        log_.Message(dom::Log::LT_ERROR, "Failed to create the web view");
         destroy();
         return false;
     }
@@ -102,6 +105,9 @@ bool MainWindow::create(const std::string& title, Hooks hooks)
     g_signal_connect(window_, "close-request", G_CALLBACK(onCloseRequest), this);
     g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(onScaleFactor), this);
 
+    terminateSources_[0] = g_unix_signal_add(SIGINT, &onTerminate, this);
+    terminateSources_[1] = g_unix_signal_add(SIGTERM, &onTerminate, this);
+
     webkit_web_view_load_uri(webView_, std::string(kHostPageUri).c_str());
     gtk_window_present(window_);
     gtk_widget_grab_focus(GTK_WIDGET(webView_));
@@ -110,6 +116,11 @@ bool MainWindow::create(const std::string& title, Hooks hooks)
 
 void MainWindow::destroy()
 {
+    for (guint& source : terminateSources_) {
+        if (source != 0)
+            g_source_remove(source);
+        source = 0;
+    }
     if (window_ != nullptr) {
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_window_destroy(window_);
@@ -138,6 +149,12 @@ gboolean MainWindow::onCloseRequest(GtkWindow*, gpointer self)
     // The window stays until the shutdown steps destroy it; the loop sees the flag and ends.
     static_cast<MainWindow*>(self)->quit_ = true;
     return TRUE;
+}
+
+gboolean MainWindow::onTerminate(gpointer self)
+{
+    static_cast<MainWindow*>(self)->quit_ = true;
+    return G_SOURCE_CONTINUE;
 }
 
 void MainWindow::onScaleFactor(GObject*, GParamSpec*, gpointer self)
@@ -173,7 +190,8 @@ gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     if (host) {
         webkit_policy_decision_use(decision);
     } else {
-        logWarning(std::string("Refused navigation to '") + (uri != nullptr ? uri : "") + "'");
+        static_cast<MainWindow*>(self)->log_.Message(dom::Log::LT_WARNING, "Refused navigation to '%s'",
+                                                     uri != nullptr ? uri : "");
         webkit_policy_decision_ignore(decision);
     }
     return TRUE;
@@ -188,7 +206,7 @@ void MainWindow::onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpo
 {
     auto* window = static_cast<MainWindow*>(self);
     if (!jsc_value_is_string(value)) {
-        logWarning("Dropped a page message that is not a text");
+        window->log_.Message(dom::Log::LT_WARNING, "Dropped a page message that is not a text");
         return;
     }
     char* text = jsc_value_to_string(value);
@@ -207,7 +225,7 @@ void MainWindow::serve(WebKitURISchemeRequest* request)
     const std::string uri = webkit_uri_scheme_request_get_uri(request);
     const auto parsed = parseAppRequest(uri);
     if (!parsed) {
-        logWarning("Refused request '" + uri + "'");
+        log_.Message(dom::Log::LT_WARNING, "Refused request '%s'", uri.c_str());
         finishNotFound(request, uri);
         return;
     }
@@ -226,7 +244,7 @@ void MainWindow::serve(WebKitURISchemeRequest* request)
         bytes = hostPageFile(name);
     }
     if (bytes == nullptr) {
-        logWarning("No file for '" + uri + "'");
+        log_.Message(dom::Log::LT_WARNING, "No file for '%s'", uri.c_str());
         finishNotFound(request, uri);
         return;
     }

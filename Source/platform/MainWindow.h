@@ -6,12 +6,18 @@
 #include <string_view>
 #include <webkit/webkit.h>
 
+namespace dom {
+class Log;
+}
+
 namespace platform {
 
 class AssetFileInterface;
 
 // The application's one top-level window: a GTK window holding the web view that shows the
-// UI. The page is loaded from the app scheme only; every other navigation is refused.
+// UI. The page is loaded from the app scheme only; every other navigation is refused. A close
+// request (or SIGINT/SIGTERM, so Ctrl+C in a terminal ends the app cleanly) only sets the quit
+// flag; the window lives until destroy.
 class MainWindow {
 public:
     struct Hooks {
@@ -20,7 +26,8 @@ public:
         std::function<void(float)> dpRatio;                // the window's scale factor changed
     };
 
-    explicit MainWindow(AssetFileInterface& assets);
+    // assets and log must outlive the window.
+    MainWindow(AssetFileInterface& assets, dom::Log& log);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -41,6 +48,7 @@ public:
 
 private:
     static gboolean onCloseRequest(GtkWindow* window, gpointer self);
+    static gboolean onTerminate(gpointer self);
     static void onScaleFactor(GObject* widget, GParamSpec* spec, gpointer self);
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -53,10 +61,12 @@ private:
     void serve(WebKitURISchemeRequest* request);
 
     AssetFileInterface& assets_;
+    dom::Log& log_;
     Hooks hooks_;
     GtkWindow* window_ = nullptr;
     WebKitWebView* webView_ = nullptr;
     WebKitWebContext* webContext_ = nullptr;
+    guint terminateSources_[2] = {0, 0};
     bool quit_ = false;
     bool pageLoaded_ = false;
 };

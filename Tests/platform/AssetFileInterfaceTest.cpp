@@ -1,11 +1,13 @@
 #include "platform/AssetFileInterface.h"
 
+#include "dom/Log.h"
 #include "support/TestPaths.h"
 
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,8 @@ protected:
     void TearDown() override { std::filesystem::remove_all(root); }
 
     std::filesystem::path root;
+    std::vector<std::string> logged;
+    dom::Log log{[this](dom::Log::Type, const std::string& text) { logged.push_back(text); }};
 };
 
 TEST(DesignTokens, ParseDeclarationsAndSkipMalformedOnes)
@@ -49,7 +53,7 @@ TEST(DesignTokens, ParseDeclarationsAndSkipMalformedOnes)
 
 TEST_F(AssetFiles, LoadTokensReplacesOldTokensAndKeepsThemWhenTheFileIsMissing)
 {
-    platform::AssetFileInterface assets(root);
+    platform::AssetFileInterface assets(root, log);
     ASSERT_TRUE(assets.loadTokens("ui/tokens-dark.txt"));
     EXPECT_EQ(assets.tokens().at("--gap"), "8px");
 
@@ -59,11 +63,12 @@ TEST_F(AssetFiles, LoadTokensReplacesOldTokensAndKeepsThemWhenTheFileIsMissing)
 
     EXPECT_FALSE(assets.loadTokens("ui/missing.txt"));
     EXPECT_EQ(assets.tokens().at("--gap"), "4px");
+    EXPECT_EQ(logged, std::vector<std::string>{"Could not read the design tokens 'ui/missing.txt'"});
 }
 
 TEST_F(AssetFiles, SubstitutionReplacesKnownTokensAndKeepsTheRestAsWritten)
 {
-    platform::AssetFileInterface assets(root);
+    platform::AssetFileInterface assets(root, log);
     ASSERT_TRUE(assets.loadTokens("ui/tokens-dark.txt"));
     struct Case {
         const char* in;
@@ -80,6 +85,8 @@ TEST_F(AssetFiles, SubstitutionReplacesKnownTokensAndKeepsTheRestAsWritten)
     };
     for (const auto& c : cases)
         EXPECT_EQ(assets.substituteTokens(c.in, "ui/test.rcss"), c.out) << c.in;
+    EXPECT_EQ(logged, (std::vector<std::string>{"ui/test.rcss: unknown design token '--nope'",
+                                                "ui/test.rcss: unknown design token '--accent, red'"}));
 }
 
 TEST_F(AssetFiles, OnlyStyleSheetsAreRewrittenAndEachOpenSeesTheCurrentTokens)
@@ -87,7 +94,7 @@ TEST_F(AssetFiles, OnlyStyleSheetsAreRewrittenAndEachOpenSeesTheCurrentTokens)
     writeFile(root / "ui/a.rcss", "p { color: var(--accent); }");
     writeFile(root / "ui/a.rml", "<p style='color: var(--accent)'/>");
     writeFile(root / "ui/a.RCSS", "var(--accent)");
-    platform::AssetFileInterface assets(root);
+    platform::AssetFileInterface assets(root, log);
     ASSERT_TRUE(assets.loadTokens("ui/tokens-dark.txt"));
 
     EXPECT_EQ(assets.readAll("ui/a.rcss"), "p { color: #3c8dde; }");
@@ -103,59 +110,59 @@ TEST_F(AssetFiles, PathsOutsideTheAssetFolderAreRefused)
 {
     writeFile(root / "ui/a.txt", "inside");
     writeFile(root.parent_path() / (root.filename().string() + "-secret.txt"), "outside");
-    platform::AssetFileInterface assets(root);
+    platform::AssetFileInterface assets(root, log);
     const std::string absolute = (root / "ui/a.txt").string();
     for (const std::string& path : {absolute, std::string("../") + root.filename().string() + "-secret.txt",
                                     std::string("ui/../../x"), std::string(".."), std::string("")}) {
         EXPECT_FALSE(assets.resolve(path)) << path;
-        EXPECT_EQ(assets.open(path), 0u) << path;
+        EXPECT_EQ(assets.Open(path), 0u) << path;
     }
     EXPECT_EQ(assets.readAll("ui/./a.txt"), "inside");
-    EXPECT_EQ(assets.open("ui/missing.txt"), 0u);
+    EXPECT_EQ(assets.Open("ui/missing.txt"), 0u);
     std::filesystem::remove(root.parent_path() / (root.filename().string() + "-secret.txt"));
 }
 
 TEST_F(AssetFiles, SeekTellAndReadFollowTheBoundsOfAStyleSheet)
 {
     writeFile(root / "ui/s.rcss", "a{gap:var(--gap)}");
-    platform::AssetFileInterface assets(root);
+    platform::AssetFileInterface assets(root, log);
     ASSERT_TRUE(assets.loadTokens("ui/tokens-dark.txt"));
-    const auto handle = assets.open("ui/s.rcss");
+    const auto handle = assets.Open("ui/s.rcss");
     ASSERT_NE(handle, 0u);
     const std::string expected = "a{gap:8px}";
-    EXPECT_EQ(assets.length(handle), expected.size());
+    EXPECT_EQ(assets.Length(handle), expected.size());
 
     char buffer[64] = {};
-    EXPECT_EQ(assets.read(buffer, 4, handle), 4u);
+    EXPECT_EQ(assets.Read(buffer, 4, handle), 4u);
     EXPECT_EQ(std::string(buffer, 4), "a{ga");
-    EXPECT_EQ(assets.tell(handle), 4u);
+    EXPECT_EQ(assets.Tell(handle), 4u);
 
-    EXPECT_TRUE(assets.seek(handle, -2, SEEK_CUR));
-    EXPECT_EQ(assets.tell(handle), 2u);
-    EXPECT_TRUE(assets.seek(handle, 0, SEEK_END));
-    EXPECT_EQ(assets.read(buffer, sizeof buffer, handle), 0u);
-    EXPECT_FALSE(assets.seek(handle, 1, SEEK_END));
-    EXPECT_FALSE(assets.seek(handle, -1, SEEK_SET));
-    EXPECT_EQ(assets.tell(handle), expected.size());
-    EXPECT_TRUE(assets.seek(handle, 6, SEEK_SET));
-    EXPECT_EQ(assets.read(buffer, sizeof buffer, handle), 4u);
+    EXPECT_TRUE(assets.Seek(handle, -2, SEEK_CUR));
+    EXPECT_EQ(assets.Tell(handle), 2u);
+    EXPECT_TRUE(assets.Seek(handle, 0, SEEK_END));
+    EXPECT_EQ(assets.Read(buffer, sizeof buffer, handle), 0u);
+    EXPECT_FALSE(assets.Seek(handle, 1, SEEK_END));
+    EXPECT_FALSE(assets.Seek(handle, -1, SEEK_SET));
+    EXPECT_EQ(assets.Tell(handle), expected.size());
+    EXPECT_TRUE(assets.Seek(handle, 6, SEEK_SET));
+    EXPECT_EQ(assets.Read(buffer, sizeof buffer, handle), 4u);
     EXPECT_EQ(std::string(buffer, 4), "8px}");
-    assets.close(handle);
+    assets.Close(handle);
 }
 
 TEST_F(AssetFiles, PlainFilesAreReadFromDiskByteForByte)
 {
     const std::string bytes("\0\x01\r\n\xff", 5);
     writeFile(root / "ui/fonts/a.ttf", bytes);
-    platform::AssetFileInterface assets(root);
-    const auto handle = assets.open("ui/fonts/a.ttf");
+    platform::AssetFileInterface assets(root, log);
+    const auto handle = assets.Open("ui/fonts/a.ttf");
     ASSERT_NE(handle, 0u);
-    EXPECT_EQ(assets.length(handle), 5u);
-    EXPECT_TRUE(assets.seek(handle, 2, SEEK_SET));
+    EXPECT_EQ(assets.Length(handle), 5u);
+    EXPECT_TRUE(assets.Seek(handle, 2, SEEK_SET));
     char buffer[8] = {};
-    EXPECT_EQ(assets.read(buffer, sizeof buffer, handle), 3u);
+    EXPECT_EQ(assets.Read(buffer, sizeof buffer, handle), 3u);
     EXPECT_EQ(std::string(buffer, 3), bytes.substr(2));
-    assets.close(handle);
+    assets.Close(handle);
 }
 
 } // namespace

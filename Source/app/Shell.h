@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/TickSchedule.h"
+#include "dom/Log.h"
+#include "platform/AssetFileInterface.h"
+#include "platform/MainWindow.h"
+#include "platform/WebRenderer.h"
+#include "ui/ViewManager.h"
+
+class AppCore;
+
+namespace dom {
+class Context;
+}
+
+namespace app {
+
+// The windowed half of the application: the window and its web view, the UI context, the
+// views and the main loop. Main thread only.
+class Shell {
+public:
+    explicit Shell(AppCore& core);
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // startup, then the main loop until the quit flag is set. 0 after a normal quit, 1 when
+    // startup failed; the shutdown steps run in both cases.
+    int run();
+
+private:
+    bool startup();
+    bool loadFonts();
+    void showStartupMessages();
+    void runLoop();
+    void waitAndDispatch(int timeoutMs);
+    void tick();
+    void redraw();
+    void shutdown();
+    void writeStateReport();
+
+    AppCore& core_;
+    dom::Log log_;
+    platform::AssetFileInterface assets_;
+    platform::MainWindow window_;
+    platform::WebRenderer renderer_;
+    std::unique_ptr<dom::Context> context_;
+    ui::ViewManager views_;
+    TickSchedule schedule_;
+
+    // Test and measuring hook: when FRETQUILL_STATE_FILE names a file, what the page last
+    // reported is written there whenever it changes.
+    std::string stateFile_;
+    std::int64_t reportedBatch_ = -2;
+};
+
+}  // namespace app

@@ -1,18 +1,17 @@
 #include "app/Shell.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
 #include "app/Version.h"
 #include "app/core/AppCore.h"
 #include "dom/Context.h"
 #include "platform/FontFaces.h"
 #include "platform/Paths.h"
 #include "training/TrainingEngine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 namespace app {
 
@@ -28,18 +27,20 @@ std::int64_t monotonicMs()
         .count();
 }
 
-}  // namespace
+} // namespace
 
 Shell::Shell(AppCore& core)
     : core_(core), assets_(platform::programFolder() / "Resources", log_), window_(assets_, log_),
-      renderer_(log_), views_(&core, [this] { window_.requestQuit(); }),
-      schedule_(TickSchedule::Clock::now())
+      renderer_(log_), views_(&core, [this] { window_.requestQuit(); }), schedule_(TickSchedule::Clock::now())
 {
     if (const char* file = std::getenv("FRETQUILL_STATE_FILE"))
         stateFile_ = file;
 }
 
-Shell::~Shell() { shutdown(); }
+Shell::~Shell()
+{
+    shutdown();
+}
 
 int Shell::run()
 {
@@ -202,4 +203,4 @@ void Shell::writeStateReport()
     std::rename(temporary.c_str(), stateFile_.c_str());
 }
 
-}  // namespace app
+} // namespace app

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "app/TickSchedule.h"
 #include "dom/Log.h"
 #include "platform/AssetFileInterface.h"
 #include "platform/MainWindow.h"
 #include "platform/WebRenderer.h"
 #include "ui/ViewManager.h"
+
+#include <memory>
+#include <string>
 
 class AppCore;
 
@@ -57,4 +57,4 @@ private:
     std::int64_t reportedBatch_ = -2;
 };
 
-}  // namespace app
+} // namespace app

@@ -1,7 +1,7 @@
-#include <memory>
-
 #include "app/Shell.h"
 #include "app/core/AppCore.h"
+
+#include <memory>
 
 // The program takes no arguments: AppCore first, the shell around it, and both destroyed in
 // reverse order before the exit code is returned (0 after a normal quit, 1 when start-up failed).

@@ -83,7 +83,8 @@ std::map<std::string, std::string> parseTokens(std::string_view text)
     return tokens;
 }
 
-AssetFileInterface::AssetFileInterface(std::filesystem::path root, dom::Log& log) : root_(std::move(root)), log_(log)
+AssetFileInterface::AssetFileInterface(std::filesystem::path root, dom::Log& log)
+    : root_(std::move(root)), log_(log)
 {
 }
 
@@ -118,8 +119,8 @@ std::string AssetFileInterface::substituteTokens(std::string_view text, std::str
         if (const auto token = tokens_.find(name); token != tokens_.end()) {
             out.append(token->second);
         } else {
-            log_.Message(dom::Log::LT_WARNING, "%.*s: unknown design token '%s'", static_cast<int>(filePath.size()),
-                         filePath.data(), name.c_str());
+            log_.Message(dom::Log::LT_WARNING, "%.*s: unknown design token '%s'",
+                         static_cast<int>(filePath.size()), filePath.data(), name.c_str());
             out.append(text.substr(start, close + 1 - start));
         }
         pos = close + 1;
@@ -154,7 +155,8 @@ AssetFileInterface::Handle AssetFileInterface::Open(const std::string& path)
 {
     const auto file = resolve(path);
     if (!file) {
-        log_.Message(dom::Log::LT_ERROR, "Refused to open '%s': not a path inside the asset folder", path.c_str());
+        log_.Message(dom::Log::LT_ERROR, "Refused to open '%s': not a path inside the asset folder",
+                     path.c_str());
         return 0;
     }
     auto handle = std::make_unique<OpenFile>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dom/FileInterface.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -7,8 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "dom/FileInterface.h"
 
 namespace dom {
 class Log;

@@ -1,14 +1,13 @@
 #include "platform/MainWindow.h"
 
+#include "dom/Log.h"
 #include "platform/AppScheme.h"
 #include "platform/AssetFileInterface.h"
 #include "platform/HostPage.h"
-#include "dom/Log.h"
 
 #include <csignal>
-#include <utility>
-
 #include <glib-unix.h>
+#include <utility>
 
 namespace platform {
 
@@ -78,6 +77,8 @@ bool MainWindow::create(const std::string& title, Hooks hooks)
                                      session, "user-content-manager", content, nullptr));
     g_object_unref(content);
     g_object_unref(session);
+    if (webView_ != nullptr)
+        g_object_ref_sink(webView_);
     if (webView_ == nullptr) {
         log_.Message(dom::Log::LT_ERROR, "Failed to create the web view");
         destroy();
@@ -121,6 +122,10 @@ void MainWindow::destroy()
             g_source_remove(source);
         source = 0;
     }
+    if (webView_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(webView_, this);
+        g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(webView_), this);
+    }
     if (window_ != nullptr) {
         g_signal_handlers_disconnect_by_data(window_, this);
         gtk_window_destroy(window_);
@@ -128,8 +133,7 @@ void MainWindow::destroy()
         window_ = nullptr;
     }
     if (webView_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(webView_, this);
-        g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(webView_), this);
+        g_object_unref(webView_);
         webView_ = nullptr;
     }
     if (webContext_ != nullptr) {
@@ -175,7 +179,7 @@ void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer s
 }
 
 gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                    WebKitPolicyDecisionType type, gpointer)
+                                    WebKitPolicyDecisionType type, gpointer self)
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         webkit_policy_decision_use(decision);

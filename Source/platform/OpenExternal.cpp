@@ -1,9 +1,8 @@
 #include "platform/OpenExternal.h"
 
 #include <array>
-#include <string>
-
 #include <gio/gio.h>
+#include <string>
 
 namespace platform {
 
@@ -36,4 +35,4 @@ void openExternal(std::string_view target)
         g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
 }
 
-}  // namespace platform
+} // namespace platform

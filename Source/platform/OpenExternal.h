@@ -13,4 +13,4 @@ void openExternal(std::string_view target);
 // The URI openExternal would hand over, or empty when it would ignore the text.
 std::string externalUri(std::string_view target);
 
-}  // namespace platform
+} // namespace platform

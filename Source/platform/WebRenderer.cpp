@@ -6,7 +6,10 @@ namespace platform {
 
 WebRenderer::WebRenderer(dom::Log& log) : log_(log) {}
 
-WebRenderer::~WebRenderer() { attach(nullptr); }
+WebRenderer::~WebRenderer()
+{
+    attach(nullptr);
+}
 
 void WebRenderer::attach(WebKitWebView* view)
 {
@@ -22,8 +25,8 @@ void WebRenderer::attach(WebKitWebView* view)
 
 std::string WebRenderer::batchScript(const nlohmann::json& batch)
 {
-    return "window.fretquill.applyBatch(" + batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-           ");undefined";
+    return "window.fretquill.applyBatch(" +
+           batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");undefined";
 }
 
 void WebRenderer::applyBatch(const nlohmann::json& batch)
@@ -47,9 +50,9 @@ void WebRenderer::onEvaluated(GObject* view, GAsyncResult* result, gpointer self
         return;
     // A cancelled call may arrive after the renderer is gone: self is touched only otherwise.
     if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-        static_cast<WebRenderer*>(self)->log_.Message(dom::Log::LT_ERROR, "The page failed to apply a batch: %s",
-                                                      error->message);
+        static_cast<WebRenderer*>(self)->log_.Message(dom::Log::LT_ERROR,
+                                                      "The page failed to apply a batch: %s", error->message);
     g_error_free(error);
 }
 
-}  // namespace platform
+} // namespace platform

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <cstdint>
+#include "dom/Renderer.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <webkit/webkit.h>
-
-#include "dom/Renderer.h"
 
 namespace dom {
 class Log;
@@ -40,4 +39,4 @@ private:
     GCancellable* cancellable_ = nullptr;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -1,16 +1,15 @@
 #include "ProgramRun.h"
 
+#include "support/TestPaths.h"
+
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <thread>
-#include <vector>
-
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
-
-#include "support/TestPaths.h"
+#include <vector>
 
 extern char** environ;
 
@@ -23,14 +22,16 @@ std::filesystem::path copyProgramFolder(const std::string& name)
     const auto folder = test::makeTempDir(name);
     const auto source = test::programDir();
     std::filesystem::copy_file(source / "Fretquill", folder / "Fretquill");
-    std::filesystem::copy(source / "Resources", folder / "Resources", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(source / "Resources", folder / "Resources",
+                          std::filesystem::copy_options::recursive);
     for (const char* file : {"detection.ini", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"})
         if (std::filesystem::exists(source / file))
             std::filesystem::copy_file(source / file, folder / file);
     return folder;
 }
 
-ProgramRun::ProgramRun(const std::filesystem::path& folder, const std::map<std::string, std::string>& environment)
+ProgramRun::ProgramRun(const std::filesystem::path& folder,
+                       const std::map<std::string, std::string>& environment)
     : stateFile_(folder / "state.json")
 {
     std::map<std::string, std::string> variables;
@@ -112,4 +113,4 @@ std::vector<std::string> shownDocuments(const nlohmann::json& state)
     return state["shownDocuments"].get<std::vector<std::string>>();
 }
 
-}  // namespace e2e
+} // namespace e2e

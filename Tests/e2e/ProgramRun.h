@@ -4,12 +4,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
 #include <sys/types.h>
-
-#include <nlohmann/json.hpp>
 
 namespace e2e {
 
@@ -21,7 +19,8 @@ std::filesystem::path copyProgramFolder(const std::string& name);
 class ProgramRun {
 public:
     // Variables in environment replace the inherited ones; an empty value removes one.
-    ProgramRun(const std::filesystem::path& folder, const std::map<std::string, std::string>& environment = {});
+    ProgramRun(const std::filesystem::path& folder,
+               const std::map<std::string, std::string>& environment = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -46,4 +45,4 @@ private:
 // The documents the page reports as shown, bottom first.
 std::vector<std::string> shownDocuments(const nlohmann::json& state);
 
-}  // namespace e2e
+} // namespace e2e

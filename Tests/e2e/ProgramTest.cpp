@@ -1,10 +1,9 @@
-#include <cstdlib>
-#include <fstream>
-
-#include <gtest/gtest.h>
-
 #include "ProgramRun.h"
 #include "X11Display.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -62,9 +61,9 @@ TEST_F(Program, ShowsTheStartPageNavigatesAndEndsWithCodeZeroOnClose)
     state = program.waitForState(showing({"ui/start.rml"}), 5s);
     ASSERT_EQ(e2e::shownDocuments(state), Documents{"ui/start.rml"}) << state.dump();
 
-    state = program.waitForState([](const nlohmann::json& s) { return s.contains("elements") &&
-                                                                       s["elements"].contains("about"); },
-                                 5s);
+    state = program.waitForState(
+        [](const nlohmann::json& s) { return s.contains("elements") && s["elements"].contains("about"); },
+        5s);
     const auto [x, y] = centreOf(state, "about");
     ASSERT_TRUE(e2e::clickAt(window, x, y));
     state = program.waitForState(showing({"ui/about.rml"}), 5s);
@@ -99,4 +98,4 @@ TEST_F(Program, FailedStartUpsEndWithCodeOne)
     folder.clear();
 }
 
-}  // namespace
+} // namespace

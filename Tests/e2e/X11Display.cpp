@@ -1,12 +1,11 @@
 #include "X11Display.h"
 
-#include <cstdlib>
-#include <set>
-#include <thread>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cstdlib>
+#include <set>
+#include <thread>
 
 namespace e2e {
 
@@ -25,8 +24,8 @@ pid_t windowPid(Display* display, Window window)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     pid_t pid = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
         data != nullptr) {
         if (count == 1 && format == 32)
             pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
@@ -41,9 +40,12 @@ bool isViewable(Display* display, Window window)
     return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool run(const std::string& command)
+{
+    return std::system(command.c_str()) == 0;
+}
 
-}  // namespace
+} // namespace
 
 X11Display::X11Display() : display_(XOpenDisplay(nullptr)) {}
 
@@ -117,4 +119,4 @@ bool pressKey(unsigned long window, const std::string& key)
     return run("xdotool mousemove --window " + std::to_string(window) + " 5 5 key " + key);
 }
 
-}  // namespace e2e
+} // namespace e2e

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <string>
-
 #include <sys/types.h>
 
 typedef struct _XDisplay Display;
@@ -35,4 +34,4 @@ private:
 bool clickAt(unsigned long window, int x, int y);
 bool pressKey(unsigned long window, const std::string& key);
 
-}  // namespace e2e
+} // namespace e2e

@@ -28,4 +28,4 @@ TEST(OpenExternal, OnlyWebAddressesAndAbsoluteFilesReachTheDesktop)
         EXPECT_EQ(platform::externalUri(c.target), c.uri) << c.target;
 }
 
-}  // namespace
+} // namespace

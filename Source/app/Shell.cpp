@@ -8,8 +8,6 @@
 #include "training/TrainingEngine.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -20,21 +18,12 @@ namespace {
 constexpr const char* kTokensFile = "ui/tokens-dark.txt";
 constexpr const char* kFontsFolder = "ui/fonts";
 
-std::int64_t monotonicMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 Shell::Shell(AppCore& core)
     : core_(core), assets_(platform::programFolder() / "Resources", log_), window_(assets_, log_),
       renderer_(log_), views_(&core, [this] { window_.requestQuit(); }), schedule_(TickSchedule::Clock::now())
 {
-    if (const char* file = std::getenv("FRETQUILL_STATE_FILE"))
-        stateFile_ = file;
 }
 
 Shell::~Shell()
@@ -175,8 +164,7 @@ void Shell::redraw()
     if (!context_ || !window_.pageLoaded())
         return;
     context_->Render();
-    if (!stateFile_.empty())
-        writeStateReport();
+    stateHook_.update(context_->pageReport(), window_.webView());
 }
 
 void Shell::shutdown()
@@ -186,21 +174,6 @@ void Shell::shutdown()
     context_.reset();
     window_.destroy();
     core_.windowHandle = nullptr;
-}
-
-void Shell::writeStateReport()
-{
-    const auto& report = context_->pageReport();
-    if (report.appliedBatch == reportedBatch_)
-        return;
-    reportedBatch_ = report.appliedBatch;
-    const nlohmann::json state{{"ready", report.ready},
-                               {"appliedBatch", report.appliedBatch},
-                               {"shownDocuments", report.shownDocuments},
-                               {"monotonicMs", monotonicMs()}};
-    const std::string temporary = stateFile_ + ".tmp";
-    std::ofstream(temporary, std::ios::trunc) << state.dump() << '\n';
-    std::rename(temporary.c_str(), stateFile_.c_str());
 }
 
 } // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StateHook.h"
 #include "app/TickSchedule.h"
 #include "dom/Log.h"
 #include "platform/AssetFileInterface.h"
@@ -40,7 +41,6 @@ private:
     void tick();
     void redraw();
     void shutdown();
-    void writeStateReport();
 
     AppCore& core_;
     dom::Log log_;
@@ -50,11 +50,7 @@ private:
     std::unique_ptr<dom::Context> context_;
     ui::ViewManager views_;
     TickSchedule schedule_;
-
-    // Test and measuring hook: when FRETQUILL_STATE_FILE names a file, what the page last
-    // reported is written there whenever it changes.
-    std::string stateFile_;
-    std::int64_t reportedBatch_ = -2;
+    StateHook stateHook_;
 };
 
 } // namespace app

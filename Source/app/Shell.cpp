@@ -4,6 +4,7 @@
 #include "app/core/AppCore.h"
 #include "dom/Context.h"
 #include "platform/FontFaces.h"
+#include "platform/OpenExternal.h"
 #include "platform/Paths.h"
 #include "training/TrainingEngine.h"
 
@@ -22,7 +23,8 @@ constexpr const char* kFontsFolder = "ui/fonts";
 
 Shell::Shell(AppCore& core)
     : core_(core), assets_(platform::programFolder() / "Resources", log_), window_(assets_, log_),
-      renderer_(log_), views_(&core, [this] { window_.requestQuit(); }), schedule_(TickSchedule::Clock::now())
+      renderer_(log_), views_(&core, [this] { window_.requestQuit(); },
+             ui::ViewServices{platform::programFolder(), [](const std::string& target) { platform::openExternal(target); }}), schedule_(TickSchedule::Clock::now())
 {
 }
 

@@ -7,24 +7,21 @@
 
 namespace {
 
-float semitoneQ() { return static_cast<float>(1.0 / (std::pow(2.0, 1.0 / 12.0) - 1.0)); }
+float semitoneQ()
+{
+    return static_cast<float>(1.0 / (std::pow(2.0, 1.0 / 12.0) - 1.0));
+}
 
-}  // namespace
+} // namespace
 
 ConstantQ::ConstantQ(float minFrequency, float maxFrequency, float sampleRate)
-    : minFrequency_Hz(minFrequency),
-      maxFrequency_Hz(maxFrequency),
-      sampleRate_Hz(sampleRate),
+    : minFrequency_Hz(minFrequency), maxFrequency_Hz(maxFrequency), sampleRate_Hz(sampleRate),
       // In float on purpose: the application's range gives exactly 79 bins this way (80 in double).
       bins(static_cast<std::uint32_t>(std::ceil(12.0f * std::log2(maxFrequency / minFrequency)))),
       qFactor(semitoneQ()),
       exponent(static_cast<std::uint32_t>(
           std::bit_width(static_cast<std::uint32_t>(std::ceil(qFactor * sampleRate / minFrequency)) - 1))),
-      length(1u << exponent),
-      fft(exponent),
-      kernelBuffer(length),
-      transformBuffer(length),
-      accumulators(bins)
+      length(1u << exponent), fft(exponent), kernelBuffer(length), transformBuffer(length), accumulators(bins)
 {
 }
 

@@ -40,8 +40,7 @@ public:
 
 protected:
     // Builds the kernel rows from the highest bin down, with windowLength(f, fAbove) samples each.
-    template <typename WindowLength>
-    SparseKernelMatrix buildRows(WindowLength windowLength);
+    template <typename WindowLength> SparseKernelMatrix buildRows(WindowLength windowLength);
 
 private:
     float minFrequency_Hz;
@@ -58,8 +57,7 @@ private:
     SparseKernelMatrix kernel;
 };
 
-template <typename WindowLength>
-SparseKernelMatrix ConstantQ::buildRows(WindowLength windowLength)
+template <typename WindowLength> SparseKernelMatrix ConstantQ::buildRows(WindowLength windowLength)
 {
     SparseKernelMatrix matrix(bins, length, kKernelThreshold);
     float fAbove = maxFrequency_Hz;
@@ -70,7 +68,8 @@ SparseKernelMatrix ConstantQ::buildRows(WindowLength windowLength)
 
         float windowSum = 0.0f;
         for (std::uint32_t i = 0; i < window; ++i) {
-            const float w = window > 1 ? 0.54f - 0.46f * std::cos(kTwoPi * static_cast<float>(i) / static_cast<float>(window - 1))
+            const float w = window > 1 ? 0.54f - 0.46f * std::cos(kTwoPi * static_cast<float>(i) /
+                                                                  static_cast<float>(window - 1))
                                        : 1.0f;
             const float phase = kTwoPi * (f / sampleRate_Hz) * static_cast<float>(i);
             kernelBuffer[i] = w * std::complex<float>(std::cos(phase), std::sin(phase));

@@ -2,7 +2,6 @@
 
 #include <kiss_fft.h>
 #include <kiss_fftr.h>
-
 #include <new>
 #include <stdexcept>
 

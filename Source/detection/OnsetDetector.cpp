@@ -10,26 +10,22 @@ namespace {
 // Large enough that the first frame after a (re)start never counts as a rise.
 constexpr float kInitialMagnitude = 100000.0f;
 
-}  // namespace
+} // namespace
 
 OnsetDetector::OnsetDetector(std::uint32_t frameExponent, std::uint32_t overlapDenominator,
                              float amplitudeAcceptanceThreshold, float adaptiveThresholdOffset,
                              std::uint64_t smoothingWindowSize, float pastMklMeanUpdateRate)
-    : amplitudeFloor(amplitudeAcceptanceThreshold),
-      thresholdOffset(adaptiveThresholdOffset),
-      windowSize(std::max<std::uint64_t>(smoothingWindowSize, 1)),
-      pastMeanRate(pastMklMeanUpdateRate),
-      fft(frameExponent),
-      sampleFrame(frameExponent, overlapDenominator),
-      halfLength(sampleFrame.length() / 2),
-      previousMagnitudes(2 * sampleFrame.length(), kInitialMagnitude),
-      currentMagnitudes(2 * sampleFrame.length(), kInitialMagnitude),
-      window(sampleFrame.length()),
+    : amplitudeFloor(amplitudeAcceptanceThreshold), thresholdOffset(adaptiveThresholdOffset),
+      windowSize(std::max<std::uint64_t>(smoothingWindowSize, 1)), pastMeanRate(pastMklMeanUpdateRate),
+      fft(frameExponent), sampleFrame(frameExponent, overlapDenominator),
+      halfLength(sampleFrame.length() / 2), previousMagnitudes(2 * sampleFrame.length(), kInitialMagnitude),
+      currentMagnitudes(2 * sampleFrame.length(), kInitialMagnitude), window(sampleFrame.length()),
       history(windowSize, 0.0f)
 {
     const auto last = static_cast<double>(sampleFrame.length() - 1);
     for (std::size_t i = 0; i < window.size(); ++i)
-        window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / last));
+        window[i] =
+            static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / last));
 }
 
 float OnsetDetector::mklValue()

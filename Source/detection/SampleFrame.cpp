@@ -10,11 +10,10 @@ std::uint32_t overlapFor(std::uint32_t length, std::uint32_t denominator)
     return std::min(length / std::max(denominator, 1u), length - 1);
 }
 
-}  // namespace
+} // namespace
 
 SampleFrame::SampleFrame(std::uint32_t lengthExponent, std::uint32_t overlapDenominator)
-    : frameLength(1u << lengthExponent),
-      overlapLength(overlapFor(frameLength, overlapDenominator)),
+    : frameLength(1u << lengthExponent), overlapLength(overlapFor(frameLength, overlapDenominator)),
       storage(frameLength, 0.0f)
 {
 }

@@ -22,7 +22,8 @@ void SparseKernelMatrix::insert(std::uint32_t column, std::complex<float> value)
     if (starts.empty())
         throw std::logic_error("No row has been started");
     if (entries.size() > starts.back() && entries.back().column >= column)
-        throw std::invalid_argument("Previous inserted column index is greater or equal to the passed colIndex");
+        throw std::invalid_argument(
+            "Previous inserted column index is greater or equal to the passed colIndex");
     if (std::hypot(value.real(), value.imag()) > magnitudeThreshold)
         entries.push_back({column, value});
 }

@@ -1,10 +1,9 @@
 #include "support/RenderedGuitar.h"
 
-#include <fluidsynth.h>
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
+#include <fluidsynth.h>
+#include <sndfile.h>
 #include <stdexcept>
 
 namespace test {
@@ -23,7 +22,10 @@ struct RenderedGuitar::Synth {
     }
 };
 
-std::filesystem::path RenderedGuitar::soundFontPath() { return "/usr/share/sounds/sf2/default-GM.sf2"; }
+std::filesystem::path RenderedGuitar::soundFontPath()
+{
+    return "/usr/share/sounds/sf2/default-GM.sf2";
+}
 
 RenderedGuitar::RenderedGuitar(double sampleRate, int program, double gain)
     : sampleRate_Hz(sampleRate), programNumber(program), synth(std::make_unique<Synth>())
@@ -65,8 +67,7 @@ void RenderedGuitar::renderInto(std::vector<float>& out, std::size_t from, std::
 
 std::vector<float> RenderedGuitar::note(int midiNote, double duration_s, double leadIn_s, int velocity)
 {
-    return sequence({Pluck{midiNote, leadIn_s, std::min(1.5, duration_s - leadIn_s), velocity}},
-                    duration_s);
+    return sequence({Pluck{midiNote, leadIn_s, std::min(1.5, duration_s - leadIn_s), velocity}}, duration_s);
 }
 
 std::vector<float> RenderedGuitar::sequence(const std::vector<Pluck>& plucks, double duration_s)
@@ -105,8 +106,8 @@ std::vector<float> RenderedGuitar::sequence(const std::vector<Pluck>& plucks, do
     return out;
 }
 
-bool writeWav(const std::filesystem::path& path, const std::vector<float>& samples,
-              int sampleRate_Hz, std::string* error)
+bool writeWav(const std::filesystem::path& path, const std::vector<float>& samples, int sampleRate_Hz,
+              std::string* error)
 {
     SF_INFO info{};
     info.samplerate = sampleRate_Hz;
@@ -137,4 +138,4 @@ void scaleToPeak(std::vector<float>& samples, double peak_dBFS)
         s *= factor;
 }
 
-}  // namespace test
+} // namespace test

@@ -36,8 +36,7 @@ public:
         int velocity = 100;
     };
 
-    explicit RenderedGuitar(double sampleRate_Hz, int program = kSteelGuitar,
-                            double gain = kRealisticGain);
+    explicit RenderedGuitar(double sampleRate_Hz, int program = kSteelGuitar, double gain = kRealisticGain);
     ~RenderedGuitar();
     RenderedGuitar(const RenderedGuitar&) = delete;
     RenderedGuitar& operator=(const RenderedGuitar&) = delete;
@@ -64,10 +63,10 @@ private:
 };
 
 // Writes mono float samples as a 32-bit float WAV file; false with a reason in error otherwise.
-bool writeWav(const std::filesystem::path& path, const std::vector<float>& samples,
-              int sampleRate_Hz, std::string* error = nullptr);
+bool writeWav(const std::filesystem::path& path, const std::vector<float>& samples, int sampleRate_Hz,
+              std::string* error = nullptr);
 
 // Scales samples so their peak is peak_dBFS (no change for silence).
 void scaleToPeak(std::vector<float>& samples, double peak_dBFS);
 
-}  // namespace test
+} // namespace test

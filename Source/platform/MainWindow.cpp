@@ -96,6 +96,7 @@ bool MainWindow::create(const std::string& title, Hooks hooks)
     g_signal_connect(webView_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(webView_, "context-menu", G_CALLBACK(onContextMenu), this);
+    g_signal_connect(webView_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
 
     window_ = GTK_WINDOW(gtk_window_new());
     g_object_ref_sink(window_);
@@ -176,6 +177,18 @@ void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer s
     window->pageLoaded_ = true;
     if (window->hooks_.pageLoaded)
         window->hooks_.pageLoaded();
+}
+
+void MainWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self)
+{
+    // The page's state is gone with its process: load it again; the pageLoaded hook then
+    // rebuilds it from the documents the app keeps.
+    auto* window = static_cast<MainWindow*>(self);
+    window->log_.Message(dom::Log::LT_ERROR, "The web page process ended (reason %d); reloading the page",
+                         static_cast<int>(reason));
+    window->pageLoaded_ = false;
+    webkit_web_view_load_uri(view, std::string(kHostPageUri).c_str());
 }
 
 gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -51,12 +51,9 @@ bool Shell::startup()
         if (context_)
             context_->handlePageMessage(text);
     };
-    hooks.pageLoaded = [this] {
-        // A (re)loaded page knows nothing yet: the next batch rebuilds it from scratch.
-        renderer_.attach(window_.webView());
-        if (context_)
-            context_->resync();
-    };
+    // The page script reports "ready" itself (the context then rebuilds the page); from here on
+    // batches can be applied.
+    hooks.pageLoaded = [this] { renderer_.attach(window_.webView()); };
     hooks.dpRatio = [this](float ratio) {
         if (context_)
             context_->SetDensityIndependentPixelRatio(ratio);

@@ -23,8 +23,12 @@ constexpr const char* kFontsFolder = "ui/fonts";
 
 Shell::Shell(AppCore& core)
     : core_(core), assets_(platform::programFolder() / "Resources", log_), window_(assets_, log_),
-      renderer_(log_), views_(&core, [this] { window_.requestQuit(); },
-             ui::ViewServices{platform::programFolder(), [](const std::string& target) { platform::openExternal(target); }}), schedule_(TickSchedule::Clock::now())
+      renderer_(log_),
+      views_(
+          &core, [this] { window_.requestQuit(); },
+          ui::ViewServices{platform::programFolder(),
+                           [](const std::string& target) { platform::openExternal(target); }}),
+      schedule_(TickSchedule::Clock::now())
 {
 }
 

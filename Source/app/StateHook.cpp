@@ -1,13 +1,12 @@
 #include "app/StateHook.h"
 
+#include "dom/Context.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
-
-#include "dom/Context.h"
 
 namespace app {
 
@@ -32,7 +31,7 @@ std::int64_t monotonicMs()
         .count();
 }
 
-}  // namespace
+} // namespace
 
 StateHook::StateHook()
 {
@@ -64,7 +63,8 @@ void StateHook::update(const dom::PageReport& report, WebKitWebView* view)
 void StateHook::onPainted(GObject* view, GAsyncResult* result, gpointer self)
 {
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (error != nullptr) {
         // Cancelled means the hook is gone: self must not be touched.
         g_error_free(error);
@@ -89,4 +89,4 @@ void StateHook::write(const std::string& elementsJson)
     std::rename(temporary.c_str(), file_.c_str());
 }
 
-}  // namespace app
+} // namespace app

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
 #include <webkit/webkit.h>
 
 namespace dom {
@@ -39,4 +38,4 @@ private:
     GCancellable* cancellable_ = nullptr;
 };
 
-}  // namespace app
+} // namespace app

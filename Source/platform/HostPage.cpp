@@ -1,6 +1,8 @@
 #include "platform/HostPage.h"
 
+extern "C" {
 #include "platform/page_resources.h"
+}
 
 namespace platform {
 

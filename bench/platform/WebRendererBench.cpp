@@ -1,16 +1,15 @@
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
-
-#include <benchmark/benchmark.h>
-
 #include "dom/Context.h"
 #include "dom/Log.h"
 #include "platform/AssetFileInterface.h"
 #include "platform/MainWindow.h"
 #include "platform/WebRenderer.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -89,4 +88,4 @@ void BM_ApplyClassChanges(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyClassChanges)->Arg(1)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -4,8 +4,8 @@
 
 namespace app {
 
-// When the 50 ms tick is due. Missed ticks are never made up in a burst: after a stall the
-// next tick runs at once and the period restarts from there.
+// When the 50 ms tick is due. Missed ticks are never made up in a burst: after a stall one
+// tick runs at once and the period restarts from the end of its work.
 class TickSchedule {
 public:
     using Clock = std::chrono::steady_clock;
@@ -20,7 +20,7 @@ public:
     {
         nextTick_ += kPeriod;
         if (nextTick_ < now)
-            nextTick_ = now;
+            nextTick_ = now + kPeriod;
     }
 
     // Whole milliseconds until the tick is due, rounded up, never negative.

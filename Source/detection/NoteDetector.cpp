@@ -12,6 +12,10 @@ constexpr float kSilentTotal = 0.0001f;
 // A candidate's harmonic product multiplies its bin, the octave and the octave plus fifth.
 constexpr std::uint32_t kOctave = 12;
 constexpr std::uint32_t kTwelfth = 19;
+// Candidates run from E2 to E6, the fretboard's range (string 1, fret 24).
+constexpr std::uint32_t kHighestCandidate = 48;
+// How much stronger a candidate with factors in the full-row bins must be than the best lower one.
+constexpr float kHighTierDominance = 30.0f;
 
 } // namespace
 
@@ -116,18 +120,43 @@ void NoteDetector::dropFront(std::uint64_t count)
 std::string NoteDetector::nameFromSpectrum(std::span<const float> spectrum) const
 {
     const auto bins = static_cast<std::uint32_t>(spectrum.size());
-    float best = 0.0f;
-    std::uint32_t m = 0;
-    for (std::uint32_t i = 0; i + kTwelfth < bins; ++i) {
-        const float product = spectrum[i] * spectrum[i + kOctave] * spectrum[i + kTwelfth];
-        if (product > best) {
-            best = product;
-            m = i;
+    if (bins <= kTwelfth)
+        return {};
+    // Bins from fullRowStart up come from full-length kernel rows, which also pick up the bright
+    // partials of the attack. Judge candidates whose three factors lie below them as before, and
+    // let a higher candidate win only when it clearly dominates.
+    const std::uint32_t fullRowStart = std::min(variableQ.firstFullRowBin(), bins);
+    const std::uint32_t lastCandidate = std::min(kHighestCandidate, bins - 1 - kTwelfth);
+    const auto strongest = [&spectrum](std::uint32_t from, std::uint32_t to, std::uint32_t& bin) {
+        float best = 0.0f;
+        bin = from;
+        for (std::uint32_t i = from; i <= to; ++i) {
+            const float product = spectrum[i] * spectrum[i + kOctave] * spectrum[i + kTwelfth];
+            if (product > best) {
+                best = product;
+                bin = i;
+            }
         }
+        return best;
+    };
+
+    std::uint32_t m = 0;
+    float lowBest = 0.0f;
+    const bool hasLowTier = fullRowStart > kTwelfth;
+    const std::uint32_t lastLow = hasLowTier ? std::min(fullRowStart - 1 - kTwelfth, lastCandidate) : 0;
+    if (hasLowTier)
+        lowBest = strongest(0, lastLow, m);
+    const std::uint32_t firstHigh = hasLowTier ? lastLow + 1 : 0;
+    if (firstHigh <= lastCandidate) {
+        std::uint32_t high = 0;
+        const float highBest = strongest(firstHigh, lastCandidate, high);
+        if (highBest > kHighTierDominance * lowBest)
+            m = high;
     }
+
     float total = 0.0f;
-    for (float value : spectrum)
-        total += value;
+    for (std::uint32_t k = 0; k < fullRowStart; ++k)
+        total += spectrum[k];
     const float harmonic = spectrum[m] + spectrum[m + kOctave] + spectrum[m + kTwelfth];
     if (total < kSilentTotal || harmonic / total < noteToNoiseRatioThreshold)
         return {};

@@ -83,7 +83,8 @@ TEST_F(AboutViewTest, LicenceAndNoticesOpenByteForByteInMonospace)
     EXPECT_EQ(dialogText("message-text"), licence);
     EXPECT_TRUE(messageIsMono());
 
-    click("close");
+    manager.findView(ViewId::Message)->document()->GetElementById("close")->Click();
+    manager.processPending();
     click("show-notices");
     EXPECT_EQ(dialogText("message-title"), "Third-party notices");
     EXPECT_EQ(dialogText("message-text"), "PortAudio\nKISS FFT\n");

@@ -62,7 +62,7 @@ TEST(ShippedFiles, LicenceAndNoticesLieBesideTheProgram)
     for (const char* component :
          {"PortAudio", "KISS FFT", "FluidSynth", "WebKitGTK", "GTK", "FreeType", "TinyXML-2", "nlohmann/json",
           "TimGM6mb", "Inter", "DejaVu", "GNU LESSER GENERAL PUBLIC LICENSE", "SIL OPEN FONT LICENSE"})
-        EXPECT_THAT(notices, testing::HasSubstr(component));
+        EXPECT_NE(notices.find(component), std::string::npos) << component;
 }
 
 class FontLibrary {

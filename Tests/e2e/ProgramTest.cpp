@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -40,32 +41,57 @@ std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id)
     return {rect[0].get<int>() + rect[2].get<int>() / 2, rect[1].get<int>() + rect[3].get<int>() / 2};
 }
 
-// One run walks the main road: the start page with the start-up message over it, Escape,
-// a click on "about", and the window manager's close request.
+bool hasElement(const nlohmann::json& state, const std::string& id)
+{
+    return state.contains("elements") && state["elements"].contains(id);
+}
+
+// One run walks the main road: the start page (with the start-up message over it), Escape on
+// the dialog, a click on "about", the licence in the message dialog, Escape, and the window
+// manager's close request.
 TEST_F(Program, ShowsTheStartPageNavigatesAndEndsWithCodeZeroOnClose)
 {
     folder = e2e::copyProgramFolder("e2e-run");
-    // An invalid detection setting guarantees one start-up message, shown in the dialog.
-    std::ofstream(folder / "detection.ini") << "[Onset]\nThreshold=banana\n";
+    // An out-of-range detection setting gives a start-up message, shown in the message dialog.
+    std::ofstream(folder / "detection.ini") << "[OnsetDetection]\nSmoothingWindowSize=0\n";
     e2e::ProgramRun program(folder);
     e2e::X11Display display;
     ASSERT_TRUE(display.open());
 
-    auto state = program.waitForState(showing({"ui/start.rml", "ui/message.rml"}), kStartTimeout);
-    ASSERT_EQ(e2e::shownDocuments(state), (Documents{"ui/start.rml", "ui/message.rml"})) << state.dump();
+    auto state = program.waitForState(
+        [](const nlohmann::json& s) {
+            const auto shown = e2e::shownDocuments(s);
+            return !shown.empty() && shown.front() == "ui/start.rml";
+        },
+        kStartTimeout);
+    ASSERT_FALSE(e2e::shownDocuments(state).empty()) << state.dump();
     const auto window = display.waitForWindow(program.pid(), 5s);
     ASSERT_NE(window, 0u);
+    // The page reports its frame before the window has composited it onto the screen.
+    const auto shown = std::chrono::steady_clock::now();
+    while (display.distinctColours(window) <= 16u && std::chrono::steady_clock::now() - shown < 10s)
+        std::this_thread::sleep_for(20ms);
     EXPECT_GT(display.distinctColours(window), 16u) << "the window looks blank";
 
-    ASSERT_TRUE(e2e::pressKey(window, "Escape"));
-    state = program.waitForState(showing({"ui/start.rml"}), 5s);
-    ASSERT_EQ(e2e::shownDocuments(state), Documents{"ui/start.rml"}) << state.dump();
+    EXPECT_EQ(e2e::shownDocuments(state), (Documents{"ui/start.rml", "ui/message.rml"})) << state.dump();
+    if (e2e::shownDocuments(state).size() == 2) {
+        ASSERT_TRUE(e2e::pressKey(window, "Escape"));
+        state = program.waitForState(showing({"ui/start.rml"}), 5s);
+        ASSERT_EQ(e2e::shownDocuments(state), Documents{"ui/start.rml"}) << state.dump();
+    }
 
-    state = program.waitForState(
-        [](const nlohmann::json& s) { return s.contains("elements") && s["elements"].contains("about"); },
-        5s);
+    ASSERT_TRUE(hasElement(state, "about")) << state.dump();
     const auto [x, y] = centreOf(state, "about");
     ASSERT_TRUE(e2e::clickAt(window, x, y));
+    state = program.waitForState(showing({"ui/about.rml"}), 5s);
+    ASSERT_EQ(e2e::shownDocuments(state), Documents{"ui/about.rml"}) << state.dump();
+
+    state = program.waitForState([](const nlohmann::json& s) { return hasElement(s, "show-license"); }, 5s);
+    const auto [licenseX, licenseY] = centreOf(state, "show-license");
+    ASSERT_TRUE(e2e::clickAt(window, licenseX, licenseY));
+    state = program.waitForState(showing({"ui/about.rml", "ui/message.rml"}), 5s);
+    ASSERT_EQ(e2e::shownDocuments(state), (Documents{"ui/about.rml", "ui/message.rml"})) << state.dump();
+    ASSERT_TRUE(e2e::pressKey(window, "Escape"));
     state = program.waitForState(showing({"ui/about.rml"}), 5s);
     EXPECT_EQ(e2e::shownDocuments(state), Documents{"ui/about.rml"}) << state.dump();
 

@@ -79,17 +79,24 @@ unsigned long X11Display::waitForWindow(pid_t pid, std::chrono::milliseconds tim
 
 std::size_t X11Display::distinctColours(unsigned long window)
 {
+    // Read what the screen shows where the window is: the window's own pixels may be empty when
+    // its content is drawn with GL.
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display_, window, &attributes) == 0)
         return 0;
-    XImage* image =
-        XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    const Window root = DefaultRootWindow(display_);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, root, 0, 0, &x, &y, &child);
+    XImage* image = XGetImage(display_, root, x, y, static_cast<unsigned int>(attributes.width),
+                              static_cast<unsigned int>(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return 0;
     std::set<unsigned long> colours;
-    for (int y = 0; y < attributes.height; y += 2)
-        for (int x = 0; x < attributes.width; x += 2)
-            colours.insert(XGetPixel(image, x, y));
+    for (int row = 0; row < attributes.height; row += 2)
+        for (int column = 0; column < attributes.width; column += 2)
+            colours.insert(XGetPixel(image, column, row));
     XDestroyImage(image);
     return colours.size();
 }

@@ -53,13 +53,16 @@ public:
     {
         const auto before = context_.pageReport().appliedBatch;
         context_.Render();
-        while (context_.pageReport().appliedBatch == before)
-            g_main_context_iteration(nullptr, TRUE);
+        while (context_.pageReport().appliedBatch == before) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            g_usleep(200);
+        }
     }
 
 private:
     std::filesystem::path root_;
-    dom::Log log_{[](dom::Log::Type, const std::string&) {}};
+    dom::Log log_;
     platform::AssetFileInterface assets_;
     platform::MainWindow window_;
     platform::WebRenderer renderer_;
@@ -86,6 +89,11 @@ void BM_ApplyClassChanges(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
 }
-BENCHMARK(BM_ApplyClassChanges)->Arg(1)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyClassChanges)
+    ->Arg(1)
+    ->Arg(1000)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

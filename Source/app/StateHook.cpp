@@ -12,9 +12,10 @@ namespace app {
 
 namespace {
 
-// Resolves after the next frame has been painted, with the boxes of the visible elements (the
-// documents live in shadow roots of their host elements).
+// Resolves once the fonts have loaded and the next frame has been painted, with the boxes of the visible
+// elements (the documents live in shadow roots of their host elements).
 constexpr const char* kPaintedScript = R"js(
+await document.fonts.ready;
 await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 const boxes = {};
 const roots = [document, ...Array.from(document.querySelectorAll('*'), (e) => e.shadowRoot).filter((r) => r)];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "detection/NoteDetector.h"
 #include "theory/Notes.h"
@@ -40,10 +41,9 @@ void TrainingEngine::start(const TrainingConfig& config)
     config_ = config;
     shuffler_.setNotes({notes.begin(), notes.end()});
 
-    // The writer is off while running is false, so the buffer can be emptied from both sides.
-    ring_.reset();
-    running_.store(true, std::memory_order_release);
-    paused_.store(false, std::memory_order_release);
+    resetRingWhileWriterIsOff();
+    running_.store(true);
+    paused_.store(false);
 
     firstTryCorrect_ = answered_ = streak_ = 0;
     missedCurrent_ = false;
@@ -60,21 +60,20 @@ void TrainingEngine::start(const TrainingConfig& config)
 void TrainingEngine::stop()
 {
     stopReference();
-    running_.store(false, std::memory_order_release);
-    paused_.store(false, std::memory_order_release);
+    running_.store(false);
+    paused_.store(false);
     phase_ = TrainingPhase::Idle;
 }
 
 void TrainingEngine::togglePause()
 {
     if (paused()) {
-        // The writer stays off while paused, so what waited can be discarded safely.
-        ring_.reset();
-        if (paused_.exchange(false, std::memory_order_acq_rel)) {
+        resetRingWhileWriterIsOff();
+        if (paused_.exchange(false)) {
             pausedTotal_ += now_() - pauseStart_;
         }
     } else if (running()) {
-        if (!paused_.exchange(true, std::memory_order_acq_rel)) {
+        if (!paused_.exchange(true)) {
             pauseStart_ = now_();
         }
     }
@@ -154,8 +153,8 @@ void TrainingEngine::judge(const std::string& detectedName)
     if (answered_ >= detectionConfig_.notesPerSession) {
         sessionSeconds_ = toSeconds(elapsed);
         stopReference();
-        running_.store(false, std::memory_order_release);
-        paused_.store(false, std::memory_order_release);
+        running_.store(false);
+        paused_.store(false);
         phase_ = TrainingPhase::Idle;
         if (finished) {
             finished(firstTryCorrect_, answered_);
@@ -192,9 +191,22 @@ void TrainingEngine::stopReference()
 void TrainingEngine::capture(const float* samples, std::int32_t count)
 {
     measureLevel(samples, count);
-    if (running_.load(std::memory_order_acquire) && !paused_.load(std::memory_order_acquire)) {
+    capturing_.store(true);
+    if (running_.load() && !paused_.load()) {
         ring_.write(samples, static_cast<std::size_t>(count));
     }
+    capturing_.store(false, std::memory_order_release);
+}
+
+// Called with running false or paused true. A capture that saw the old flags may still be
+// writing; once it is done, every later capture sees the new flags (sequentially consistent
+// on both sides), so the indices can be zeroed without racing the writer.
+void TrainingEngine::resetRingWhileWriterIsOff()
+{
+    while (capturing_.load()) {
+        std::this_thread::yield();
+    }
+    ring_.reset();
 }
 
 void TrainingEngine::measureLevel(const float* samples, std::int32_t count)

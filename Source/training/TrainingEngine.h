@@ -90,6 +90,8 @@ public:
     float sampleRate() const { return sampleRate_Hz; }
     std::int32_t presetIndex() const { return presetIndex_; }
     const DetectionConfig& detectionConfig() const { return detectionConfig_; }
+    // Main thread: what waits for detection (reader side of the ring).
+    const SampleRingBuffer& sampleRing() const { return ring_; }
 
     // Level meter, read on the main thread: load peakCount (acquire) once, then copy slots.
     const std::array<float, kPeakHistorySize>& peakHistory() const { return peakHistory_; }
@@ -101,6 +103,7 @@ private:
     void nextTarget();
     Clock::duration activeTime() const;
     void measureLevel(const float* samples, std::int32_t count);
+    void resetRingWhileWriterIsOff();
 
     // AppCore's synthesizer field and its lock; every synthesizer call holds the lock.
     std::unique_ptr<SoundFontSynth>* synth_;
@@ -122,6 +125,9 @@ private:
 
     std::unique_ptr<NoteDetector> detector_;
     TrainingPhase phase_ = TrainingPhase::Idle;
+    // Audio thread sets it around capture's check-and-write (seq_cst, paired with the
+    // flags below), so the main thread can wait out a write that began before the flags changed.
+    std::atomic<bool> capturing_{false};
     // Main thread writes, audio thread reads; lock-free.
     std::atomic<bool> running_{false};
     // Main thread writes, audio thread reads; lock-free.

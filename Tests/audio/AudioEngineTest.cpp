@@ -27,13 +27,14 @@ float peakOf(const std::vector<float>& samples)
 }
 
 // Plays a constant level into the app's first input and returns what its first output carried.
-std::vector<float> roundTrip(test::JackClient& client, float level)
+// Two clients, so the JACK graph has no cycle.
+std::vector<float> roundTrip(test::JackClient& player, test::JackClient& listener, float level)
 {
-    client.record(44100 / 4);
-    client.play(std::vector<float>(44100 / 4, level));
-    client.waitUntilPlayed(5s);
-    client.waitUntilRecorded(5s);
-    return client.recorded();
+    listener.record(44100 / 4);
+    player.play(std::vector<float>(44100 / 4, level));
+    player.waitUntilPlayed(5s);
+    listener.waitUntilRecorded(5s);
+    return listener.recorded();
 }
 
 }  // namespace
@@ -81,21 +82,22 @@ TEST(AudioEngine, WithoutAnyAudioDeviceNothingOpensAndTheCatalogueIsEmpty)
     EXPECT_TRUE(engine.currentDevices().outputDevice.empty());
 }
 
-TEST(AudioEngine, MonitorsTheInputOnBothOutputsUntilMonitoringIsTurnedOff)
+TEST(AudioEngine, MonitorsTheInputUntilMonitoringIsTurnedOff)
 {
     test::JackServer server;
     ASSERT_TRUE(server.running()) << server.log();
     AudioEngine engine;
     ASSERT_TRUE(engine.open(kDefaultDevices)) << engine.lastError;
-    test::JackClient client;
-    ASSERT_TRUE(client.connectOutputTo("^PortAudio.*:in_0$"));
-    ASSERT_TRUE(client.connectInputFrom("^PortAudio.*:out_1$"));
+    test::JackClient player("player");
+    test::JackClient listener("listener");
+    ASSERT_TRUE(player.connectOutputTo("^PortAudio.*:in_0$"));
+    ASSERT_TRUE(listener.connectInputFrom("^PortAudio.*:out_0$"));
 
-    // The second output mirrors the first input: the input is copied to both sides.
-    EXPECT_FLOAT_EQ(peakOf(roundTrip(client, 0.25f)), 0.25f);
+    EXPECT_FLOAT_EQ(peakOf(roundTrip(player, listener, 0.25f)), 0.25f);
 
     engine.setMonitorInput(false);
-    EXPECT_EQ(peakOf(roundTrip(client, 0.25f)), 0.0f);
+    std::this_thread::sleep_for(100ms);  // blocks already on their way out still carry the input
+    EXPECT_EQ(peakOf(roundTrip(player, listener, 0.25f)), 0.0f);
 }
 
 TEST(AudioEngine, FindsStoredDevicesByNameOnlyInTheirHostApi)

@@ -1,9 +1,9 @@
+#include "app/Version.h"
+#include "app/core/AppCore.h"
+
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-
-#include "app/Version.h"
-#include "app/core/AppCore.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ sigset_t blockQuitSignals()
     return signals;
 }
 
-}  // namespace
+} // namespace
 
 // Until the window exists: start the core, say what went wrong, and keep the stream
 // running until Ctrl-C or SIGTERM, then close it cleanly.

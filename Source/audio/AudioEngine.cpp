@@ -1,9 +1,9 @@
 #include "audio/AudioEngine.h"
 
+#include "training/TrainingEngine.h"
+
 #include <algorithm>
 #include <portaudio.h>
-
-#include "training/TrainingEngine.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ PaStreamParameters parametersFor(PaDeviceIndex device, std::int32_t channels, bo
     return parameters;
 }
 
-}  // namespace
+} // namespace
 
 AudioEngine::AudioEngine()
 {
@@ -102,9 +102,9 @@ bool AudioEngine::open(const StreamRequest& request)
         inputChannels_ >= 1 ? parametersFor(inputDevice, inputChannels_, true) : PaStreamParameters{};
     const PaStreamParameters outputParameters = parametersFor(outputDevice, outputChannels_, false);
     PaStream* stream = nullptr;
-    PaError error = Pa_OpenStream(&stream, inputChannels_ >= 1 ? &inputParameters : nullptr, &outputParameters,
-                                  rate, static_cast<unsigned long>(request.framesPerBuffer), paNoFlag,
-                                  streamCallback, this);
+    PaError error =
+        Pa_OpenStream(&stream, inputChannels_ >= 1 ? &inputParameters : nullptr, &outputParameters, rate,
+                      static_cast<unsigned long>(request.framesPerBuffer), paNoFlag, streamCallback, this);
     if (error != paNoError) {
         lastError = Pa_GetErrorText(error);
         return false;
@@ -153,7 +153,10 @@ bool AudioEngine::isStreamOpen()
 
 // Only a started stream is kept and the callback never asks to stop, so a kept stream
 // that is no longer active was ended by its server or device, not by us.
-bool AudioEngine::streamDied() const { return Pa_IsStreamActive(stream_) != 1; }
+bool AudioEngine::streamDied() const
+{
+    return Pa_IsStreamActive(stream_) != 1;
+}
 
 void AudioEngine::abandonDeadStream()
 {
@@ -162,7 +165,10 @@ void AudioEngine::abandonDeadStream()
     lastError = kStreamLostText;
 }
 
-void AudioEngine::setMonitorInput(bool enabled) { monitor.exchange(enabled); }
+void AudioEngine::setMonitorInput(bool enabled)
+{
+    monitor.exchange(enabled);
+}
 
 StreamRequest AudioEngine::requestFromSettings(const AudioDeviceSettings& settings) const
 {
@@ -208,8 +214,8 @@ std::vector<HostApiEntry> AudioEngine::listHostApis() const
         for (int i = 0; i < hostApi->deviceCount; ++i) {
             const PaDeviceIndex device = Pa_HostApiDeviceIndexToDeviceIndex(api, i);
             if (const PaDeviceInfo* info = deviceInfo(device)) {
-                entry.devices.push_back(
-                    {device, info->name, info->maxInputChannels, info->maxOutputChannels, info->defaultSampleRate});
+                entry.devices.push_back({device, info->name, info->maxInputChannels, info->maxOutputChannels,
+                                         info->defaultSampleRate});
             }
         }
         entries.push_back(std::move(entry));
@@ -217,7 +223,8 @@ std::vector<HostApiEntry> AudioEngine::listHostApis() const
     return entries;
 }
 
-std::vector<double> AudioEngine::supportedSampleRates(std::int32_t inputDevice, std::int32_t outputDevice) const
+std::vector<double> AudioEngine::supportedSampleRates(std::int32_t inputDevice,
+                                                      std::int32_t outputDevice) const
 {
     std::vector<double> rates;
     const PaDeviceInfo* outputInfo = initialised_ ? deviceInfo(outputDevice) : nullptr;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "audio/AudioDeviceSettings.h"
+#include "audio/AudioDevices.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "audio/AudioDeviceSettings.h"
-#include "audio/AudioDevices.h"
 
 class TrainingEngine;
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "training/SoundFontSynth.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "training/SoundFontSynth.h"
 
 // Where the reference-note SoundFont is looked for, in this order.
 struct SoundFontPlaces {

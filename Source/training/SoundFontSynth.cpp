@@ -11,7 +11,7 @@ constexpr double kFallbackRate_Hz = 44100.0;
 constexpr float kUnityGain = 1.0f;
 constexpr int kChannel = 0;
 
-}  // namespace
+} // namespace
 
 SoundFontSynth::SoundFontSynth() = default;
 
@@ -95,11 +95,17 @@ void SoundFontSynth::noteOn(std::int32_t presetIndex, std::int32_t midiNote, flo
     fluid_synth_noteon(synth_, kChannel, midiNote, midiVelocity);
 }
 
-void SoundFontSynth::noteOff(std::int32_t midiNote) { fluid_synth_noteoff(synth_, kChannel, midiNote); }
+void SoundFontSynth::noteOff(std::int32_t midiNote)
+{
+    fluid_synth_noteoff(synth_, kChannel, midiNote);
+}
 
 void SoundFontSynth::render(float* destination, std::int32_t frames)
 {
     fluid_synth_write_float(synth_, frames, destination, 0, 2, destination, 1, 2);
 }
 
-std::int32_t SoundFontSynth::activeVoices() const { return fluid_synth_get_active_voice_count(synth_); }
+std::int32_t SoundFontSynth::activeVoices() const
+{
+    return fluid_synth_get_active_voice_count(synth_);
+}

@@ -1,11 +1,11 @@
 #include "training/TrainingEngine.h"
 
+#include "detection/NoteDetector.h"
+#include "theory/Notes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
-
-#include "detection/NoteDetector.h"
-#include "theory/Notes.h"
 
 namespace {
 
@@ -16,18 +16,24 @@ double toSeconds(std::chrono::steady_clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-}  // namespace
+} // namespace
 
-TrainingEngine::TrainingEngine(std::unique_ptr<SoundFontSynth>* synth, std::mutex* synthLock, double sampleRate_Hz,
-                               const DetectionConfig& config)
+TrainingEngine::TrainingEngine(std::unique_ptr<SoundFontSynth>* synth, std::mutex* synthLock,
+                               double sampleRate_Hz, const DetectionConfig& config)
     : synth_(synth), synthLock_(synthLock), sampleRate_Hz(static_cast<float>(sampleRate_Hz)),
       detectionConfig_(config)
 {
 }
 
-TrainingEngine::~TrainingEngine() { stop(); }
+TrainingEngine::~TrainingEngine()
+{
+    stop();
+}
 
-void TrainingEngine::setSampleRate(double sampleRate_Hz) { this->sampleRate_Hz = static_cast<float>(sampleRate_Hz); }
+void TrainingEngine::setSampleRate(double sampleRate_Hz)
+{
+    this->sampleRate_Hz = static_cast<float>(sampleRate_Hz);
+}
 
 void TrainingEngine::start(const TrainingConfig& config)
 {

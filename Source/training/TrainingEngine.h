@@ -1,5 +1,11 @@
 #pragma once
 
+#include "detection/DetectionConfig.h"
+#include "detection/SampleRingBuffer.h"
+#include "theory/NoteSelection.h"
+#include "training/NoteShuffler.h"
+#include "training/SoundFontSynth.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -8,12 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include "detection/DetectionConfig.h"
-#include "detection/SampleRingBuffer.h"
-#include "theory/NoteSelection.h"
-#include "training/NoteShuffler.h"
-#include "training/SoundFontSynth.h"
 
 class NoteDetector;
 

@@ -1,13 +1,13 @@
 #include "audio/AudioEngine.h"
 
+#include "support/AlsaNullDevice.h"
+#include "support/JackClient.h"
+#include "support/JackServer.h"
+
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
-
-#include "support/AlsaNullDevice.h"
-#include "support/JackClient.h"
-#include "support/JackServer.h"
 
 using namespace std::chrono_literals;
 
@@ -37,7 +37,7 @@ std::vector<float> roundTrip(test::JackClient& player, test::JackClient& listene
     return listener.recorded();
 }
 
-}  // namespace
+} // namespace
 
 TEST(AudioEngine, OpensTheDefaultDevicesOfAJackServerAndReportsTheRate)
 {
@@ -66,7 +66,7 @@ TEST(AudioEngine, OpensTheDefaultDevicesOfAJackServerAndReportsTheRate)
 
     engine.close();
     EXPECT_FALSE(engine.isStreamOpen());
-    engine.close();  // a second close without a stream is harmless
+    engine.close(); // a second close without a stream is harmless
 }
 
 TEST(AudioEngine, WithoutAnyAudioDeviceNothingOpensAndTheCatalogueIsEmpty)
@@ -96,7 +96,7 @@ TEST(AudioEngine, MonitorsTheInputUntilMonitoringIsTurnedOff)
     EXPECT_FLOAT_EQ(peakOf(roundTrip(player, listener, 0.25f)), 0.25f);
 
     engine.setMonitorInput(false);
-    std::this_thread::sleep_for(100ms);  // blocks already on their way out still carry the input
+    std::this_thread::sleep_for(100ms); // blocks already on their way out still carry the input
     EXPECT_EQ(peakOf(roundTrip(player, listener, 0.25f)), 0.0f);
 }
 
@@ -182,5 +182,5 @@ TEST(AudioEngine, AServerThatDiesMidStreamIsReportedWithoutHangingAndOtherDevice
     EXPECT_TRUE(engine->open(kDefaultDevices)) << engine->lastError;
     EXPECT_TRUE(engine->isStreamOpen());
     EXPECT_TRUE(engine->currentDevices().hostApi.rfind("ALSA", 0) == 0);
-    engine.reset();  // destruction must not hang either
+    engine.reset(); // destruction must not hang either
 }

@@ -1,9 +1,9 @@
 #include "support/AlsaNullDevice.h"
 
+#include "support/TestPaths.h"
+
 #include <cstdlib>
 #include <fstream>
-
-#include "support/TestPaths.h"
 
 namespace test {
 
@@ -14,4 +14,4 @@ void useAlsaNullDevice()
     setenv("ALSA_CONFIG_PATH", file.c_str(), 1);
 }
 
-}  // namespace test
+} // namespace test

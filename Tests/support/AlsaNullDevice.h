@@ -7,4 +7,4 @@ namespace test {
 // the audio library is initialised.
 void useAlsaNullDevice();
 
-}  // namespace test
+} // namespace test

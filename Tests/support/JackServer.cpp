@@ -66,7 +66,7 @@ void isolateFromJack()
     setenv("JACK_DEFAULT_SERVER", uniqueName("fq-none-").c_str(), 1);
 }
 
-JackServer::JackServer() : name_(uniqueName("fq-"))
+JackServer::JackServer(int sampleRate_Hz) : name_(uniqueName("fq-")), sampleRate_Hz(sampleRate_Hz)
 {
     forbidAutostart();
     logPath_ = (makeTempDir("jackd-" + name_) / "jackd.log").string();
@@ -93,7 +93,8 @@ bool JackServer::start()
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-    std::vector<std::string> args = {"jackd", "-n", name_, "-d", "dummy", "-r", "44100", "-p", "512"};
+    std::vector<std::string> args = {"jackd", "-n", name_, "-d", "dummy", "-r", std::to_string(sampleRate_Hz),
+                                     "-p",    "512"};
     std::vector<char*> argv;
     for (auto& arg : args) {
         argv.push_back(arg.data());

@@ -11,7 +11,7 @@ namespace test {
 // a JackServer sees no JACK devices at all. Call before Pa_Initialize.
 void isolateFromJack();
 
-// A private JACK server with the dummy backend (no hardware): 44100 Hz, 512 frames.
+// A private JACK server with the dummy backend (no hardware), 512 frames per period.
 // Its name is unique per process and instance, so tests running in parallel never
 // share or collide with a server. While it lives, JACK clients created in this
 // process (PortAudio's JACK host, JackClient) connect to it.
@@ -20,7 +20,7 @@ void isolateFromJack();
 // construction): JACK_DEFAULT_SERVER=<name> and JACK_NO_START_SERVER=1.
 class JackServer {
 public:
-    JackServer();
+    explicit JackServer(int sampleRate_Hz = 44100);
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -46,6 +46,7 @@ private:
     void removeLeftovers() const;
 
     std::string name_;
+    int sampleRate_Hz;
     std::string logPath_;
     pid_t pid_ = -1;
 };

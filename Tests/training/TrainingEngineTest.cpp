@@ -1,11 +1,11 @@
 #include "training/TrainingEngine.h"
 
+#include "theory/Notes.h"
+
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
-
-#include "theory/Notes.h"
 
 using namespace std::chrono_literals;
 
@@ -80,7 +80,7 @@ float peakOf(const std::vector<float>& samples)
     return peak;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TrainingEngine, StartResetsTheScoreDealsATargetAndListensFromTheNextTick)
 {
@@ -173,7 +173,7 @@ TEST(TrainingEngine, TheLastAnswerFinishesTheSessionInTheSameJudgement)
         EXPECT_EQ(h.events, c.events);
         EXPECT_FALSE(h.engine.running());
         EXPECT_EQ(h.engine.phase(), TrainingPhase::Idle);
-        h.engine.tick();  // nothing more is dealt
+        h.engine.tick(); // nothing more is dealt
         EXPECT_EQ(h.events.size(), c.events.size());
     }
 }
@@ -187,7 +187,7 @@ TEST(TrainingEngine, PausedTimeCountsNeitherAsResponseTimeNorAsSessionTime)
     h.engine.togglePause();
     EXPECT_TRUE(h.engine.paused());
     h.now += 10s;
-    h.engine.tick();  // does nothing while paused
+    h.engine.tick(); // does nothing while paused
     EXPECT_EQ(h.engine.phase(), TrainingPhase::Listen);
     h.engine.togglePause();
     EXPECT_FALSE(h.engine.paused());
@@ -274,7 +274,7 @@ TEST(TrainingEngine, TheReferenceNoteSoundsUntilFoundAndFallsSilentDuringAPause)
     h.engine.judge(h.engine.targetName());
     EXPECT_FALSE(h.engine.referenceSounding());
     EXPECT_EQ(rendered(), 0.0f);
-    h.engine.tick();  // the next target sounds again
+    h.engine.tick(); // the next target sounds again
     EXPECT_TRUE(h.engine.referenceSounding());
 }
 

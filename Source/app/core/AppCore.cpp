@@ -18,7 +18,7 @@ std::string ignoredEntriesMessage(const std::filesystem::path& file, const std::
     return message;
 }
 
-}  // namespace
+} // namespace
 
 AppCore::Places AppCore::Places::ofProgram()
 {
@@ -44,8 +44,10 @@ AppCore::AppCore(const Places& places) : places_(places)
         startupMessages.push_back(ignoredEntriesMessage(detectionFile, warnings));
     }
 
-    trainingEngine = std::make_unique<TrainingEngine>(&synth, &synthLock, kPlaceholderRate_Hz, detectionConfig);
-    trainingEngine->setPresetIndex(synth ? synth->findPreset(kReferencePresetBank, kReferencePresetNumber) : 0);
+    trainingEngine =
+        std::make_unique<TrainingEngine>(&synth, &synthLock, kPlaceholderRate_Hz, detectionConfig);
+    trainingEngine->setPresetIndex(synth ? synth->findPreset(kReferencePresetBank, kReferencePresetNumber)
+                                         : 0);
 
     audioEngine = std::make_unique<AudioEngine>();
     audioEngine->consumer = trainingEngine.get();

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "audio/AudioDeviceSettings.h"
+#include "audio/AudioEngine.h"
+#include "audio/ReferenceSoundFont.h"
+#include "theory/NoteSelection.h"
+#include "training/SoundFontSynth.h"
+#include "training/TrainingEngine.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -7,13 +14,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "audio/AudioDeviceSettings.h"
-#include "audio/AudioEngine.h"
-#include "audio/ReferenceSoundFont.h"
-#include "theory/NoteSelection.h"
-#include "training/SoundFontSynth.h"
-#include "training/TrainingEngine.h"
 
 // Everything the application knows and runs apart from its window: settings, the
 // reference synthesizer, the training engine and the audio engine. Built and destroyed on

@@ -1,6 +1,7 @@
 #include "app/core/AppCore.h"
 
 #include "support/JackServer.h"
+#include "support/ScopedEnv.h"
 #include "support/TestPaths.h"
 
 #include <fstream>
@@ -12,9 +13,8 @@ namespace {
 
 // Places in a fresh folder: no settings, no SoundFont anywhere, no detection.ini.
 struct Sandbox {
-    Sandbox() : root(test::makeTempDir("appcore"))
+    Sandbox() : root(test::makeTempDir("appcore")), config("XDG_CONFIG_HOME", (root / "config").string())
     {
-        places.settingsFolder = root / "settings";
         places.programFolder = root / "program";
         places.soundFont.currentFolder = root / "current";
         places.soundFont.programFolder = places.programFolder;
@@ -31,6 +31,7 @@ struct Sandbox {
     }
 
     fs::path root;
+    test::ScopedEnv config;
     AppCore::Places places;
 };
 
@@ -81,4 +82,32 @@ TEST(AppCore, OpensTheDefaultDevicesAndSetsTheSynthesizerToTheStreamRate)
     const auto& preset = core.synth->presets()[static_cast<std::size_t>(core.trainingEngine->presetIndex())];
     EXPECT_EQ(preset.bank, 0);
     EXPECT_EQ(preset.number, 26);
+}
+
+TEST(AppCore, StoredDevicesThatCannotBeOpenedFallBackToTheDefaultsWithoutAMessage)
+{
+    const AudioDeviceSettings cases[] = {
+        {"JACK Audio Connection Kit", "gone", "gone", 0.0},
+        {"JACK Audio Connection Kit", "system", "system", 96000.0},
+        {"Vanished API", "system", "system", 0.0},
+    };
+    for (const auto& stored : cases) {
+        SCOPED_TRACE(stored.inputDevice + " at " + std::to_string(stored.sampleRate));
+        test::JackServer server;
+        ASSERT_TRUE(server.running()) << server.log();
+        Sandbox sandbox;
+        sandbox.withSystemSoundFont();
+        AppSettings settings;
+        settings.audioSettings = stored;
+        settings.monitorInput = false;
+        ASSERT_TRUE(saveSettings(settings));
+
+        AppCore core(sandbox.places);
+        EXPECT_EQ(core.audioSettings, stored) << "a fallback leaves the stored choice alone";
+        EXPECT_FALSE(core.audioEngine->monitorInput());
+        EXPECT_TRUE(core.startupMessages.empty());
+        ASSERT_TRUE(core.audioEngine->isStreamOpen());
+        EXPECT_EQ(core.audioEngine->currentSampleRate(), 44100.0);
+        EXPECT_EQ(core.audioEngine->currentDevices().outputDevice, "system");
+    }
 }

@@ -23,7 +23,6 @@ std::string ignoredEntriesMessage(const std::filesystem::path& file, const std::
 AppCore::Places AppCore::Places::ofProgram()
 {
     Places places;
-    places.settingsFolder = platform::settingsFolder();
     places.programFolder = platform::programFolder();
     places.soundFont.currentFolder = platform::currentFolder();
     places.soundFont.programFolder = places.programFolder;
@@ -35,6 +34,7 @@ AppCore::AppCore() : AppCore(Places::ofProgram()) {}
 
 AppCore::AppCore(const Places& places) : places_(places)
 {
+    loadSettings(*this);
     synth = loadReferenceSoundFont(places_.soundFont, startupMessages);
 
     std::vector<std::string> warnings;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "audio/AudioDeviceSettings.h"
 #include "audio/AudioEngine.h"
 #include "audio/ReferenceSoundFont.h"
-#include "theory/NoteSelection.h"
+#include "settings/AppSettings.h"
 #include "training/SoundFontSynth.h"
 #include "training/TrainingEngine.h"
 
@@ -11,41 +10,34 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
-// Everything the application knows and runs apart from its window: settings, the
+// The one application object: the settings values (inherited, so they read as
+// core.monitorInput) and everything the application runs apart from its window: the
 // reference synthesizer, the training engine and the audio engine. Built and destroyed on
 // the main thread; problems found while building become startupMessages, never exceptions.
-class AppCore {
+class AppCore : public AppSettings {
 public:
-    // Where AppCore looks for its files; the default is the running program's own places.
+    // Where AppCore looks for its files besides settings.ini; the default is the running
+    // program's own places.
     struct Places {
-        std::filesystem::path settingsFolder;
         std::filesystem::path programFolder;
         SoundFontPlaces soundFont;
 
         static Places ofProgram();
     };
 
+    // Reads settings.ini, loads the SoundFont, reads detection.ini, opens the audio stream.
     AppCore();
     explicit AppCore(const Places& places);
     ~AppCore();
     AppCore(const AppCore&) = delete;
     AppCore& operator=(const AppCore&) = delete;
 
-    std::optional<AudioDeviceSettings> audioSettings;
-    bool monitorInput = true;
-    // 0 = fretboard mode, 1 = ear mode.
-    std::int32_t trainingMode = 0;
-    bool playReferenceNote = true;
-    bool showDegrees = false;
-    bool restrictStrings = false;
-    NoteSelection trainingSelection;
-    NoteSelection referenceSelection;
     // The main window (a GtkWindow*), set by the shell once it exists.
     void* windowHandle = nullptr;
+    // Texts for the user, collected while starting; the shell takes them once its first view is up.
     std::vector<std::string> startupMessages;
     // Every call into synth, from either thread, holds synthLock.
     std::unique_ptr<SoundFontSynth> synth;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <portaudio.h>
+#include <thread>
 
 namespace {
 
@@ -15,11 +16,15 @@ constexpr const char* kStreamLostText =
     "The audio stream stopped by itself: the audio server or device went away";
 
 int streamCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                   PaStreamCallbackFlags, void* engine)
+                   PaStreamCallbackFlags, void* userData)
 {
-    static_cast<AudioEngine*>(engine)->process(static_cast<const float* const*>(input),
-                                               static_cast<float* const*>(output),
-                                               static_cast<std::int32_t>(frames));
+    auto& context = *static_cast<AudioEngine::StreamContext*>(userData);
+    context.inCallback.fetch_add(1);
+    if (context.live.load()) {
+        context.engine->process(static_cast<const float* const*>(input), static_cast<float* const*>(output),
+                                static_cast<std::int32_t>(frames));
+    }
+    context.inCallback.fetch_sub(1, std::memory_order_release);
     return paContinue;
 }
 
@@ -101,10 +106,12 @@ bool AudioEngine::open(const StreamRequest& request)
     const PaStreamParameters inputParameters =
         inputChannels_ >= 1 ? parametersFor(inputDevice, inputChannels_, true) : PaStreamParameters{};
     const PaStreamParameters outputParameters = parametersFor(outputDevice, outputChannels_, false);
+    auto context = std::make_unique<StreamContext>();
+    context->engine = this;
     PaStream* stream = nullptr;
-    PaError error =
-        Pa_OpenStream(&stream, inputChannels_ >= 1 ? &inputParameters : nullptr, &outputParameters, rate,
-                      static_cast<unsigned long>(request.framesPerBuffer), paNoFlag, streamCallback, this);
+    PaError error = Pa_OpenStream(
+        &stream, inputChannels_ >= 1 ? &inputParameters : nullptr, &outputParameters, rate,
+        static_cast<unsigned long>(request.framesPerBuffer), paNoFlag, streamCallback, context.get());
     if (error != paNoError) {
         lastError = Pa_GetErrorText(error);
         return false;
@@ -117,6 +124,7 @@ bool AudioEngine::open(const StreamRequest& request)
     }
 
     stream_ = stream;
+    context_ = std::move(context);
     everOpened_ = true;
     currentRequest_ = {inputDevice, outputDevice, rate, request.framesPerBuffer};
     currentSampleRate_Hz = rate;
@@ -141,6 +149,7 @@ void AudioEngine::close()
     }
     Pa_CloseStream(stream_);
     stream_ = nullptr;
+    context_.reset();
 }
 
 bool AudioEngine::isStreamOpen()
@@ -158,8 +167,16 @@ bool AudioEngine::streamDied() const
     return Pa_IsStreamActive(stream_) != 1;
 }
 
+// The library still holds the stream and its context, so both are left to it (a bounded
+// leak, once per dead stream). Waiting out a callback in progress orders everything it read
+// before what the main thread writes next (the channel counts of the next open, say).
 void AudioEngine::abandonDeadStream()
 {
+    context_->live.store(false);
+    while (context_->inCallback.load() != 0) {
+        std::this_thread::yield();
+    }
+    static_cast<void>(context_.release());
     stream_ = nullptr;
     ++abandonedStreams_;
     lastError = kStreamLostText;

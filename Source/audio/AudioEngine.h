@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,16 @@ public:
     // The stream callback's work, on the audio thread: monitor copy, capture, reference note.
     void process(const float* const* input, float* const* output, std::int32_t frames);
 
+    // What the library hands each callback of one stream. A stream that died is let go
+    // together with its context, which then turns any late callback into silence.
+    struct StreamContext {
+        AudioEngine* engine = nullptr;
+        // Main thread clears it when the stream is let go; callbacks read it (seq_cst).
+        std::atomic<bool> live{true};
+        // Callbacks of this stream in progress; the main thread waits for 0 after clearing live.
+        std::atomic<std::int32_t> inCallback{0};
+    };
+
 private:
     bool streamDied() const;
     void abandonDeadStream();
@@ -60,6 +71,8 @@ private:
     bool initialised_ = false;
     // Main thread only; the library's stream handle while it runs.
     void* stream_ = nullptr;
+    // Main thread only; the context of stream_.
+    std::unique_ptr<StreamContext> context_;
     // Streams that died by themselves and were let go without stop/close: the library
     // would block for minutes and then abort on them, and terminating it would too.
     std::int32_t abandonedStreams_ = 0;

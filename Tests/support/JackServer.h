@@ -34,7 +34,8 @@ public:
     // "JACK_DEFAULT_SERVER=<name>" and "JACK_NO_START_SERVER=1".
     std::vector<std::string> environment() const;
 
-    // Ends the server abruptly (SIGKILL), as a crash would, and reaps it.
+    // Ends the server abruptly (SIGKILL), as a crash would, and reaps it. Destruction then
+    // restarts and stops it once, so the crash leaves no stale registration behind.
     void kill();
     // Stops the server politely (SIGTERM, then SIGKILL after a grace time) and reaps it.
     void stop();
@@ -42,6 +43,8 @@ public:
     bool start();
 
 private:
+    JackServer(int sampleRate_Hz, std::string name);
+    void reclaimDeadServers() const;
     void reap(int signal);
     void removeLeftovers() const;
 
@@ -49,6 +52,7 @@ private:
     int sampleRate_Hz;
     std::string logPath_;
     pid_t pid_ = -1;
+    bool killed_ = false;
 };
 
 } // namespace test

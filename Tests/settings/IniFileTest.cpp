@@ -115,6 +115,31 @@ TEST_F(IniFileTest, SavesSectionsAndKeysInByteOrder)
     }
 }
 
+TEST_F(IniFileTest, ValuesReadBackExactlyAfterASave)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "k=plain\n\n"},
+        {"inner  spaces", "k=inner  spaces\n\n"},
+        {" leading", "k=\" leading\"\n\n"},
+        {"trailing ", "k=\"trailing \"\n\n"},
+        {"\ttab", "k=\"\ttab\"\n\n"},
+        {"return\r", "k=\"return\r\"\n\n"},
+        {"\"quoted\"", "k=\"\"quoted\"\"\n\n"},
+        {"\"\"", "k=\"\"\"\"\n\n"},
+        {"\"", "k=\"\n\n"},
+        {"half\"", "k=half\"\n\n"},
+        {"", "k=\n\n"},
+    };
+    for (const auto& [value, saved] : cases) {
+        IniFile ini;
+        ini.set("/k", value);
+        ASSERT_TRUE(ini.save(file));
+        EXPECT_EQ(readBytes(file), saved);
+        ASSERT_TRUE(ini.load(file));
+        EXPECT_EQ(ini.get("/k"), value);
+    }
+}
+
 TEST(IniFile, SetCreatesAndReplacesValues)
 {
     IniFile ini;

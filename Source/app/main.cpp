@@ -1,50 +1,16 @@
-#include "app/Version.h"
+#include "app/Shell.h"
 #include "app/core/AppCore.h"
 
-#include <csignal>
-#include <cstdio>
-#include <ctime>
+#include <memory>
 
-namespace {
-
-// Blocked before AppCore starts any thread, so the audio threads inherit the mask and
-// the signals reach only the sigtimedwait below.
-sigset_t blockQuitSignals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return signals;
-}
-
-} // namespace
-
-// Until the window exists: start the core, say what went wrong, and keep the stream
-// running until Ctrl-C or SIGTERM, then close it cleanly.
+// The program takes no arguments: AppCore first, the shell around it, and both destroyed in
+// reverse order before the exit code is returned (0 after a normal quit, 1 when start-up failed).
 int main()
 {
-    const sigset_t quitSignals = blockQuitSignals();
-    AppCore core;
-    std::fprintf(stderr, "%s %s\n", app::kProductName, app::kVersion);
-    for (const auto& message : core.startupMessages) {
-        std::fprintf(stderr, "%s\n\n", message.c_str());
-    }
-    core.startupMessages.clear();
-    const bool streamOpened = core.audioEngine->isStreamOpen();
-    if (streamOpened) {
-        std::fprintf(stderr, "Listening on %s. Press Ctrl-C to quit.\n",
-                     core.audioEngine->currentDevices().inputDevice.c_str());
-    }
-
-    bool reportedLoss = false;
-    const timespec pollInterval{1, 0};
-    while (sigtimedwait(&quitSignals, nullptr, &pollInterval) < 0) {
-        if (streamOpened && !reportedLoss && !core.audioEngine->isStreamOpen()) {
-            std::fprintf(stderr, "%s\n", core.audioEngine->lastError.c_str());
-            reportedLoss = true;
-        }
-    }
-    return 0;
+    auto core = std::make_unique<AppCore>();
+    auto shell = std::make_unique<app::Shell>(*core);
+    const int code = shell->run();
+    shell.reset();
+    core.reset();
+    return code;
 }

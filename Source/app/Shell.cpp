@@ -63,6 +63,7 @@ bool Shell::startup()
     };
     if (!window_.create(kProductName, std::move(hooks)))
         return false;
+    core_.windowHandle = window_.window();
 
     if (!assets_.loadTokens(kTokensFile))
         return false;
@@ -154,6 +155,8 @@ void Shell::waitAndDispatch(int timeoutMs)
 
 void Shell::tick()
 {
+    if (core_.trainingEngine)
+        core_.trainingEngine->tick();
     views_.tick();
 }
 
@@ -172,6 +175,7 @@ void Shell::shutdown()
     renderer_.attach(nullptr);
     context_.reset();
     window_.destroy();
+    core_.windowHandle = nullptr;
 }
 
 } // namespace app

@@ -74,11 +74,10 @@ TEST_F(Program, ShowsTheStartPageNavigatesAndEndsWithCodeZeroOnClose)
     EXPECT_GT(display.distinctColours(window), 16u) << "the window looks blank";
 
     // Start-up messages (the detection.ini warning) sit in the message dialog over the start page.
-    if (e2e::shownDocuments(state).size() == 2) {
-        ASSERT_TRUE(e2e::pressKey(window, "Escape"));
-        state = program.waitForState(showing({"ui/start.rml"}), 5s);
-        ASSERT_EQ(e2e::shownDocuments(state), Documents{"ui/start.rml"}) << state.dump();
-    }
+    ASSERT_EQ(e2e::shownDocuments(state), (Documents{"ui/start.rml", "ui/message.rml"})) << state.dump();
+    ASSERT_TRUE(e2e::pressKey(window, "Escape"));
+    state = program.waitForState(showing({"ui/start.rml"}), 5s);
+    ASSERT_EQ(e2e::shownDocuments(state), Documents{"ui/start.rml"}) << state.dump();
 
     ASSERT_TRUE(hasElement(state, "about")) << state.dump();
     const auto [x, y] = centreOf(state, "about");

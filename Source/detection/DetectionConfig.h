@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The tuning of note detection and the length of a session, as read from detection.ini.
+struct DetectionConfig {
+    // Frames overlap by 1024 / overlapDenominator samples.
+    std::uint32_t overlapDenominator = 8;
+    float amplitudeAcceptanceThreshold = 0.001f;
+    std::uint64_t smoothingWindowSize = 5;
+    float adaptiveThresholdOffset = 10.0f;
+    float pastMklMeanUpdateRate = 0.1f;
+    std::uint64_t samplesToSkipAfterOnset = 4096;
+    float noteToNoiseRatioThreshold = 0.3f;
+    std::int32_t notesPerSession = 20;
+
+    bool operator==(const DetectionConfig&) const = default;
+};
+
+// Reads the file at path over the defaults. A missing file or key keeps the default silently;
+// an unreadable file or a bad value keeps the default and appends a text for the user to warnings.
+DetectionConfig readDetectionConfig(const std::filesystem::path& path, std::vector<std::string>& warnings);

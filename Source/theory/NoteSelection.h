@@ -1,0 +1,67 @@
+#pragma once
+
+#include "theory/Catalogue.h"
+#include "theory/Fretboard.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class IniFile;
+
+// Which notes an exercise draws from: a scale or triad on a root, the degrees of it that are
+// on, the strings and frets that may be used, and how drawn fretboards label their dots.
+struct NoteSelection {
+    static constexpr int scaleType = 0;
+    static constexpr int chordType = 1;
+    static constexpr int labelDegrees = 0;
+    static constexpr int labelNotes = 1;
+    static constexpr int labelsOff = 2;
+    static constexpr std::string_view presetAll = "all";
+    static constexpr std::string_view presetCustom = "custom";
+
+    int type = scaleType;
+    int scaleIndex = 0;
+    int chordIndex = 0;
+    int root = 9;
+    // degrees[i]: the note i semitones above the root is wanted.
+    std::array<bool, 12> degrees = {true, true, true, true, true, true, true, true, true, true, true, true};
+    // "all", "custom" or the key of a sub-pattern of the scale.
+    std::string preset = std::string(presetCustom);
+    // strings[s]: string index s (0 = high E) may be used.
+    std::array<bool, stringCount> strings = {true, true, true, true, true, true};
+    int fretFrom = 0;
+    int fretTo = 12;
+    // Where the last single click landed in the note picker.
+    int fretAnchor = 0;
+    int labels = labelDegrees;
+
+    bool operator==(const NoteSelection&) const = default;
+
+    // The scale at scaleIndex, or the chord at chordIndex for a chord selection; an index
+    // outside its catalogue reads as the first entry, as normalise would make it.
+    const PatternDef& pattern() const;
+    bool isChord() const { return type == chordType; }
+    bool isChromatic() const;
+
+    void resetDegrees();
+    // "all" or a sub-pattern key of the scale; false and no change for anything else.
+    bool applyPreset(std::string_view key);
+    // Brings every field into range and makes the preset agree with the degrees.
+    void normalise();
+
+    // Usable positions by string index, then fret.
+    std::vector<Position> positions() const;
+    // Distinct MIDI notes of the positions, ascending; empty when nothing can be played.
+    std::vector<int> notes() const;
+
+    std::string patternDescription() const;
+    std::string stringsDescription() const;
+    std::string fretsDescription() const;
+};
+
+// The selection stored under `prefix` (such as "/Training/Selection"), normalised. Missing or
+// unacceptable values keep their defaults, silently.
+NoteSelection readSelection(const IniFile& file, std::string_view prefix);
+void writeSelection(IniFile& file, std::string_view prefix, const NoteSelection& selection);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace test {
+
+// Keeps every JACK client of this process (PortAudio's included) from starting a
+// server of its own and points it at a server name nobody runs, so a test without
+// a JackServer sees no JACK devices at all. Call before Pa_Initialize.
+void isolateFromJack();
+
+// A private JACK server with the dummy backend (no hardware): 44100 Hz, 512 frames.
+// Its name is unique per process and instance, so tests running in parallel never
+// share or collide with a server. While it lives, JACK clients created in this
+// process (PortAudio's JACK host, JackClient) connect to it.
+//
+// For a child program, pass environment() (or inherit the process environment after
+// construction): JACK_DEFAULT_SERVER=<name> and JACK_NO_START_SERVER=1.
+class JackServer {
+public:
+    JackServer();
+    ~JackServer();
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    // Started and accepting clients.
+    bool running() const { return pid_ > 0; }
+    const std::string& name() const { return name_; }
+    // The server's output so far (start-up failures say why here).
+    std::string log() const;
+
+    // "JACK_DEFAULT_SERVER=<name>" and "JACK_NO_START_SERVER=1".
+    std::vector<std::string> environment() const;
+
+    // Ends the server abruptly (SIGKILL), as a crash would, and reaps it.
+    void kill();
+    // Stops the server politely (SIGTERM, then SIGKILL after a grace time) and reaps it.
+    void stop();
+    // Starts it again under the same name; true once it accepts clients.
+    bool start();
+
+private:
+    void reap(int signal);
+    void removeLeftovers() const;
+
+    std::string name_;
+    std::string logPath_;
+    pid_t pid_ = -1;
+};
+
+} // namespace test

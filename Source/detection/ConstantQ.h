@@ -1,0 +1,87 @@
+#pragma once
+
+#include "detection/FftPlan.h"
+#include "detection/SparseKernelMatrix.h"
+
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Semitone spectrum through one large FFT and a sparse spectral kernel (Brown and Puckette).
+// Bin k is the semitone k above minFrequency. Window length per bin: the constant-Q rule.
+class ConstantQ {
+public:
+    ConstantQ(float minFrequency_Hz, float maxFrequency_Hz, float sampleRate_Hz);
+    virtual ~ConstantQ() = default;
+    ConstantQ(const ConstantQ&) = delete;
+    ConstantQ& operator=(const ConstantQ&) = delete;
+
+    virtual SparseKernelMatrix buildKernel();
+    void setKernel(SparseKernelMatrix built) { kernel = std::move(built); }
+
+    // samples: exactly fftLength() values; spectrum: binCount() values, written in ascending
+    // frequency.
+    void transform(std::span<const float> samples, std::span<float> spectrum);
+
+    float minFrequency() const { return minFrequency_Hz; }
+    float maxFrequency() const { return maxFrequency_Hz; }
+    float sampleRate() const { return sampleRate_Hz; }
+    std::uint32_t binCount() const { return bins; }
+    float q() const { return qFactor; }
+    std::uint32_t fftExponent() const { return exponent; }
+    std::uint32_t fftLength() const { return length; }
+    float binFrequency(std::uint32_t k) const;
+    const SparseKernelMatrix& kernelMatrix() const { return kernel; }
+
+    static constexpr float kTwoPi = 6.2831855f;
+    static constexpr float kKernelThreshold = 0.0054f;
+    static constexpr std::uint32_t kBinsPerOctave = 12;
+
+protected:
+    // Builds the kernel rows from the highest bin down, with windowLength(f, fAbove) samples each.
+    template <typename WindowLength> SparseKernelMatrix buildRows(WindowLength windowLength);
+
+private:
+    float minFrequency_Hz;
+    float maxFrequency_Hz;
+    float sampleRate_Hz;
+    std::uint32_t bins;
+    float qFactor;
+    std::uint32_t exponent;
+    std::uint32_t length;
+    FftPlan fft;
+    std::vector<std::complex<float>> kernelBuffer;
+    std::vector<std::complex<float>> transformBuffer;
+    std::vector<std::complex<float>> accumulators;
+    SparseKernelMatrix kernel;
+};
+
+template <typename WindowLength> SparseKernelMatrix ConstantQ::buildRows(WindowLength windowLength)
+{
+    SparseKernelMatrix matrix(bins, length, kKernelThreshold);
+    float fAbove = maxFrequency_Hz;
+    for (std::uint32_t n = bins; n >= 1; --n) {
+        const float f = binFrequency(n - 1);
+        const std::uint32_t window = windowLength(f, fAbove);
+        fAbove = f;
+
+        float windowSum = 0.0f;
+        for (std::uint32_t i = 0; i < window; ++i) {
+            const float w = window > 1 ? 0.54f - 0.46f * std::cos(kTwoPi * static_cast<float>(i) /
+                                                                  static_cast<float>(window - 1))
+                                       : 1.0f;
+            const float phase = kTwoPi * (f / sampleRate_Hz) * static_cast<float>(i);
+            kernelBuffer[i] = w * std::complex<float>(std::cos(phase), std::sin(phase));
+            windowSum += w;
+        }
+        for (std::uint32_t i = 0; i < window; ++i)
+            kernelBuffer[i] /= windowSum;
+        fft.forwardComplex(kernelBuffer.data(), transformBuffer.data());
+
+        matrix.startRow();
+        for (std::uint32_t c = 0; c < window; ++c)
+            matrix.insert(c, std::conj(transformBuffer[c]));
+    }
+    return matrix.finish();
+}

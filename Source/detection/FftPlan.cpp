@@ -1,0 +1,41 @@
+#include "detection/FftPlan.h"
+
+#include <kiss_fft.h>
+#include <kiss_fftr.h>
+#include <new>
+#include <stdexcept>
+
+static_assert(sizeof(kiss_fft_cpx) == sizeof(std::complex<float>),
+              "KISS FFT complex values must share the layout of std::complex<float>");
+
+FftPlan::FftPlan(std::uint32_t exponent)
+{
+    if (exponent < 1 || exponent > 30)
+        throw std::invalid_argument("FFT size exponent must lie in 1 to 30");
+    length = 1u << exponent;
+    complexForward = kiss_fft_alloc(static_cast<int>(length), 0, nullptr, nullptr);
+    realForward = kiss_fftr_alloc(static_cast<int>(length), 0, nullptr, nullptr);
+    if (complexForward == nullptr || realForward == nullptr) {
+        kiss_fft_free(complexForward);
+        kiss_fftr_free(realForward);
+        throw std::bad_alloc();
+    }
+    bins.resize(binCount());
+}
+
+FftPlan::~FftPlan()
+{
+    kiss_fft_free(complexForward);
+    kiss_fftr_free(realForward);
+}
+
+void FftPlan::forwardComplex(const std::complex<float>* input, std::complex<float>* output)
+{
+    kiss_fft(complexForward, reinterpret_cast<const kiss_fft_cpx*>(input),
+             reinterpret_cast<kiss_fft_cpx*>(output));
+}
+
+void FftPlan::forwardReal(const float* input)
+{
+    kiss_fftr(realForward, input, reinterpret_cast<kiss_fft_cpx*>(bins.data()));
+}

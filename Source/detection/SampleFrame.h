@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A fixed-length analysis frame that keeps its last `overlap` samples when it advances.
+class SampleFrame {
+public:
+    // length = 2^lengthExponent; overlap = length / overlapDenominator (0 counts as 1), but at
+    // most length - 1, so every frame brings at least one new sample and feeding always advances.
+    SampleFrame(std::uint32_t lengthExponent, std::uint32_t overlapDenominator);
+
+    // Appends count samples; throws std::invalid_argument when they do not fit.
+    void fill(const float* samples, std::size_t count);
+    bool isFull() const { return filled == frameLength; }
+    // Moves the last overlap samples to the front; the frame then holds only them.
+    void advance();
+    void clear();
+
+    std::uint32_t length() const { return frameLength; }
+    std::uint32_t overlap() const { return overlapLength; }
+    std::uint32_t hop() const { return frameLength - overlapLength; }
+    std::uint64_t fill() const { return filled; }
+    const float* samples() const { return storage.data(); }
+
+private:
+    std::uint32_t frameLength;
+    std::uint32_t overlapLength;
+    std::vector<float> storage;
+    std::uint64_t filled = 0;
+};

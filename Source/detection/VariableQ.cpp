@@ -1,0 +1,12 @@
+#include "detection/VariableQ.h"
+
+#include <algorithm>
+#include <cmath>
+
+SparseKernelMatrix VariableQ::buildKernel()
+{
+    return buildRows([this](float f, float fAbove) {
+        const float wanted = std::ceil(2.0f * sampleRate() / (fAbove - f));
+        return std::min(fftLength(), static_cast<std::uint32_t>(wanted));
+    });
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "detection/ConstantQ.h"
+
+// The application's kernel: each bin's window spans twice the constant-Q length (two periods of
+// the beat with the next semitone up), capped at the FFT length, so low notes resolve.
+class VariableQ : public ConstantQ {
+public:
+    using ConstantQ::ConstantQ;
+
+    SparseKernelMatrix buildKernel() override;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+// The folder of the running executable, where its shipped files lie; the current folder when the
+// system cannot say.
+std::filesystem::path programFolder();
+
+// Where the user's settings live: $XDG_CONFIG_HOME/Fretquill, else $HOME/.config/Fretquill, else the
+// relative folder "Fretquill". Nothing is created here.
+std::filesystem::path settingsFolder();
+
+// The process's current working folder; "." when it cannot be determined (it was removed, say).
+std::filesystem::path currentFolder();
+
+} // namespace platform

@@ -1,0 +1,9 @@
+#include "platform/Paths.h"
+
+#include <iostream>
+
+int main()
+{
+    std::cout << platform::programFolder().string();
+    return 0;
+}

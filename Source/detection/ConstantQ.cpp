@@ -39,6 +39,8 @@ SparseKernelMatrix ConstantQ::buildKernel()
 
 void ConstantQ::transform(std::span<const float> samples, std::span<float> spectrum)
 {
+    if (samples.size() != length || spectrum.size() < bins)
+        throw std::invalid_argument("Transform needs fftLength samples and binCount spectrum values");
     for (std::uint32_t i = 0; i < length; ++i)
         kernelBuffer[i] = {samples[i], 0.0f};
     fft.forwardComplex(kernelBuffer.data(), transformBuffer.data());

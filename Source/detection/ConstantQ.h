@@ -3,6 +3,7 @@
 #include "detection/FftPlan.h"
 #include "detection/SparseKernelMatrix.h"
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <span>
@@ -33,6 +34,9 @@ public:
     std::uint32_t fftLength() const { return length; }
     float binFrequency(std::uint32_t k) const;
     const SparseKernelMatrix& kernelMatrix() const { return kernel; }
+    // Lowest bin whose row was built from every transform column (binCount() if none); known
+    // after buildKernel.
+    std::uint32_t firstFullRowBin() const { return fullRowStart; }
 
     static constexpr float kTwoPi = 6.2831855f;
     static constexpr float kKernelThreshold = 0.0054f;
@@ -40,6 +44,9 @@ public:
 
 protected:
     // Builds the kernel rows from the highest bin down, with windowLength(f, fAbove) samples each.
+    // A row keeps the transform columns below its window length, except when its peak column lies
+    // at or beyond that length: short high windows would then lose their whole peak and leave the
+    // bin silent, so such a row keeps every column.
     template <typename WindowLength> SparseKernelMatrix buildRows(WindowLength windowLength);
 
 private:
@@ -55,11 +62,13 @@ private:
     std::vector<std::complex<float>> transformBuffer;
     std::vector<std::complex<float>> accumulators;
     SparseKernelMatrix kernel;
+    std::uint32_t fullRowStart = 0;
 };
 
 template <typename WindowLength> SparseKernelMatrix ConstantQ::buildRows(WindowLength windowLength)
 {
     SparseKernelMatrix matrix(bins, length, kKernelThreshold);
+    fullRowStart = bins;
     float fAbove = maxFrequency_Hz;
     for (std::uint32_t n = bins; n >= 1; --n) {
         const float f = binFrequency(n - 1);
@@ -79,8 +88,14 @@ template <typename WindowLength> SparseKernelMatrix ConstantQ::buildRows(WindowL
             kernelBuffer[i] /= windowSum;
         fft.forwardComplex(kernelBuffer.data(), transformBuffer.data());
 
+        const auto peakColumn = std::lround(static_cast<double>(f) * length / sampleRate_Hz);
+        std::uint32_t columns = window;
+        if (peakColumn >= static_cast<long>(window)) {
+            columns = length;
+            fullRowStart = n - 1;
+        }
         matrix.startRow();
-        for (std::uint32_t c = 0; c < window; ++c)
+        for (std::uint32_t c = 0; c < columns; ++c)
             matrix.insert(c, std::conj(transformBuffer[c]));
     }
     return matrix.finish();

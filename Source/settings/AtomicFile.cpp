@@ -69,10 +69,25 @@ void syncFolder(const std::filesystem::path& folder)
     }
 }
 
+// A file kept elsewhere through a symbolic link (as dotfile managers do) stays linked: the file the
+// link points to is the one replaced.
+std::filesystem::path linkTarget(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_symlink(path, error)) {
+        auto target = std::filesystem::canonical(path, error);
+        if (!error) {
+            return target;
+        }
+    }
+    return path;
+}
+
 } // namespace
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes)
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes)
 {
+    const std::filesystem::path path = linkTarget(file);
     if (path.filename().empty()) {
         return false;
     }

@@ -68,9 +68,17 @@ std::optional<std::string> readFile(const std::filesystem::path& path)
     }
 }
 
+bool isBlank(char c)
+{
+    return blanks.find(c) != std::string_view::npos;
+}
+
+// Quotes go around every value that reading would otherwise change: edge blanks would be trimmed
+// and a pair of edge quotes taken off. Other values are written as they are.
 bool needsQuotes(const std::string& value)
 {
-    return !value.empty() && (value.front() == ' ' || value.back() == ' ');
+    return !value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||
+                              (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
 }
 
 } // namespace

@@ -15,8 +15,9 @@ public:
     // Replaces the contents with the file's. False (and empty) when it cannot be read.
     bool load(const std::filesystem::path& path);
 
-    // Writes the whole file anew. The bytes go to a temporary file beside it that replaces the
-    // old file only once complete, so a failed save leaves the previous file as it was.
+    // Writes the whole file anew; a value that reading would change goes between quotes. The bytes
+    // go to a temporary file beside it that replaces the old file only once complete, so a failed
+    // save leaves the previous file as it was.
     bool save(const std::filesystem::path& path) const;
 
     // The file's bytes as save writes them.

@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include "support/ScopedEnv.h"
 #include "support/TestPaths.h"
 
 #include <cstdio>
@@ -45,32 +46,6 @@ TEST(Paths, ProgramFolderLongerThanTheFirstBufferComesBackWhole)
     std::filesystem::remove_all(root);
 }
 
-// Sets an environment variable (or removes it, for nothing) for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            previous = old;
-        }
-        apply(value);
-    }
-    ~ScopedEnv() { apply(previous); }
-
-private:
-    void apply(const std::optional<std::string>& value)
-    {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 TEST(Paths, SettingsFolderFollowsTheXdgConfigHome)
 {
     struct Case {
@@ -87,8 +62,8 @@ TEST(Paths, SettingsFolderFollowsTheXdgConfigHome)
         {std::nullopt, "", "Fretquill"},
     };
     for (const auto& c : cases) {
-        const ScopedEnv config("XDG_CONFIG_HOME", c.config);
-        const ScopedEnv home("HOME", c.home);
+        const test::ScopedEnv config("XDG_CONFIG_HOME", c.config);
+        const test::ScopedEnv home("HOME", c.home);
         EXPECT_EQ(platform::settingsFolder(), c.folder)
             << c.config.value_or("(unset)") << ", " << c.home.value_or("(unset)");
     }

@@ -1,13 +1,12 @@
 #include "settings/IniFile.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestPaths.h"
 
-#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <locale>
 #include <sstream>
-#include <sys/resource.h>
 
 namespace {
 
@@ -116,6 +115,31 @@ TEST_F(IniFileTest, SavesSectionsAndKeysInByteOrder)
     }
 }
 
+TEST_F(IniFileTest, ValuesReadBackExactlyAfterASave)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "k=plain\n\n"},
+        {"inner  spaces", "k=inner  spaces\n\n"},
+        {" leading", "k=\" leading\"\n\n"},
+        {"trailing ", "k=\"trailing \"\n\n"},
+        {"\ttab", "k=\"\ttab\"\n\n"},
+        {"return\r", "k=\"return\r\"\n\n"},
+        {"\"quoted\"", "k=\"\"quoted\"\"\n\n"},
+        {"\"\"", "k=\"\"\"\"\n\n"},
+        {"\"", "k=\"\n\n"},
+        {"half\"", "k=half\"\n\n"},
+        {"", "k=\n\n"},
+    };
+    for (const auto& [value, saved] : cases) {
+        IniFile ini;
+        ini.set("/k", value);
+        ASSERT_TRUE(ini.save(file));
+        EXPECT_EQ(readBytes(file), saved);
+        ASSERT_TRUE(ini.load(file));
+        EXPECT_EQ(ini.get("/k"), value);
+    }
+}
+
 TEST(IniFile, SetCreatesAndReplacesValues)
 {
     IniFile ini;
@@ -188,28 +212,6 @@ TEST_F(IniFileTest, SaveFailsWithoutItsFolderOrOverAFolder)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file left";
 }
 
-// Makes writing files beyond a few bytes fail, as a full disk does, for the life of the object.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
-
 TEST_F(IniFileTest, FailedWriteLeavesThePreviousFileIntact)
 {
     const std::string before = "[Audio]\nHostApi=ALSA\n\n";
@@ -217,7 +219,7 @@ TEST_F(IniFileTest, FailedWriteLeavesThePreviousFileIntact)
     IniFile ini;
     ini.set("/Audio/HostApi", std::string(4096, 'x'));
     {
-        const FileSizeLimit limit(64);
+        const test::FileSizeLimit limit(64);
         EXPECT_FALSE(ini.save(file));
     }
     EXPECT_EQ(readBytes(file), before);
@@ -234,6 +236,19 @@ TEST_F(IniFileTest, SaveKeepsTheFilePermissions)
     ASSERT_TRUE(ini.save(file));
     EXPECT_EQ(std::filesystem::status(file).permissions(), perms::owner_read | perms::owner_write);
     EXPECT_EQ(readBytes(file), "k=2\n\n");
+}
+
+TEST_F(IniFileTest, SaveThroughASymbolicLinkReplacesItsTarget)
+{
+    const auto elsewhere = folder / "dotfiles" / "real.ini";
+    std::filesystem::create_directory(elsewhere.parent_path());
+    writeBytes(elsewhere, "k=1\n");
+    std::filesystem::create_symlink(elsewhere, file);
+    IniFile ini;
+    ini.set("/k", "2");
+    ASSERT_TRUE(ini.save(file));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(readBytes(elsewhere), "k=2\n\n");
 }
 
 } // namespace

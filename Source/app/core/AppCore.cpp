@@ -1,0 +1,6 @@
+#include "app/core/AppCore.h"
+
+AppCore::AppCore()
+{
+    loadSettings(*this);
+}

@@ -1,0 +1,164 @@
+#include "detection/NoteDetector.h"
+
+#include "theory/Notes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kLowestMidiNote = 40;
+constexpr float kSilentTotal = 0.0001f;
+// A candidate's harmonic product multiplies its bin, the octave and the octave plus fifth.
+constexpr std::uint32_t kOctave = 12;
+constexpr std::uint32_t kTwelfth = 19;
+// Candidates run from E2 to E6, the fretboard's range (string 1, fret 24).
+constexpr std::uint32_t kHighestCandidate = 48;
+// How much stronger a candidate with factors in the full-row bins must be than the best lower one.
+constexpr float kHighTierDominance = 30.0f;
+
+} // namespace
+
+float NoteDetector::maxFrequency_Hz()
+{
+    return kMinFrequency_Hz * std::pow(2.0f, 79.0f / 12.0f);
+}
+
+NoteDetector::NoteDetector(float sampleRate_Hz, const DetectionConfig& config)
+    : skipLength(config.samplesToSkipAfterOnset), noteToNoiseRatioThreshold(config.noteToNoiseRatioThreshold),
+      variableQ(kMinFrequency_Hz, maxFrequency_Hz(), sampleRate_Hz), noteBuffer(variableQ.fftLength(), 0.0f),
+      binMagnitudes(variableQ.binCount(), 0.0f),
+      onsetDetector(kOnsetFrameExponent, config.overlapDenominator, config.amplitudeAcceptanceThreshold,
+                    config.adaptiveThresholdOffset, config.smoothingWindowSize, config.pastMklMeanUpdateRate)
+{
+    variableQ.setKernel(variableQ.buildKernel());
+    skipLength = std::min<std::uint64_t>(skipLength, noteBuffer.size() - 1);
+}
+
+bool NoteDetector::update(SampleRingBuffer& ring)
+{
+    onsetSeen = false;
+    const auto available = static_cast<std::uint64_t>(ring.available());
+    if (available == 0)
+        return false;
+    if (available >= noteBuffer.size()) {
+        // Fallen behind by a whole buffer: start over on fresh samples.
+        onsetDetector.reset();
+        currentState = DetectorState::WarmingUp;
+        ring.discardAll();
+        noteFill = 0;
+        return false;
+    }
+
+    const DetectorState previousState = currentState;
+    const std::uint64_t count = std::min<std::uint64_t>(available, noteBuffer.size() - noteFill);
+    ring.read(noteBuffer.data() + noteFill, count);
+    const std::uint64_t position = noteFill;
+    noteFill += count;
+
+    std::uint64_t lookBackStart = 0;
+    feedOnsetDetector(position, lookBackStart);
+
+    if (currentState == DetectorState::WarmingUp &&
+        onsetDetector.historyCount() >= onsetDetector.smoothingWindow())
+        currentState = DetectorState::Listening;
+
+    if (onsetSeen) {
+        if (lookBackStart > 0)
+            dropFront(lookBackStart);
+        skipPending = true;
+        currentState = DetectorState::Collecting;
+    } else if (currentState != DetectorState::Collecting) {
+        noteFill = 0;
+    }
+
+    if (skipPending && noteFill >= skipLength) {
+        dropFront(skipLength);
+        skipPending = false;
+    }
+
+    if (noteFill == noteBuffer.size()) {
+        variableQ.transform(noteBuffer, binMagnitudes);
+        noteFill = 0;
+        std::string detected = nameFromSpectrum(binMagnitudes);
+        if (detected.empty()) {
+            currentState = DetectorState::Listening;
+        } else {
+            currentState = DetectorState::NoteDetected;
+            name = std::move(detected);
+            return true;
+        }
+    }
+    return previousState != currentState;
+}
+
+void NoteDetector::feedOnsetDetector(std::uint64_t position, std::uint64_t& lookBackStart)
+{
+    SampleFrame& frame = onsetDetector.frame();
+    const std::uint64_t delay =
+        static_cast<std::uint64_t>(onsetDetector.hop()) * ((onsetDetector.smoothingWindow() + 1) / 2);
+    std::uint64_t missing = frame.length() - frame.fill();
+    while (noteFill - position >= missing) {
+        frame.fill(noteBuffer.data() + position, missing);
+        position += missing;
+        if (onsetDetector.process()) {
+            onsetSeen = true;
+            lookBackStart = position > delay ? position - delay : 0;
+        }
+        missing = frame.length() - frame.fill();
+    }
+    frame.fill(noteBuffer.data() + position, noteFill - position);
+}
+
+void NoteDetector::dropFront(std::uint64_t count)
+{
+    std::copy(noteBuffer.begin() + static_cast<std::ptrdiff_t>(count),
+              noteBuffer.begin() + static_cast<std::ptrdiff_t>(noteFill), noteBuffer.begin());
+    noteFill -= count;
+}
+
+std::string NoteDetector::nameFromSpectrum(std::span<const float> spectrum) const
+{
+    const auto bins = static_cast<std::uint32_t>(spectrum.size());
+    if (bins <= kTwelfth)
+        return {};
+    // Bins from fullRowStart up come from full-length kernel rows, which also pick up the bright
+    // partials of the attack. Judge candidates whose three factors lie below them as before, and
+    // let a higher candidate win only when it clearly dominates.
+    const std::uint32_t fullRowStart = std::min(variableQ.firstFullRowBin(), bins);
+    const std::uint32_t lastCandidate = std::min(kHighestCandidate, bins - 1 - kTwelfth);
+    const auto strongest = [&spectrum](std::uint32_t from, std::uint32_t to, std::uint32_t& bin) {
+        float best = 0.0f;
+        bin = from;
+        for (std::uint32_t i = from; i <= to; ++i) {
+            const float product = spectrum[i] * spectrum[i + kOctave] * spectrum[i + kTwelfth];
+            if (product > best) {
+                best = product;
+                bin = i;
+            }
+        }
+        return best;
+    };
+
+    std::uint32_t m = 0;
+    float lowBest = 0.0f;
+    const bool hasLowTier = fullRowStart > kTwelfth;
+    const std::uint32_t lastLow = hasLowTier ? std::min(fullRowStart - 1 - kTwelfth, lastCandidate) : 0;
+    if (hasLowTier)
+        lowBest = strongest(0, lastLow, m);
+    const std::uint32_t firstHigh = hasLowTier ? lastLow + 1 : 0;
+    if (firstHigh <= lastCandidate) {
+        std::uint32_t high = 0;
+        const float highBest = strongest(firstHigh, lastCandidate, high);
+        if (highBest > kHighTierDominance * lowBest)
+            m = high;
+    }
+
+    float total = 0.0f;
+    for (std::uint32_t k = 0; k < fullRowStart; ++k)
+        total += spectrum[k];
+    const float harmonic = spectrum[m] + spectrum[m + kOctave] + spectrum[m + kTwelfth];
+    if (total < kSilentTotal || harmonic / total < noteToNoiseRatioThreshold)
+        return {};
+    return midiNoteName(kLowestMidiNote + static_cast<int>(m));
+}

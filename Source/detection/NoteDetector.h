@@ -1,0 +1,66 @@
+#pragma once
+
+#include "detection/DetectionConfig.h"
+#include "detection/OnsetDetector.h"
+#include "detection/SampleRingBuffer.h"
+#include "detection/VariableQ.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class DetectorState : std::int32_t {
+    WarmingUp = 0,    // the onset detector has not filled its smoothing window yet
+    Listening = 1,    // ready; nothing collected, or the last collection was rejected
+    Collecting = 2,   // an onset was seen; samples are being collected
+    NoteDetected = 3, // the last collection was accepted; noteName() holds the note
+};
+
+// Names plucked notes from the captured samples, one tick at a time: onsets start a collection,
+// the collection's semitone spectrum names the strongest harmonic series.
+class NoteDetector {
+public:
+    // Lowest bin of the kernel: the guitar's low E string.
+    static constexpr float kMinFrequency_Hz = 82.41f;
+    static constexpr std::uint32_t kOnsetFrameExponent = 10;
+
+    // Builds the kernel (tens of milliseconds): call at session start, not per tick.
+    NoteDetector(float sampleRate_Hz, const DetectionConfig& config);
+
+    // One tick: drains the ring (main thread side). True when a note was accepted in this
+    // call, otherwise whether the state changed.
+    bool update(SampleRingBuffer& ring);
+
+    DetectorState state() const { return currentState; }
+    const std::string& noteName() const { return name; }
+    // Whether the last update saw an onset (for tools that show them).
+    bool onsetInLastUpdate() const { return onsetSeen; }
+    std::span<const float> spectrum() const { return binMagnitudes; }
+    std::uint64_t samplesToSkipAfterOnset() const { return skipLength; }
+    std::size_t noteBufferLength() const { return noteBuffer.size(); }
+    const VariableQ& kernel() const { return variableQ; }
+
+    // The maximum frequency of the kernel: 79 semitones above the low E, computed in float.
+    static float maxFrequency_Hz();
+
+    // Names the strongest harmonic product of a semitone spectrum; empty when the spectrum is
+    // silent or the note does not stand out from the rest by noteToNoiseRatioThreshold.
+    std::string nameFromSpectrum(std::span<const float> spectrum) const;
+
+private:
+    void feedOnsetDetector(std::uint64_t position, std::uint64_t& lookBackStart);
+    void dropFront(std::uint64_t count);
+
+    DetectorState currentState = DetectorState::WarmingUp;
+    std::uint64_t skipLength;
+    float noteToNoiseRatioThreshold;
+    VariableQ variableQ;
+    std::uint64_t noteFill = 0;
+    std::vector<float> noteBuffer;
+    bool skipPending = false;
+    bool onsetSeen = false;
+    std::vector<float> binMagnitudes;
+    std::string name;
+    OnsetDetector onsetDetector;
+};

@@ -1,0 +1,241 @@
+#include "dom/PageMirror.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace dom {
+namespace {
+
+using json = nlohmann::json;
+
+std::uint32_t uidOf(const json& op, const char* field)
+{
+    auto it = op.find(field);
+    return it != op.end() && it->is_number_unsigned() ? it->get<std::uint32_t>() : 0;
+}
+
+} // namespace
+
+PageMirror::Node* PageMirror::build(const json& tree, Node* parent)
+{
+    auto node = std::make_unique<Node>();
+    node->uid = tree.at("n").get<std::uint32_t>();
+    node->parent = parent;
+    if (tree.contains("text")) {
+        node->tag = "#text";
+        node->text = tree.at("text").get<std::string>();
+    } else {
+        node->tag = tree.at("tag").get<std::string>();
+        for (const auto& [name, value] : tree.at("attrs").items())
+            node->attributes[name] = value.get<std::string>();
+        takeState(*node, tree);
+        for (const auto& kid : tree.at("kids"))
+            node->children.push_back(build(kid, node.get()));
+    }
+    Node* raw = node.get();
+    nodes_[raw->uid] = std::move(node);
+    return raw;
+}
+
+void PageMirror::takeState(Node& node, const json& source)
+{
+    for (const char* field : {"checked", "value", "selection"})
+        if (source.contains(field))
+            node.state[field] = source.at(field);
+    node.checked = node.state.value("checked", false);
+    node.value = node.state.value("value", std::string());
+    node.selection = node.state.value("selection", -1);
+}
+
+void PageMirror::forget(Node* node)
+{
+    for (Node* child : node->children)
+        forget(child);
+    if (focus_ == node->uid)
+        focus_ = 0;
+    nodes_.erase(node->uid);
+}
+
+void PageMirror::apply(const json& batch)
+{
+    for (const auto& op : batch.at("ops")) {
+        try {
+            applyOp(op);
+        } catch (const json::exception&) {
+            ++skippedOps_;
+        }
+    }
+}
+
+void PageMirror::applyOp(const json& op)
+{
+    const std::string kind = op.at("op").get<std::string>();
+    if (kind == "reset") {
+        nodes_.clear();
+        documents_.clear();
+        fonts_.clear();
+        focus_ = 0;
+        return;
+    }
+    if (kind == "font") {
+        fonts_.push_back(op);
+        return;
+    }
+    if (kind == "create") {
+        Document document;
+        document.uid = op.at("doc").get<std::uint32_t>();
+        document.source = op.at("src").get<std::string>();
+        document.styleSheets = op.at("sheets").get<std::vector<std::string>>();
+        build(op.at("root"), nullptr);
+        documents_.push_back(std::move(document));
+        return;
+    }
+    if (kind == "close") {
+        std::uint32_t uid = uidOf(op, "doc");
+        auto it = std::find_if(documents_.begin(), documents_.end(),
+                               [&](const Document& d) { return d.uid == uid; });
+        if (it == documents_.end() || !nodes_.count(uid)) {
+            ++skippedOps_;
+            return;
+        }
+        forget(nodes_.at(uid).get());
+        documents_.erase(it);
+        return;
+    }
+    if (kind == "documents") {
+        auto shown = op.at("shown").get<std::vector<std::uint32_t>>();
+        auto inert = op.at("inert").get<std::vector<std::uint32_t>>();
+        std::vector<Document> ordered;
+        for (auto& document : documents_) {
+            document.shown = std::count(shown.begin(), shown.end(), document.uid) != 0;
+            document.inert = std::count(inert.begin(), inert.end(), document.uid) != 0;
+        }
+        // Hidden documents first (their order does not matter), then the shown ones bottom to top.
+        for (const auto& document : documents_)
+            if (!document.shown)
+                ordered.push_back(document);
+        for (std::uint32_t uid : shown)
+            for (const auto& document : documents_)
+                if (document.uid == uid)
+                    ordered.push_back(document);
+        documents_ = std::move(ordered);
+        return;
+    }
+    auto it = nodes_.find(uidOf(op, "n"));
+    if (it == nodes_.end()) {
+        ++skippedOps_;
+        return;
+    }
+    Node* node = it->second.get();
+    if (kind == "children") {
+        for (Node* child : node->children)
+            forget(child);
+        node->children.clear();
+        for (const auto& kid : op.at("kids"))
+            node->children.push_back(build(kid, node));
+    } else if (kind == "class") {
+        node->attributes["class"] = op.at("value").get<std::string>();
+        if (node->attributes["class"].empty())
+            node->attributes.erase("class");
+    } else if (kind == "attr") {
+        const auto& value = op.at("value");
+        if (value.is_null())
+            node->attributes.erase(op.at("name").get<std::string>());
+        else
+            node->attributes[op.at("name").get<std::string>()] = value.get<std::string>();
+    } else if (kind == "style") {
+        node->attributes["style"] = op.at("value").get<std::string>();
+        if (node->attributes["style"].empty())
+            node->attributes.erase("style");
+    } else if (kind == "text") {
+        node->text = op.at("value").get<std::string>();
+    } else if (kind == "state") {
+        takeState(*node, op);
+    } else if (kind == "scroll") {
+        node->scrollLeft = op.at("left").get<double>();
+        node->scrollTop = op.at("top").get<double>();
+    } else if (kind == "focus") {
+        focus_ = node->uid;
+    } else {
+        ++skippedOps_;
+    }
+}
+
+const PageMirror::Node* PageMirror::node(std::uint32_t uid) const
+{
+    auto it = nodes_.find(uid);
+    return it == nodes_.end() ? nullptr : it->second.get();
+}
+
+const PageMirror::Document* PageMirror::document(const std::string& source) const
+{
+    for (const auto& document : documents_)
+        if (document.source == source)
+            return &document;
+    return nullptr;
+}
+
+const PageMirror::Node* PageMirror::find(const std::string& documentSource, const std::string& id) const
+{
+    const Document* document = this->document(documentSource);
+    if (!document)
+        return nullptr;
+    std::vector<const Node*> stack{node(document->uid)};
+    while (!stack.empty()) {
+        const Node* current = stack.back();
+        stack.pop_back();
+        if (!current)
+            continue;
+        auto it = current->attributes.find("id");
+        if (it != current->attributes.end() && it->second == id)
+            return current;
+        for (auto child = current->children.rbegin(); child != current->children.rend(); ++child)
+            stack.push_back(*child);
+    }
+    return nullptr;
+}
+
+std::string PageMirror::textOf(const Node* node) const
+{
+    if (!node)
+        return "";
+    std::string text = node->text;
+    for (const Node* child : node->children)
+        text += textOf(child);
+    return text;
+}
+
+bool PageMirror::hasClass(const Node* node, const std::string& name) const
+{
+    if (!node)
+        return false;
+    auto it = node->attributes.find("class");
+    if (it == node->attributes.end())
+        return false;
+    std::istringstream words(it->second);
+    for (std::string word; words >> word;)
+        if (word == name)
+            return true;
+    return false;
+}
+
+json PageMirror::describe(const Node* node) const
+{
+    json out;
+    out["n"] = node->uid;
+    if (node->tag == "#text") {
+        out["text"] = node->text;
+        return out;
+    }
+    out["tag"] = node->tag;
+    out["attrs"] = node->attributes;
+    for (const auto& [field, value] : node->state.items())
+        out[field] = value;
+    json kids = json::array();
+    for (const Node* child : node->children)
+        kids.push_back(describe(child));
+    out["kids"] = std::move(kids);
+    return out;
+}
+
+} // namespace dom

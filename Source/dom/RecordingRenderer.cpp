@@ -1,0 +1,11 @@
+#include "dom/RecordingRenderer.h"
+
+namespace dom {
+
+void RecordingRenderer::applyBatch(const nlohmann::json& batch)
+{
+    batches_.push_back(batch);
+    page_.apply(batch);
+}
+
+} // namespace dom

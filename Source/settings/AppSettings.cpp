@@ -1,0 +1,97 @@
+#include "settings/AppSettings.h"
+
+#include "platform/Paths.h"
+#include "settings/IniFile.h"
+#include "settings/NumberText.h"
+
+#include <cmath>
+
+namespace {
+
+void readBool(const IniFile& ini, std::string_view path, bool& value)
+{
+    const auto text = ini.get(path);
+    if (text == "1" || text == "true") {
+        value = true;
+    } else if (text == "0" || text == "false") {
+        value = false;
+    }
+}
+
+const char* boolText(bool value)
+{
+    return value ? "1" : "0";
+}
+
+// Anything but a positive finite rate asks for the device's default.
+double readSampleRate(const IniFile& ini)
+{
+    const double rate = parseDouble(ini.getOr("/Audio/SampleRate", "")).value_or(0);
+    return std::isfinite(rate) && rate > 0 ? rate : 0;
+}
+
+} // namespace
+
+std::filesystem::path settingsFilePath()
+{
+    return platform::settingsFolder() / "settings.ini";
+}
+
+void loadSettings(AppSettings& settings)
+{
+    const auto path = settingsFilePath();
+    std::error_code error;
+    IniFile ini;
+    if (!std::filesystem::exists(path, error) || !ini.load(path)) {
+        return;
+    }
+
+    AudioDeviceSettings devices{ini.getOr("/Audio/HostApi", ""), ini.getOr("/Audio/InputDevice", ""),
+                                ini.getOr("/Audio/OutputDevice", ""), readSampleRate(ini)};
+    if (!devices.hostApi.empty() && !devices.outputDevice.empty()) {
+        settings.audioSettings = std::move(devices);
+    }
+    readBool(ini, "/Audio/MonitorInput", settings.monitorInput);
+
+    const AppSettings defaults;
+    const auto mode = ini.get("/Training/Mode");
+    settings.trainingMode = mode == "ear" ? AppSettings::earMode : AppSettings::fretboardMode;
+    settings.playReferenceNote = defaults.playReferenceNote;
+    readBool(ini, "/Training/PlayReferenceNote", settings.playReferenceNote);
+    settings.showDegrees = defaults.showDegrees;
+    readBool(ini, "/Training/ShowDegrees", settings.showDegrees);
+    settings.restrictStrings = defaults.restrictStrings;
+    readBool(ini, "/Training/RestrictStrings", settings.restrictStrings);
+    settings.trainingSelection = readSelection(ini, "/Training/Selection");
+    settings.referenceSelection = readSelection(ini, "/Reference/Selection");
+}
+
+bool saveSettings(const AppSettings& settings)
+{
+    std::error_code error;
+    std::filesystem::create_directories(platform::settingsFolder(), error);
+    if (error) {
+        return false;
+    }
+    const auto path = settingsFilePath();
+    IniFile ini;
+    ini.load(path);
+
+    if (settings.audioSettings) {
+        ini.set("/Audio/HostApi", settings.audioSettings->hostApi);
+        ini.set("/Audio/InputDevice", settings.audioSettings->inputDevice);
+        ini.set("/Audio/OutputDevice", settings.audioSettings->outputDevice);
+        ini.setNumber("/Audio/SampleRate", settings.audioSettings->sampleRate);
+    }
+    ini.set("/Audio/MonitorInput", boolText(settings.monitorInput));
+    ini.set("/Training/Mode", settings.trainingMode == AppSettings::earMode ? "ear" : "fretboard");
+    ini.set("/Training/PlayReferenceNote", boolText(settings.playReferenceNote));
+    ini.set("/Training/ShowDegrees", boolText(settings.showDegrees));
+    ini.set("/Training/RestrictStrings", boolText(settings.restrictStrings));
+    writeSelection(ini, "/Training/Selection", settings.trainingSelection);
+    writeSelection(ini, "/Reference/Selection", settings.referenceSelection);
+    // Older versions stored the fret range here; the selections hold it now.
+    ini.remove("/Training/RangeStart");
+    ini.remove("/Training/RangeEnd");
+    return ini.save(path);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "audio/AudioDeviceSettings.h"
+#include "theory/NoteSelection.h"
+
+#include <filesystem>
+#include <optional>
+
+// The values the application keeps between runs in settings.ini. AppCore holds them as its first
+// fields; reading and writing them needs nothing else of it, so they form a record of their own.
+struct AppSettings {
+    static constexpr int fretboardMode = 0;
+    static constexpr int earMode = 1;
+
+    // Empty until chosen: the system's default devices are used then.
+    std::optional<AudioDeviceSettings> audioSettings;
+    bool monitorInput = true;
+    int trainingMode = fretboardMode;
+    bool playReferenceNote = true;
+    bool showDegrees = false;
+    bool restrictStrings = false;
+    NoteSelection trainingSelection;
+    NoteSelection referenceSelection;
+
+    bool operator==(const AppSettings&) const = default;
+};
+
+// settings.ini in the user's settings folder.
+std::filesystem::path settingsFilePath();
+
+// Reads settings.ini over the values; a missing or unreadable file or a bad value leaves them as
+// they are (the training values and selections fall back to their defaults), silently.
+void loadSettings(AppSettings& settings);
+
+// Writes the values to settings.ini, keeping the keys of the file it does not handle. False when
+// the folder or the file could not be written; the previous file is then left as it was.
+bool saveSettings(const AppSettings& settings);

@@ -1,0 +1,182 @@
+#include "detection/NoteDetector.h"
+
+#include "support/RenderedGuitar.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Feeds samples in the chunks that 50 ms ticks bring and returns every accepted name.
+std::vector<std::string> namesHeard(NoteDetector& detector, const std::vector<float>& samples, int sampleRate)
+{
+    SampleRingBuffer ring;
+    const auto tick = static_cast<std::size_t>(sampleRate / 20);
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start < samples.size(); start += tick) {
+        ring.write(samples.data() + start, std::min(tick, samples.size() - start));
+        if (detector.update(ring) && detector.state() == DetectorState::NoteDetected)
+            names.push_back(detector.noteName());
+    }
+    return names;
+}
+
+TEST(NoteDetector, NamesRenderedGuitarNotesAcrossTheFretboard)
+{
+    struct Case {
+        int sampleRate;
+        int program;
+        int midiNote;
+        const char* name;
+    };
+    // Low E, the open strings' region, and the top of the neck, where the highest kernel bins count.
+    const Case cases[] = {
+        {44100, test::RenderedGuitar::kSteelGuitar, 40, "E2"},
+        {44100, test::RenderedGuitar::kNylonGuitar, 57, "A3"},
+        {44100, test::RenderedGuitar::kCleanGuitar, 76, "E5"},
+        {44100, test::RenderedGuitar::kSteelGuitar, 79, "G5"},
+        {44100, test::RenderedGuitar::kJazzGuitar, 84, "C6"},
+        {44100, test::RenderedGuitar::kNylonGuitar, 88, "E6"},
+        {48000, test::RenderedGuitar::kJazzGuitar, 45, "A2"},
+        {48000, test::RenderedGuitar::kSteelGuitar, 64, "E4"},
+        {48000, test::RenderedGuitar::kCleanGuitar, 80, "G#5"},
+        {48000, test::RenderedGuitar::kSteelGuitar, 88, "E6"},
+    };
+    for (int rate : {44100, 48000}) {
+        NoteDetector detector(static_cast<float>(rate), DetectionConfig{});
+        for (const Case& c : cases) {
+            if (c.sampleRate != rate)
+                continue;
+            SCOPED_TRACE(testing::Message() << rate << " Hz, program " << c.program << ", " << c.name);
+            test::RenderedGuitar guitar(rate, c.program);
+            EXPECT_EQ(namesHeard(detector, guitar.note(c.midiNote, 1.5, 0.3), rate),
+                      std::vector<std::string>{c.name});
+        }
+    }
+}
+
+TEST(NoteDetector, ASecondPluckDuringCollectionRestartsItOnTheNewNote)
+{
+    test::RenderedGuitar guitar(44100);
+    // The second pluck comes 0.3 s after the first, before the first could be named (0.5 s).
+    const auto samples = guitar.sequence({{45, 0.3, 0.3}, {52, 0.6, 1.0}}, 1.8);
+    NoteDetector detector(44100, DetectionConfig{});
+    EXPECT_EQ(namesHeard(detector, samples, 44100), std::vector<std::string>{"E3"});
+}
+
+TEST(NoteDetector, WarmsUpListensAndKeepsTheLastName)
+{
+    NoteDetector detector(44100, DetectionConfig{});
+    SampleRingBuffer ring;
+    EXPECT_FALSE(detector.update(ring)); // empty ring: nothing happens
+    EXPECT_EQ(detector.state(), DetectorState::WarmingUp);
+
+    // Five frames (4608 samples) end the warm-up: the third tick of 2205 samples brings them.
+    const std::vector<float> silence(2205, 0.0f);
+    for (int tick = 0; tick < 2; ++tick) {
+        ring.write(silence.data(), silence.size());
+        EXPECT_FALSE(detector.update(ring));
+    }
+    ring.write(silence.data(), silence.size());
+    EXPECT_TRUE(detector.update(ring));
+    EXPECT_EQ(detector.state(), DetectorState::Listening);
+
+    test::RenderedGuitar guitar(44100);
+    EXPECT_EQ(namesHeard(detector, guitar.note(55, 1.2, 0.1), 44100), std::vector<std::string>{"G3"});
+    for (int tick = 0; tick < 10; ++tick) {
+        ring.write(silence.data(), silence.size());
+        EXPECT_FALSE(detector.update(ring));
+    }
+    EXPECT_EQ(detector.state(), DetectorState::NoteDetected);
+    EXPECT_EQ(detector.noteName(), "G3");
+}
+
+TEST(NoteDetector, ABacklogOfAWholeBufferStartsOverWithoutForgettingTheName)
+{
+    test::RenderedGuitar guitar(44100);
+    NoteDetector detector(44100, DetectionConfig{});
+    ASSERT_EQ(namesHeard(detector, guitar.note(64, 1.2, 0.3), 44100), std::vector<std::string>{"E4"});
+
+    SampleRingBuffer ring;
+    const std::vector<float> backlog(16384, 0.1f);
+    ring.write(backlog.data(), backlog.size());
+    EXPECT_FALSE(detector.update(ring));
+    EXPECT_EQ(detector.state(), DetectorState::WarmingUp);
+    EXPECT_EQ(ring.available(), 0);
+    EXPECT_EQ(detector.noteName(), "E4");
+
+    // One sample less is an ordinary tick.
+    ring.write(backlog.data(), 16383);
+    detector.update(ring);
+    EXPECT_EQ(ring.available(), 0);
+    EXPECT_NE(detector.state(), DetectorState::WarmingUp);
+}
+
+TEST(NoteDetector, TheAttackSkipNeverSwallowsTheWholeBuffer)
+{
+    DetectionConfig config;
+    config.samplesToSkipAfterOnset = 65536;
+    EXPECT_EQ(NoteDetector(44100, config).samplesToSkipAfterOnset(), 16383u);
+    config.samplesToSkipAfterOnset = 4096;
+    EXPECT_EQ(NoteDetector(44100, config).samplesToSkipAfterOnset(), 4096u);
+}
+
+// A spectrum whose harmonic product is strongest at bin m, plus background in other bins.
+std::vector<float> spectrumWithNote(std::uint32_t m, float background = 0.0f)
+{
+    std::vector<float> spectrum(79, 0.0f);
+    spectrum[m] = 1.0f;
+    spectrum[m + 12] = 1.0f;
+    spectrum[m + 19] = 1.0f;
+    spectrum[78] += background;
+    return spectrum;
+}
+
+TEST(NoteDetector, NamesTheStrongestHarmonicProduct)
+{
+    const NoteDetector detector(44100, DetectionConfig{});
+    struct Case {
+        std::uint32_t bin;
+        const char* name;
+    };
+    for (const Case& c :
+         {Case{0, "E2"}, Case{8, "C3"}, Case{20, "C4"}, Case{36, "E5"}, Case{39, "G5"}, Case{48, "E6"}})
+        EXPECT_EQ(detector.nameFromSpectrum(spectrumWithNote(c.bin)), c.name) << c.bin;
+    // Bins above E6 are beyond the fretboard: never named, even when strongest.
+    EXPECT_EQ(detector.nameFromSpectrum(spectrumWithNote(59)), "");
+    // Equal products: the lower bin wins.
+    std::vector<float> tie = spectrumWithNote(5);
+    tie[10] = tie[22] = tie[29] = 1.0f;
+    EXPECT_EQ(detector.nameFromSpectrum(tie), "A2");
+}
+
+TEST(NoteDetector, RejectsSilenceAndNotesThatDoNotStandOut)
+{
+    const NoteDetector detector(44100, DetectionConfig{});
+    EXPECT_EQ(detector.nameFromSpectrum(std::vector<float>(79, 0.0f)), "");
+    // Harmonic share 3 / (3 + 7) is exactly the default threshold 0.3: accepted. The background
+    // sits in bin 40, below the full-row bins, so it counts in the total.
+    std::vector<float> spectrum = spectrumWithNote(0);
+    spectrum[40] = 7.0f;
+    EXPECT_EQ(detector.nameFromSpectrum(spectrum), "E2");
+    spectrum[40] = 7.01f;
+    EXPECT_EQ(detector.nameFromSpectrum(spectrum), "");
+}
+
+TEST(NoteDetector, AHighCandidateWinsOnlyWhenItClearlyDominates)
+{
+    const NoteDetector detector(44100, DetectionConfig{});
+    ASSERT_EQ(detector.kernel().firstFullRowBin(), 56u);
+    // Low candidate A2 (bin 5) with product 1; high candidate G5 (bin 39) with product p.
+    const auto spectrumWith = [](float highProduct) {
+        std::vector<float> spectrum = spectrumWithNote(5);
+        const float factor = std::cbrt(highProduct);
+        spectrum[39] = spectrum[51] = spectrum[58] = factor;
+        return spectrum;
+    };
+    EXPECT_EQ(detector.nameFromSpectrum(spectrumWith(20.0f)), "A2");
+    EXPECT_EQ(detector.nameFromSpectrum(spectrumWith(40.0f)), "G5");
+}
+
+} // namespace

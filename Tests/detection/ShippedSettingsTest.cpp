@@ -1,0 +1,17 @@
+#include "detection/DetectionConfig.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ShippedDetectionSettings, HoldEveryDefaultAndReadWithoutWarnings)
+{
+    std::vector<std::string> warnings;
+    const DetectionConfig shipped =
+        readDetectionConfig(test::sourceDir() / "Source" / "detection" / "detection.ini", warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(shipped, DetectionConfig{});
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+#include "settings/AppSettings.h"
+
+#include "support/FileSizeLimit.h"
+#include "support/ScopedEnv.h"
+#include "support/TestPaths.h"
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+
+namespace {
+
+class AppSettingsTest : public ::testing::Test {
+protected:
+    void TearDown() override { std::filesystem::remove_all(home); }
+
+    void writeFile(const std::string& bytes)
+    {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+    std::string fileBytes() const
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    AppSettings loaded(const std::string& bytes)
+    {
+        writeFile(bytes);
+        AppSettings settings;
+        loadSettings(settings);
+        return settings;
+    }
+
+    std::filesystem::path home = test::makeTempDir("settings");
+    test::ScopedEnv configHome{"XDG_CONFIG_HOME", home.string()};
+    std::filesystem::path file = home / "Fretquill" / "settings.ini";
+};
+
+const std::string selectionKeys = "Selection/Chord=major\n"
+                                  "Selection/Degrees=111111111111\n"
+                                  "Selection/FretAnchor=0\n"
+                                  "Selection/FretFrom=0\n"
+                                  "Selection/FretTo=12\n"
+                                  "Selection/Labels=degrees\n"
+                                  "Selection/Preset=custom\n"
+                                  "Selection/Root=9\n"
+                                  "Selection/Scale=chromatic\n"
+                                  "Selection/Strings=111111\n"
+                                  "Selection/Type=scale\n";
+
+TEST_F(AppSettingsTest, TheFileLivesInTheSettingsFolder)
+{
+    EXPECT_EQ(settingsFilePath(), file);
+}
+
+TEST_F(AppSettingsTest, WithoutAFileEveryValueStaysAsItWas)
+{
+    AppSettings settings;
+    loadSettings(settings);
+    EXPECT_EQ(settings, AppSettings{});
+    EXPECT_FALSE(settings.audioSettings);
+    EXPECT_TRUE(settings.monitorInput);
+    EXPECT_EQ(settings.trainingMode, AppSettings::fretboardMode);
+    EXPECT_TRUE(settings.playReferenceNote);
+    EXPECT_FALSE(settings.showDegrees);
+    EXPECT_FALSE(settings.restrictStrings);
+    EXPECT_EQ(settings.trainingSelection, NoteSelection{});
+
+    settings.showDegrees = true;
+    loadSettings(settings);
+    EXPECT_TRUE(settings.showDegrees);
+}
+
+TEST_F(AppSettingsTest, ReadsEveryValue)
+{
+    const AppSettings settings = loaded("[Audio]\n"
+                                        "HostApi=JACK Audio Connection Kit\n"
+                                        "InputDevice=system\n"
+                                        "OutputDevice=system\n"
+                                        "SampleRate=48000\n"
+                                        "MonitorInput=false\n"
+                                        "[Training]\n"
+                                        "Mode=ear\n"
+                                        "PlayReferenceNote=0\n"
+                                        "ShowDegrees=true\n"
+                                        "RestrictStrings=1\n"
+                                        "Selection/Type=chord\n"
+                                        "Selection/Chord=minor\n"
+                                        "Selection/Root=4\n"
+                                        "[Reference]\n"
+                                        "Selection/FretFrom=5\n"
+                                        "Selection/FretTo=9\n");
+    AppSettings expected;
+    expected.audioSettings = AudioDeviceSettings{"JACK Audio Connection Kit", "system", "system", 48000.0};
+    expected.monitorInput = false;
+    expected.trainingMode = AppSettings::earMode;
+    expected.playReferenceNote = false;
+    expected.showDegrees = true;
+    expected.restrictStrings = true;
+    expected.trainingSelection.type = NoteSelection::chordType;
+    expected.trainingSelection.chordIndex = 1;
+    expected.trainingSelection.root = 4;
+    expected.trainingSelection.normalise();
+    expected.referenceSelection.fretFrom = 5;
+    expected.referenceSelection.fretTo = 9;
+    expected.referenceSelection.fretAnchor = 5;
+    expected.referenceSelection.normalise();
+    EXPECT_EQ(settings, expected);
+}
+
+struct LoadCase {
+    std::string file;
+    std::function<void(AppSettings&)> expect;
+};
+
+TEST_F(AppSettingsTest, OdditiesFallBackQuietly)
+{
+    const std::string devices = "[Audio]\nHostApi=ALSA\nOutputDevice=out\n";
+    const auto rate = [](double hz) {
+        return [hz](AppSettings& s) { s.audioSettings = AudioDeviceSettings{"ALSA", "", "out", hz}; };
+    };
+    const LoadCase cases[] = {
+        {"[Audio]\nHostApi=ALSA\nInputDevice=in\nOutputDevice=\n", {}},
+        {"[Audio]\nInputDevice=in\nOutputDevice=out\n", {}},
+        {devices, rate(0)},
+        {devices + "SampleRate=48000\n", rate(48000)},
+        {devices + "SampleRate = 88200 \n", rate(88200)},
+        {devices + "SampleRate=48k\n", rate(0)},
+        {devices + "SampleRate=\n", rate(0)},
+        {devices + "SampleRate=-44100\n", rate(0)},
+        {devices + "SampleRate=nan\n", rate(0)},
+        {devices + "SampleRate=inf\n", rate(0)},
+        {"[Audio]\nMonitorInput=yes\n", {}},
+        {"[Audio]\nMonitorInput=TRUE\n", {}},
+        {"[Audio]\nMonitorInput=0\n", [](auto& s) { s.monitorInput = false; }},
+        {"[Training]\nMode=Ear\n", {}},
+        {"[Training]\nMode=ear \n", [](auto& s) { s.trainingMode = AppSettings::earMode; }},
+        {"[Training]\nMode=2\n", {}},
+        {"[Training]\nShowDegrees=2\nPlayReferenceNote=\n", {}},
+        {"[Training]\nSelection/Root=12\nSelection/Degrees=11111111111\n", {}},
+        {"Mode=ear\n[training]\nMode=ear\n", {}},
+    };
+    for (const auto& c : cases) {
+        AppSettings expected;
+        if (c.expect) {
+            c.expect(expected);
+        }
+        EXPECT_EQ(loaded(c.file), expected) << c.file;
+    }
+}
+
+TEST_F(AppSettingsTest, SavesTheValuesInByteOrder)
+{
+    AppSettings settings;
+    settings.audioSettings = AudioDeviceSettings{"ALSA", "USB Audio", "Speakers", 44100};
+    ASSERT_TRUE(saveSettings(settings));
+    EXPECT_EQ(fileBytes(), "[Audio]\n"
+                           "HostApi=ALSA\n"
+                           "InputDevice=USB Audio\n"
+                           "MonitorInput=1\n"
+                           "OutputDevice=Speakers\n"
+                           "SampleRate=44100\n"
+                           "\n"
+                           "[Reference]\n" +
+                               selectionKeys +
+                               "\n"
+                               "[Training]\n"
+                               "Mode=fretboard\n"
+                               "PlayReferenceNote=1\n"
+                               "RestrictStrings=0\n" +
+                               selectionKeys +
+                               "ShowDegrees=0\n"
+                               "\n");
+}
+
+TEST_F(AppSettingsTest, SaveKeepsForeignKeysAndDropsTheOldRange)
+{
+    writeFile("; hand-written\n"
+              "[Audio]\nHostApi=OSS\nOutputDevice=/dev/dsp\nSampleRate=22050\nLatency=low\n"
+              "[Plugins]\nTheme=dark\n"
+              "[Training]\nRangeStart=3\nRangeEnd=9\nMode=ear\n");
+    AppSettings settings;
+    settings.monitorInput = false;
+    ASSERT_TRUE(saveSettings(settings));
+
+    const std::string saved = fileBytes();
+    EXPECT_NE(saved.find("[Audio]\nHostApi=OSS\nLatency=low\nMonitorInput=0\nOutputDevice=/dev/dsp\n"
+                         "SampleRate=22050\n\n[Plugins]\nTheme=dark\n\n[Reference]\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find("Range"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Mode=fretboard\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("hand-written"), std::string::npos) << saved;
+}
+
+TEST_F(AppSettingsTest, RepeatedSavesWriteIdenticalBytesThatReadBackTheSame)
+{
+    AppSettings settings;
+    settings.audioSettings = AudioDeviceSettings{"JACK", " padded in ", "system", 88200};
+    settings.monitorInput = false;
+    settings.trainingMode = AppSettings::earMode;
+    settings.restrictStrings = true;
+    settings.trainingSelection.scaleIndex = 2;
+    settings.trainingSelection.resetDegrees();
+    settings.trainingSelection.strings = {true, false, true, false, true, false};
+    settings.referenceSelection.type = NoteSelection::chordType;
+    settings.referenceSelection.root = 0;
+    settings.referenceSelection.labels = NoteSelection::labelsOff;
+    settings.referenceSelection.resetDegrees();
+
+    ASSERT_TRUE(saveSettings(settings));
+    const std::string first = fileBytes();
+    ASSERT_TRUE(saveSettings(settings));
+    EXPECT_EQ(fileBytes(), first);
+    EXPECT_NE(first.find("SampleRate=88200\n"), std::string::npos);
+
+    AppSettings read;
+    loadSettings(read);
+    EXPECT_EQ(read, settings);
+}
+
+TEST_F(AppSettingsTest, SaveFailsWhenTheFolderCannotBeMade)
+{
+    std::ofstream(home / "blocker") << "a file where a folder should be";
+    const test::ScopedEnv blocked("XDG_CONFIG_HOME", (home / "blocker").string());
+    EXPECT_FALSE(saveSettings(AppSettings{}));
+}
+
+TEST_F(AppSettingsTest, FailedSaveLeavesThePreviousFileIntact)
+{
+    const std::string before = "[Audio]\nHostApi=ALSA\nOutputDevice=out\n\n";
+    writeFile(before);
+    {
+        const test::FileSizeLimit fullDisk(100);
+        EXPECT_FALSE(saveSettings(AppSettings{}));
+    }
+    EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1)
+        << "no temporary file left";
+}
+
+TEST_F(AppSettingsTest, LineEndsAndAMissingFinalLineFeedDoNotMatter)
+{
+    const std::string lines[] = {"[Audio]",    "HostApi=ALSA", "OutputDevice=out", "SampleRate=48000",
+                                 "[Training]", "Mode=ear",     "Selection/Root=2"};
+    std::string unix, windows;
+    for (const auto& line : lines) {
+        unix += line + "\n";
+        windows += line + "\r\n";
+    }
+    const AppSettings expected = loaded(unix);
+    EXPECT_EQ(expected.trainingMode, AppSettings::earMode);
+    EXPECT_EQ(expected.trainingSelection.root, 2);
+    EXPECT_EQ(loaded(windows), expected);
+    EXPECT_EQ(loaded(unix.substr(0, unix.size() - 1)), expected);
+}
+
+TEST_F(AppSettingsTest, GarbageNeverGivesAnInconsistentSelection)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const std::string prefixes[] = {"[Training]\nSelection/Root=", "[Reference]\nSelection/FretTo=",
+                                    "[Training]\nSelection/Degrees=", "[Audio]\nSampleRate="};
+    for (const auto& prefix : prefixes) {
+        std::string bytes = prefix;
+        for (int i = 0; i < 2000; ++i) {
+            bytes += static_cast<char>(byte(random));
+        }
+        bytes += std::string(10'000'000, '1') + '\0' + "\n";
+        const AppSettings settings = loaded(bytes);
+        for (NoteSelection selection : {settings.trainingSelection, settings.referenceSelection}) {
+            const NoteSelection before = selection;
+            selection.normalise();
+            EXPECT_EQ(selection, before) << "read selections come normalised";
+        }
+        EXPECT_FALSE(settings.audioSettings);
+    }
+}
+
+} // namespace

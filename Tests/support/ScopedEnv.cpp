@@ -1,0 +1,33 @@
+#include "support/ScopedEnv.h"
+
+#include <cstdlib>
+
+namespace test {
+
+namespace {
+
+void apply(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        unsetenv(name.c_str());
+    }
+}
+
+} // namespace
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name(std::move(name))
+{
+    if (const char* old = std::getenv(this->name.c_str())) {
+        previous = old;
+    }
+    apply(this->name, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    apply(name, previous);
+}
+
+} // namespace test

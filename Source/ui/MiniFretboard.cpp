@@ -3,8 +3,8 @@
 #include "dom/Element.h"
 #include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
-#include "theory/Notes.h"
 #include "theory/NoteSelection.h"
+#include "theory/Notes.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ bool contains(const std::vector<int>& intervals, int interval)
     return std::find(intervals.begin(), intervals.end(), interval) != intervals.end();
 }
 
-}  // namespace
+} // namespace
 
 std::string MiniFretboard::markup()
 {
@@ -188,4 +188,4 @@ void MiniFretboard::update(const NoteSelection& selection)
     }
 }
 
-}  // namespace ui
+} // namespace ui

@@ -65,4 +65,4 @@ private:
     dom::Element* inlayRow_ = nullptr;
 };
 
-}  // namespace ui
+} // namespace ui

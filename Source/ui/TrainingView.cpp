@@ -39,11 +39,11 @@ float largest(const std::vector<float>& levels)
     return levels.empty() ? 0.0f : *std::max_element(levels.begin(), levels.end());
 }
 
-}  // namespace
+} // namespace
 
 TrainingView::TrainingView(Navigator& navigator, AppCore& core, Now now)
-    : View(ViewKind::Page, "training", "ui/training.rml"), navigator_(navigator), core_(core), now_(std::move(now)),
-      random_(std::random_device{}())
+    : View(ViewKind::Page, "training", "ui/training.rml"), navigator_(navigator), core_(core),
+      now_(std::move(now)), random_(std::random_device{}())
 {
     mode_ = core_.trainingMode == earMode ? "ear" : "fretboard";
     playNote_ = core_.playReferenceNote;
@@ -401,8 +401,8 @@ void TrainingView::onFinished(std::int32_t firstTryCorrect, std::int32_t answere
     const TrainingEngine& e = *engine();
     done_ = true;
     running_ = 0;
-    const float accuracy = answered > 0 ? static_cast<float>(firstTryCorrect) * 100.0f / static_cast<float>(answered)
-                                        : 0.0f;
+    const float accuracy =
+        answered > 0 ? static_cast<float>(firstTryCorrect) * 100.0f / static_cast<float>(answered) : 0.0f;
     resultKind_ = accuracy >= 80.0f ? "good" : accuracy >= 50.0f ? "fair" : "poor";
     resultTitle_ = format("%d/%d notes found", firstTryCorrect, answered);
     resultAccuracy_ = format("%.0f%%", static_cast<double>(accuracy));
@@ -428,8 +428,8 @@ void TrainingView::updateMeter()
     recentLevels_ = e != nullptr ? e->latestPeaks(recentLevelCount) : std::vector<float>{};
     const double peak = std::clamp(static_cast<double>(largest(recentLevels_)), 0.0, 1.0);
     // std::lround rounds halves away from zero, so a peak of 1/256 already lights one segment.
-    const auto level =
-        static_cast<std::int32_t>(std::clamp<long>(std::lround(meterSegments * std::sqrt(peak)), 0, meterSegments));
+    const auto level = static_cast<std::int32_t>(
+        std::clamp<long>(std::lround(meterSegments * std::sqrt(peak)), 0, meterSegments));
     if (level != meterLevel_) {
         meterLevel_ = level;
         dirty("meter_level");
@@ -476,4 +476,4 @@ void TrainingView::dirty(const char* name)
     model().DirtyVariable(name);
 }
 
-}  // namespace ui
+} // namespace ui

@@ -124,4 +124,4 @@ private:
     std::mt19937 random_;
 };
 
-}  // namespace ui
+} // namespace ui

@@ -9,7 +9,6 @@
 #include "theory/NoteSelection.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -112,12 +111,13 @@ TEST_F(MiniFretboardTest, HighRangeMovesTheWindowHidesTheNutAndNumbersTheFirstFr
     const struct {
         int column;
         std::string content;
-    } inlays[] = {{1, ""}, {2, onePip}, {4, onePip}, {6, onePip}, {8, onePip}, {10, ""}, {11, twoPips}, {12, ""}};
+    } inlays[] = {{1, ""},     {2, onePip}, {4, onePip},   {6, onePip},
+                  {8, onePip}, {10, ""},    {11, twoPips}, {12, ""}};
     for (const auto& expected : inlays) {
         EXPECT_EQ(inlay(expected.column), expected.content) << "fret " << 13 + expected.column;
     }
-    EXPECT_FALSE(dot(0, 4)->IsClassSet("outside"));  // fret 17
-    EXPECT_TRUE(dot(0, 5)->IsClassSet("outside"));   // fret 18
+    EXPECT_FALSE(dot(0, 4)->IsClassSet("outside")); // fret 17
+    EXPECT_TRUE(dot(0, 5)->IsClassSet("outside"));  // fret 18
 }
 
 TEST_F(MiniFretboardTest, RangeWiderThanTheWindowShowsFromTheNutWithNothingOutside)
@@ -147,7 +147,7 @@ TEST_F(MiniFretboardTest, DotsTakeTheirRoleFromTheScaleAndHideDisabledDegrees)
     board_.update(selection);
     EXPECT_TRUE(dot(0, 2)->IsClassSet("hidden"));
     EXPECT_EQ(dot(0, 5)->GetClassNames(), "mb-dot outside root");
-    EXPECT_EQ(dot(1, 1)->GetClassNames(), "mb-dot scale");  // C on the B string
+    EXPECT_EQ(dot(1, 1)->GetClassNames(), "mb-dot scale"); // C on the B string
 }
 
 TEST_F(MiniFretboardTest, ChordSelectionsUseTheTriadsTones)
@@ -155,12 +155,12 @@ TEST_F(MiniFretboardTest, ChordSelectionsUseTheTriadsTones)
     NoteSelection selection;
     selection.type = NoteSelection::chordType;
     selection.chordIndex = findChord("minor");
-    selection.root = 4;  // E minor: E G B
+    selection.root = 4; // E minor: E G B
     selection.preset = "custom";
     board_.update(selection);
-    EXPECT_TRUE(dot(0, 0)->IsClassSet("root"));       // E
-    EXPECT_TRUE(dot(0, 3)->IsClassSet("scale"));      // G
-    EXPECT_TRUE(dot(0, 1)->IsClassSet("chromatic"));  // F
+    EXPECT_TRUE(dot(0, 0)->IsClassSet("root"));      // E
+    EXPECT_TRUE(dot(0, 3)->IsClassSet("scale"));     // G
+    EXPECT_TRUE(dot(0, 1)->IsClassSet("chromatic")); // F
 }
 
 TEST_F(MiniFretboardTest, MissingContainerLeavesTheOtherDiagramWorking)
@@ -186,4 +186,4 @@ TEST_F(MiniFretboardTest, ClassesAndInlaysReachThePage)
     EXPECT_EQ(page.textOf(page.node(inlayRow()->GetChild(0)->uid())), "13");
 }
 
-}  // namespace
+} // namespace

@@ -1,23 +1,22 @@
+#include "ui/TrainingView.h"
+
 #include "RecordingNavigator.h"
 #include "ViewHarness.h"
-
 #include "app/core/AppCore.h"
+#include "dom/DataModel.h"
 #include "dom/ElementDocument.h"
 #include "settings/AppSettings.h"
-#include "support/AlsaNullDevice.h"
 #include "support/JackServer.h"
 #include "support/TestPaths.h"
 #include "theory/Catalogue.h"
 #include "training/TrainingEngine.h"
 #include "ui/StartView.h"
-#include "ui/TrainingView.h"
 #include "ui/ViewManager.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -37,15 +36,18 @@ public:
     ui::ResultCallback lastCallback;
 };
 
-// A training page on the recording renderer over a real AppCore whose audio stream runs on
-// ALSA's null device, with a clock the test moves by hand. Sessions are three notes long.
+// A training page on the recording renderer over a real AppCore whose audio stream runs on a
+// private JACK server, with a clock the test moves by hand. Sessions are three notes long.
 class TrainingViewTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         test::isolateFromJack();
-        test::useAlsaNullDevice();
+        server = std::make_unique<test::JackServer>();
     }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(server->running()) << server->log(); }
 
     TrainingViewTest()
     {
@@ -55,7 +57,6 @@ protected:
         std::ofstream(programFolder / "detection.ini") << "[Session]\nNotesPerSession = 3\n";
         places = AppCore::Places::ofProgram();
         places.programFolder = programFolder;
-        places.settingsFolder = home / "Fretquill";
     }
 
     ~TrainingViewTest() override { manager.shutdown(); }
@@ -149,13 +150,15 @@ protected:
         return selection;
     }
 
+    static inline std::unique_ptr<test::JackServer> server;
     std::filesystem::path programFolder;
     AppCore::Places places;
     std::unique_ptr<AppCore> core;
-    TrainingView::Clock::time_point now = TrainingView::Clock::time_point() + 1000s;
+    ui::TrainingView::Clock::time_point now = ui::TrainingView::Clock::time_point() + 1000s;
     test::ViewHarness harness;
     DialogNavigator navigator;
-    ui::ViewManager manager{[] {}, [this](ViewId id, ui::Navigator&) -> std::unique_ptr<ui::View> {
+    ui::ViewManager manager{[] {},
+                            [this](ViewId id, ui::Navigator&) -> std::unique_ptr<ui::View> {
                                 if (id == ViewId::Start) {
                                     return std::make_unique<ui::StartView>(navigator);
                                 }
@@ -166,8 +169,6 @@ protected:
                                 return nullptr;
                             }};
 };
-
-using TrainingView = ui::TrainingView;
 
 TEST_F(TrainingViewTest, SetupStartsFromTheStoredOptionsAndSelection)
 {
@@ -334,7 +335,7 @@ TEST_F(TrainingViewTest, EarModeAsksToListenAndOffersRepeat)
 
 TEST_F(TrainingViewTest, SharpTargetsSplitIntoLetterSignAndOctave)
 {
-    NoteSelection fSharp;  // F#2 only: low E string, second fret
+    NoteSelection fSharp; // F#2 only: low E string, second fret
     fSharp.strings = {false, false, false, false, false, true};
     fSharp.fretFrom = 2;
     fSharp.fretTo = 2;
@@ -348,11 +349,11 @@ TEST_F(TrainingViewTest, SharpTargetsSplitIntoLetterSignAndOctave)
 
 TEST_F(TrainingViewTest, DegreePromptsShowTheDegreeOnlyForScalesAndChordsInFretboardMode)
 {
-    NoteSelection minorThird = aMinor();  // only C, the third degree of A minor
+    NoteSelection minorThird = aMinor(); // only C, the third degree of A minor
     minorThird.degrees.fill(false);
     minorThird.degrees[3] = true;
     minorThird.preset = "custom";
-    NoteSelection chordThird;  // E minor triad, only its minor third G
+    NoteSelection chordThird; // E minor triad, only its minor third G
     chordThird.type = NoteSelection::chordType;
     chordThird.chordIndex = findChord("minor");
     chordThird.root = 4;
@@ -409,7 +410,7 @@ TEST_F(TrainingViewTest, JudgementsShowFeedbackThatExpiresAfterOneAndAHalfSecond
     EXPECT_EQ(text("round_label"), "Round 2 / 3");
     EXPECT_TRUE(harness.pageHasClass("ui/training.rml", "target", "correct"));
 
-    engine().tick();  // deals the next target
+    engine().tick(); // deals the next target
     EXPECT_EQ(number("flash_phase"), 2);
     tick(1499ms);
     EXPECT_EQ(text("feedback_kind"), "correct");
@@ -460,10 +461,8 @@ TEST_F(TrainingViewTest, ResultKindFollowsTheFirstTryShare)
         std::string accuracy;
         std::string kind;
     } cases[] = {
-        {15, 20, "15/20 notes found", "75%", "fair"},
-        {4, 5, "4/5 notes found", "80%", "good"},
-        {1, 2, "1/2 notes found", "50%", "fair"},
-        {1, 3, "1/3 notes found", "33%", "poor"},
+        {15, 20, "15/20 notes found", "75%", "fair"}, {4, 5, "4/5 notes found", "80%", "good"},
+        {1, 2, "1/2 notes found", "50%", "fair"},     {1, 3, "1/3 notes found", "33%", "poor"},
         {0, 0, "0/0 notes found", "0%", "poor"},
     };
     for (const auto& c : cases) {
@@ -480,7 +479,7 @@ TEST_F(TrainingViewTest, PauseMirrorsTheEngineAndRepeatOnlyWorksWhileListening)
 {
     ASSERT_TRUE(makeCore().synth) << "the reference notes need a SoundFont";
     open();
-    click("repeat");  // not shown and no drill: nothing
+    click("repeat"); // not shown and no drill: nothing
     EXPECT_FALSE(engine().referenceSounding());
 
     setVariable("mode", "fretboard");
@@ -555,6 +554,10 @@ protected:
         click("start");
         ASSERT_TRUE(engine().running());
         core->audioEngine->close();
+        // Blocks the stream delivered leave the six-block window.
+        for (int block = 0; block < 6; ++block) {
+            hear(0.0f);
+        }
         tick();
         harness.context.Update();
     }
@@ -661,4 +664,4 @@ TEST_F(TrainingSignalTest, NoWarningOutsideARunningDrill)
     EXPECT_FALSE(flag("no_signal"));
 }
 
-}  // namespace
+} // namespace

@@ -14,4 +14,4 @@ std::filesystem::path programDir();
 // A fresh, empty folder for one test's files, under the system's temporary folder.
 std::filesystem::path makeTempDir(const std::string& name);
 
-}  // namespace test
+} // namespace test

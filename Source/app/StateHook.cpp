@@ -1,0 +1,92 @@
+#include "app/StateHook.h"
+
+#include "dom/Context.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace app {
+
+namespace {
+
+// Resolves after the next frame has been painted, with the boxes of the visible elements.
+constexpr const char* kPaintedScript = R"js(
+await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const boxes = {};
+for (const element of document.querySelectorAll('[id]')) {
+    const box = element.getBoundingClientRect();
+    if (box.width > 0 && box.height > 0 && element.checkVisibility())
+        boxes[element.id] = [Math.round(box.x), Math.round(box.y), Math.round(box.width), Math.round(box.height)];
+}
+return JSON.stringify(boxes);
+)js";
+
+std::int64_t monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+StateHook::StateHook()
+{
+    if (const char* file = std::getenv("FRETQUILL_STATE_FILE"))
+        file_ = file;
+}
+
+StateHook::~StateHook()
+{
+    if (cancellable_ != nullptr) {
+        g_cancellable_cancel(cancellable_);
+        g_object_unref(cancellable_);
+    }
+}
+
+void StateHook::update(const dom::PageReport& report, WebKitWebView* view)
+{
+    if (file_.empty() || view == nullptr || report.appliedBatch == lastBatch_)
+        return;
+    lastBatch_ = report.appliedBatch;
+    ready_ = report.ready;
+    shown_ = report.shownDocuments;
+    if (cancellable_ == nullptr)
+        cancellable_ = g_cancellable_new();
+    webkit_web_view_call_async_javascript_function(view, kPaintedScript, -1, nullptr, nullptr, nullptr,
+                                                   cancellable_, &onPainted, this);
+}
+
+void StateHook::onPainted(GObject* view, GAsyncResult* result, gpointer self)
+{
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (error != nullptr) {
+        // Cancelled means the hook is gone: self must not be touched.
+        g_error_free(error);
+        return;
+    }
+    char* text = jsc_value_to_string(value);
+    static_cast<StateHook*>(self)->write(text != nullptr ? text : "{}");
+    g_free(text);
+    g_object_unref(value);
+}
+
+void StateHook::write(const std::string& elementsJson)
+{
+    const nlohmann::json state{{"ready", ready_},
+                               {"appliedBatch", lastBatch_},
+                               {"shownDocuments", shown_},
+                               {"painted", true},
+                               {"paintedMonotonicMs", monotonicMs()},
+                               {"elements", nlohmann::json::parse(elementsJson, nullptr, false)}};
+    const std::string temporary = file_ + ".tmp";
+    std::ofstream(temporary, std::ios::trunc) << state.dump() << '\n';
+    std::rename(temporary.c_str(), file_.c_str());
+}
+
+} // namespace app

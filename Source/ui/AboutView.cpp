@@ -1,0 +1,57 @@
+#include "ui/AboutView.h"
+
+#include "app/Version.h"
+#include "ui/Navigator.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace ui {
+
+AboutView::AboutView(Navigator& navigator, ViewServices services)
+    : View(ViewKind::Page, "about", "ui/about.rml"), navigator_(navigator), services_(std::move(services)),
+      appName_(app::kProductName), version_(app::kVersion), websiteUrl_(WebsiteUrl),
+      copyright_("Copyright \u00a9 2026 The Fretquill developers"), detectionFile_("detection.ini")
+{
+}
+
+void AboutView::bindModel(dom::DataModelConstructor& constructor)
+{
+    constructor.Bind("app_name", &appName_);
+    constructor.Bind("version", &version_);
+    constructor.Bind("website_url", &websiteUrl_);
+    constructor.Bind("copyright", &copyright_);
+    constructor.Bind("detection_file", &detectionFile_);
+    constructor.BindEventCallback("back", callback([this] { navigator_.back(); }));
+    constructor.BindEventCallback("open_website", callback([this] { openExternal(WebsiteUrl); }));
+    constructor.BindEventCallback("open_donate", callback([this] { openExternal(DonateUrl); }));
+    constructor.BindEventCallback("show_license",
+                                  callback([this] { showTextFile("LICENSE.txt", "License agreement"); }));
+    constructor.BindEventCallback(
+        "show_notices", callback([this] { showTextFile("THIRD-PARTY-NOTICES.txt", "Third-party notices"); }));
+}
+
+void AboutView::openExternal(const std::string& target) const
+{
+    if (services_.openExternal)
+        services_.openExternal(target);
+}
+
+void AboutView::showTextFile(const std::string& fileName, const std::string& title)
+{
+    const std::filesystem::path path = services_.programFolder / fileName;
+    dom::Dictionary parameters{{"title", title}, {"mono", true}};
+    std::ifstream file(path, std::ios::binary);
+    if (file) {
+        parameters["text"] =
+            std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } else {
+        parameters["text"] = "The file " + fileName +
+                             " was not found next to the application.\n\nExpected location:\n" +
+                             path.string();
+        parameters["mono"] = false;
+    }
+    navigator_.openDialog(ViewId::Message, std::move(parameters), {});
+}
+
+} // namespace ui

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/View.h"
+#include "ui/ViewFactory.h"
+
+#include <string>
+
+namespace ui {
+
+class Navigator;
+
+// Product, version, website, copyright and the detection file's name, with links to the website
+// and the donation page and the licence texts shown in the message dialog.
+class AboutView : public View {
+public:
+    static constexpr const char* WebsiteUrl = "https://fretquill.org/";
+    static constexpr const char* DonateUrl = "https://fretquill.org/donate";
+
+    AboutView(Navigator& navigator, ViewServices services);
+
+    void bindModel(dom::DataModelConstructor& constructor) override;
+
+private:
+    // Opens the message dialog with a text file from the program's folder, byte for byte.
+    void showTextFile(const std::string& fileName, const std::string& title);
+    void openExternal(const std::string& target) const;
+
+    Navigator& navigator_;
+    ViewServices services_;
+    std::string appName_;
+    std::string version_;
+    std::string websiteUrl_;
+    std::string copyright_;
+    std::string detectionFile_;
+};
+
+} // namespace ui

@@ -1,0 +1,40 @@
+#include "ui/MessageView.h"
+
+#include "ui/Navigator.h"
+
+namespace ui {
+
+namespace {
+
+template <typename T> T parameter(const dom::Dictionary& parameters, const std::string& name, T absent)
+{
+    auto it = parameters.find(name);
+    return it == parameters.end() ? absent : it->second.Get<T>(absent);
+}
+
+} // namespace
+
+MessageView::MessageView(Navigator& navigator)
+    : View(ViewKind::Dialog, "message", "ui/message.rml"), navigator_(navigator)
+{
+}
+
+void MessageView::bindModel(dom::DataModelConstructor& constructor)
+{
+    constructor.Bind("title", &title_);
+    constructor.Bind("text", &text_);
+    constructor.Bind("mono", &mono_);
+    constructor.BindEventCallback("close", callback([this] {
+                                      navigator_.closeDialog({Result::Accepted, {}});
+                                  }));
+}
+
+void MessageView::onShow(const dom::Dictionary& parameters)
+{
+    title_ = parameter<std::string>(parameters, "title", "");
+    text_ = parameter<std::string>(parameters, "text", "");
+    mono_ = parameter<bool>(parameters, "mono", false);
+    model().DirtyAllVariables();
+}
+
+} // namespace ui

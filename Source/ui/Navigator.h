@@ -1,0 +1,25 @@
+#pragma once
+
+#include "dom/Variant.h"
+#include "ui/Result.h"
+#include "ui/ViewId.h"
+
+namespace ui {
+
+// What views use to move between screens. Every operation only queues a request and
+// returns at once, so it is safe inside event callbacks, onShow, onLeave and dialog
+// callbacks; the main loop executes the queue once per pass. Main thread only.
+class Navigator {
+public:
+    virtual ~Navigator() = default;
+
+    virtual void navigate(ViewId id, dom::Dictionary parameters) = 0;
+    virtual void back() = 0;
+    // A pointer parameter must outlive the dialog: the dialog reads it until it closes.
+    virtual void openDialog(ViewId id, dom::Dictionary parameters, ResultCallback onClose) = 0;
+    // Closes the topmost dialog, whichever view asks.
+    virtual void closeDialog(Result result) = 0;
+    virtual void quit() = 0;
+};
+
+} // namespace ui

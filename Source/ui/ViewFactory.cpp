@@ -1,0 +1,28 @@
+#include "ui/ViewFactory.h"
+
+#include "ui/AboutView.h"
+#include "ui/MessageView.h"
+#include "ui/StartView.h"
+
+namespace ui {
+
+// The one place that knows which class serves which identifier. Identifiers without a view yet
+// yield null, which the view manager logs as a failed navigation.
+ViewFactory standardViewFactory(AppCore* core, ViewServices services)
+{
+    return [core, services = std::move(services)](ViewId id, Navigator& navigator) -> std::unique_ptr<View> {
+        (void)core; // for the views that reach the application core (training, settings)
+        switch (id) {
+        case ViewId::Start:
+            return std::make_unique<StartView>(navigator);
+        case ViewId::About:
+            return std::make_unique<AboutView>(navigator, services);
+        case ViewId::Message:
+            return std::make_unique<MessageView>(navigator);
+        default:
+            return nullptr;
+        }
+    };
+}
+
+} // namespace ui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/ViewId.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+class AppCore;
+
+namespace ui {
+
+class Navigator;
+class View;
+
+// What views need from the platform, handed in by the shell so views stay testable.
+struct ViewServices {
+    // Where LICENSE.txt and THIRD-PARTY-NOTICES.txt lie: the program's folder.
+    std::filesystem::path programFolder;
+    // Hands a web address or a file to the desktop's default handler.
+    std::function<void(const std::string&)> openExternal;
+};
+
+// Builds the view for an identifier, or null for one it does not know.
+using ViewFactory = std::function<std::unique_ptr<View>(ViewId, Navigator&)>;
+
+// The program's views. core may be null for views that do not need it (tests).
+ViewFactory standardViewFactory(AppCore* core, ViewServices services);
+
+} // namespace ui

@@ -1,0 +1,132 @@
+#include "ui/AboutView.h"
+
+#include "RecordingNavigator.h"
+#include "ViewHarness.h"
+#include "app/Version.h"
+#include "dom/ElementDocument.h"
+#include "support/TestPaths.h"
+#include "ui/ViewManager.h"
+
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using ui::ViewId;
+
+namespace {
+
+// The about page with the program's real views; LICENSE.txt and the notices are looked up in a
+// folder of the test's own.
+class AboutViewTest : public testing::Test {
+protected:
+    AboutViewTest()
+    {
+        manager.setContext(&harness.context);
+        manager.navigate(ViewId::About, {});
+        manager.processPending();
+    }
+
+    void writeProgramFile(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(programFolder / name, std::ios::binary) << content;
+    }
+    void click(const std::string& id)
+    {
+        dom::Element* element = manager.currentPage()->document()->GetElementById(id);
+        ASSERT_NE(element, nullptr) << id;
+        element->Click();
+        manager.processPending();
+    }
+    std::string dialogText(const std::string& id) { return harness.pageText("ui/message.rml", id); }
+    bool messageIsMono() { return harness.pageHasClass("ui/message.rml", "message-text", "mono"); }
+
+    test::ViewHarness harness;
+    std::filesystem::path programFolder = test::makeTempDir("about-program");
+    std::vector<std::string> opened;
+    ui::ViewManager manager{nullptr, [] {}, ui::ViewServices{programFolder, [this](const std::string& url) {
+                                                                 opened.push_back(url);
+                                                             }}};
+};
+
+TEST_F(AboutViewTest, ShowsProductVersionWebsiteCopyrightAndDetectionFile)
+{
+    EXPECT_THAT(harness.problems(), IsEmpty());
+    EXPECT_EQ(harness.pageText("ui/about.rml", "app-name"), "Fretquill");
+    EXPECT_EQ(harness.pageText("ui/about.rml", "version"), std::string("Version ") + app::kVersion);
+    EXPECT_EQ(harness.pageText("ui/about.rml", "website"), ui::AboutView::WebsiteUrl);
+    EXPECT_THAT(harness.pageText("ui/about.rml", "copyright"), testing::HasSubstr("Fretquill"));
+    EXPECT_EQ(harness.pageText("ui/about.rml", "detection-file"), "detection.ini");
+}
+
+TEST_F(AboutViewTest, WebsiteAndDonationOpenInTheDesktopsBrowser)
+{
+    click("website");
+    click("open-website");
+    click("open-donate");
+    EXPECT_THAT(opened,
+                ElementsAre(ui::AboutView::WebsiteUrl, ui::AboutView::WebsiteUrl, ui::AboutView::DonateUrl));
+    EXPECT_EQ(manager.currentPageId(), ViewId::About);
+}
+
+TEST_F(AboutViewTest, LicenceAndNoticesOpenByteForByteInMonospace)
+{
+    const std::string licence = "MIT License\r\n\r\nCopyright <2026> & \"friends\"\r\n";
+    writeProgramFile("LICENSE.txt", licence);
+    writeProgramFile("THIRD-PARTY-NOTICES.txt", "PortAudio\nKISS FFT\n");
+
+    click("show-license");
+
+    ASSERT_EQ(manager.dialogs().size(), 1u);
+    EXPECT_EQ(dialogText("message-title"), "License agreement");
+    EXPECT_EQ(dialogText("message-text"), licence);
+    EXPECT_TRUE(messageIsMono());
+
+    manager.findView(ViewId::Message)->document()->GetElementById("close")->Click();
+    manager.processPending();
+    click("show-notices");
+    EXPECT_EQ(dialogText("message-title"), "Third-party notices");
+    EXPECT_EQ(dialogText("message-text"), "PortAudio\nKISS FFT\n");
+    EXPECT_THAT(harness.problems(), IsEmpty());
+}
+
+TEST_F(AboutViewTest, AMissingLicenceNamesItsExpectedPlaceInTheProportionalStyle)
+{
+    click("show-license");
+
+    ASSERT_EQ(manager.dialogs().size(), 1u);
+    EXPECT_EQ(dialogText("message-text"), "The file LICENSE.txt was not found next to the application.\n\n"
+                                          "Expected location:\n" +
+                                              (programFolder / "LICENSE.txt").string());
+    EXPECT_FALSE(messageIsMono());
+}
+
+TEST(AboutViewRequests, BackAndTextFilesGoThroughTheNavigator)
+{
+    test::ViewHarness harness;
+    test::RecordingNavigator navigator;
+    ui::ViewManager manager(
+        [] {},
+        [&](ViewId id, ui::Navigator&) -> std::unique_ptr<ui::View> {
+            if (id != ViewId::About)
+                return nullptr;
+            return std::make_unique<ui::AboutView>(navigator, ui::ViewServices{harness.root, {}});
+        });
+    manager.setContext(&harness.context);
+    manager.navigate(ViewId::About, {});
+    manager.processPending();
+    dom::ElementDocument* document = manager.currentPage()->document();
+
+    document->GetElementById("back")->Click();
+    document->GetElementById("show-license")->Click();
+    // Without an openExternal service the links do nothing rather than fail.
+    document->GetElementById("open-website")->Click();
+
+    EXPECT_THAT(navigator.requests, ElementsAre("back", "open 6"));
+    EXPECT_FALSE(navigator.lastHadCallback);
+    EXPECT_EQ(navigator.lastParameters.at("title"), dom::Variant("License agreement"));
+    EXPECT_EQ(navigator.lastParameters.at("mono"), dom::Variant(false));
+}
+
+} // namespace

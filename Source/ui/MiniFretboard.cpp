@@ -122,11 +122,9 @@ void MiniFretboard::attach(dom::Element* container)
     }
     container->SetInnerRML(markup());
     dom::Element* rows = container->GetChild(0);
-    if (rows == nullptr) {
+    inlayRow_ = container->GetChild(1);
+    if (rows == nullptr || inlayRow_ == nullptr) {
         return;
-    }
-    if (container->GetNumChildren() >= 2) {
-        inlayRow_ = container->GetChild(1);
     }
     for (int string = 0; string < stringCount; ++string) {
         dom::Element* row = rows->GetChild(string);
@@ -143,10 +141,8 @@ void MiniFretboard::attach(dom::Element* container)
             dot_[string][column] = cell != nullptr ? cell->GetFirstChild() : nullptr;
         }
     }
-    if (inlayRow_ != nullptr) {
-        for (int column = 0; column < columnCount; ++column) {
-            inlay_[column] = inlayRow_->GetChild(column);
-        }
+    for (int column = 0; column < columnCount; ++column) {
+        inlay_[column] = inlayRow_->GetChild(column);
     }
 }
 

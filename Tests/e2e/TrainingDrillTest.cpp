@@ -1,11 +1,9 @@
 #include "ProgramRun.h"
 #include "X11Display.h"
 
-#include "settings/AppSettings.h"
 #include "support/JackClient.h"
 #include "support/JackServer.h"
 #include "support/RenderedGuitar.h"
-#include "support/ScopedEnv.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -127,11 +125,14 @@ protected:
         folder = e2e::copyProgramFolder("e2e-training");
         std::ofstream(folder / "detection.ini") << "[Session]\nNotesPerSession = 3\n";
 
-        AppSettings settings;
-        settings.trainingSelection.strings = {false, false, false, false, true, true};
-        settings.trainingSelection.fretTo = 0;
-        settings.playReferenceNote = false;
-        ASSERT_TRUE(saveSettings(settings));
+        // Fretboard mode without reference notes, on the open A and low E strings.
+        fs::create_directories(configHome / "Fretquill");
+        std::ofstream(configHome / "Fretquill" / "settings.ini") << "[Training]\n"
+                                                                   "Mode=fretboard\n"
+                                                                   "PlayReferenceNote=false\n"
+                                                                   "Selection/Strings=000011\n"
+                                                                   "Selection/FretFrom=0\n"
+                                                                   "Selection/FretTo=0\n";
     }
 
     void TearDown() override
@@ -174,7 +175,6 @@ protected:
 
     test::JackServer server;
     fs::path configHome = test::makeTempDir("e2e-training-config");
-    test::ScopedEnv config{"XDG_CONFIG_HOME", configHome.string()};
     fs::path folder;
     test::JackClient guitar{"guitar"};
     test::RenderedGuitar renderer{44100.0};

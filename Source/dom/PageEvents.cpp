@@ -105,7 +105,8 @@ bool PageEvents::handle(Context& context, std::string_view text)
     } else if (type == "keydown") {
         // No focused element on the page: the key goes to the focus, else the topmost document.
         target = context.GetFocusElement();
-        if ((!target || !target->IsVisible()) && !context.shownOrder_.empty())
+        if ((!target || !target->IsVisible() || !context.acceptsInput(target->GetOwnerDocument())) &&
+            !context.shownOrder_.empty())
             target = context.elementByUid(context.shownOrder_.back());
         if (!target)
             return drop("no document to receive the key");

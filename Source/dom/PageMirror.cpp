@@ -161,6 +161,45 @@ void PageMirror::applyOp(const json& op)
     }
 }
 
+void PageMirror::userInput(const json& message)
+{
+    auto it = nodes_.find(uidOf(message, "n"));
+    if (it == nodes_.end() || !message.is_object())
+        return;
+    Node& target = *it->second;
+    std::string type = message.value("type", std::string());
+    if (type == "scroll" && message.value("left", json()).is_number() &&
+        message.value("top", json()).is_number()) {
+        target.scrollLeft = message["left"].get<double>();
+        target.scrollTop = message["top"].get<double>();
+        return;
+    }
+    if (type != "change")
+        return;
+    json state = json::object();
+    for (const char* field : {"index", "checked", "value"})
+        if (message.contains(field))
+            state[std::string(field) == "index" ? "selection" : field] = message[field];
+    takeState(target, state);
+    auto name = target.attributes.find("name");
+    if (!target.checked || target.attributes["type"] != "radio" || name == target.attributes.end())
+        return;
+    const Node* root = &target;
+    while (root->parent)
+        root = root->parent;
+    std::vector<Node*> stack{nodes_.at(root->uid).get()};
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        auto group = node->attributes.find("name");
+        if (node != &target && node->attributes.count("type") && node->attributes.at("type") == "radio" &&
+            group != node->attributes.end() && group->second == name->second)
+            takeState(*node, {{"checked", false}});
+        for (Node* child : node->children)
+            stack.push_back(child);
+    }
+}
+
 const PageMirror::Node* PageMirror::node(std::uint32_t uid) const
 {
     auto it = nodes_.find(uid);

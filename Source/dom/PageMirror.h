@@ -37,6 +37,9 @@ public:
     };
 
     void apply(const nlohmann::json& batch);
+    // What the browser itself does before bridge.js reports a change or scroll message: the
+    // control takes the user's state (a checked radio unchecks its group), the element scrolls.
+    void userInput(const nlohmann::json& message);
 
     // Null when unknown.
     const Node* node(std::uint32_t uid) const;

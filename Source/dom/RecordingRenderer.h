@@ -17,6 +17,8 @@ public:
     const std::vector<nlohmann::json>& batches() const { return batches_; }
     void clear() { batches_.clear(); }
     const PageMirror& page() const { return page_; }
+    // For tests that act as the user on the page (see PageMirror::userInput).
+    PageMirror& page() { return page_; }
 
 private:
     std::vector<nlohmann::json> batches_;

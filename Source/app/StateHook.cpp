@@ -12,14 +12,18 @@ namespace app {
 
 namespace {
 
-// Resolves after the next frame has been painted, with the boxes of the visible elements.
+// Resolves after the next frame has been painted, with the boxes of the visible elements (the
+// documents live in shadow roots of their host elements).
 constexpr const char* kPaintedScript = R"js(
 await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 const boxes = {};
-for (const element of document.querySelectorAll('[id]')) {
-    const box = element.getBoundingClientRect();
-    if (box.width > 0 && box.height > 0 && element.checkVisibility())
-        boxes[element.id] = [Math.round(box.x), Math.round(box.y), Math.round(box.width), Math.round(box.height)];
+const roots = [document, ...Array.from(document.querySelectorAll('*'), (e) => e.shadowRoot).filter((r) => r)];
+for (const root of roots) {
+    for (const element of root.querySelectorAll('[id]')) {
+        const box = element.getBoundingClientRect();
+        if (box.width > 0 && box.height > 0 && element.checkVisibility())
+            boxes[element.id] = [Math.round(box.x), Math.round(box.y), Math.round(box.width), Math.round(box.height)];
+    }
 }
 return JSON.stringify(boxes);
 )js";

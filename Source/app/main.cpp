@@ -1,9 +1,16 @@
-#include <cstdio>
+#include "app/Shell.h"
+#include "app/core/AppCore.h"
 
-#include "app/Version.h"
+#include <memory>
 
+// The program takes no arguments: AppCore first, the shell around it, and both destroyed in
+// reverse order before the exit code is returned (0 after a normal quit, 1 when start-up failed).
 int main()
 {
-    std::printf("%s %s\n", app::kProductName, app::kVersion);
-    return 0;
+    auto core = std::make_unique<AppCore>();
+    auto shell = std::make_unique<app::Shell>(*core);
+    const int code = shell->run();
+    shell.reset();
+    core.reset();
+    return code;
 }

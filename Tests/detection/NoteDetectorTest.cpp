@@ -113,6 +113,20 @@ TEST(NoteDetector, ABacklogOfAWholeBufferStartsOverWithoutForgettingTheName)
     EXPECT_NE(detector.state(), DetectorState::WarmingUp);
 }
 
+TEST(NoteDetector, AFrameOverlapOfTheWholeFrameStillMovesOn)
+{
+    // OverlapDenominator 1 would carry every sample over and never advance; each frame brings one.
+    DetectionConfig config;
+    config.overlapDenominator = 1;
+    NoteDetector detector(44100, config);
+    SampleRingBuffer ring;
+    const std::vector<float> silence(2205, 0.0f);
+    ring.write(silence.data(), silence.size());
+    EXPECT_TRUE(detector.update(ring));
+    EXPECT_EQ(detector.state(), DetectorState::Listening);
+    EXPECT_EQ(ring.available(), 0);
+}
+
 TEST(NoteDetector, TheAttackSkipNeverSwallowsTheWholeBuffer)
 {
     DetectionConfig config;

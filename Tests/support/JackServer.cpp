@@ -3,28 +3,30 @@
 #include "support/TestPaths.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <jack/jack.h>
 #include <random>
-#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace test {
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(15);
 constexpr auto kStopGrace = std::chrono::seconds(5);
+constexpr auto kBusyTimeout = std::chrono::seconds(60);
 
 void quietJack(const char*) {}
 
@@ -58,6 +60,36 @@ bool acceptsClients(const std::string& name)
     return true;
 }
 
+// Names of registered servers whose process is gone. jackd 1.9 keeps a registry of at most
+// eight servers in shared memory: a header of 24 bytes, then slots of 264 bytes holding the
+// server's pid and "jack-<uid>:<name>:". A server that was killed keeps its slot until a
+// server of the same name starts.
+std::vector<std::string> deadRegisteredServers()
+{
+    constexpr std::size_t kHeaderSize = 24;
+    constexpr std::size_t kSlotSize = 264;
+    constexpr std::size_t kSlots = 8;
+    std::ifstream in("/dev/shm/jack-shm-registry", std::ios::binary);
+    std::string registry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> names;
+    if (registry.size() < kHeaderSize + kSlots * kSlotSize || registry.compare(0, 4, "KCAJ") != 0) {
+        return names;
+    }
+    for (std::size_t slot = 0; slot < kSlots; ++slot) {
+        const std::size_t offset = kHeaderSize + slot * kSlotSize;
+        std::int32_t pid = 0;
+        std::memcpy(&pid, registry.data() + offset, sizeof pid);
+        const std::string prefix(registry.c_str() + offset + sizeof pid);
+        const auto first = prefix.find(':');
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH || first == std::string::npos ||
+            prefix.back() != ':') {
+            continue;
+        }
+        names.push_back(prefix.substr(first + 1, prefix.size() - first - 2));
+    }
+    return names;
+}
+
 } // namespace
 
 void isolateFromJack()
@@ -66,15 +98,43 @@ void isolateFromJack()
     setenv("JACK_DEFAULT_SERVER", uniqueName("fq-none-").c_str(), 1);
 }
 
-JackServer::JackServer() : name_(uniqueName("fq-"))
+JackServer::JackServer(int sampleRate_Hz) : JackServer(sampleRate_Hz, uniqueName("fq-"))
+{
+    // JACK allows only a few servers per machine at once; tests of other programs may hold
+    // them for a while, so a refused start is tried again.
+    const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
+    while (!running() && std::chrono::steady_clock::now() < deadline &&
+           log().find("Too many servers") != std::string::npos) {
+        reclaimDeadServers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        start();
+    }
+}
+
+JackServer::JackServer(int sampleRate_Hz, std::string name)
+    : name_(std::move(name)), sampleRate_Hz(sampleRate_Hz)
 {
     forbidAutostart();
     logPath_ = (makeTempDir("jackd-" + name_) / "jackd.log").string();
     start();
 }
 
+// Servers killed elsewhere (a crashed test run) block their slots for good; starting and
+// politely stopping a server of each dead one's name frees them, through JACK's own locking.
+void JackServer::reclaimDeadServers() const
+{
+    for (const auto& name : deadRegisteredServers()) {
+        JackServer stale(sampleRate_Hz, name);
+    }
+}
+
 JackServer::~JackServer()
 {
+    // A killed server never unregistered, and JACK frees a dead server's slot only when a
+    // server of the same name starts: do that once and stop it politely.
+    if (killed_ && !running()) {
+        start();
+    }
     stop();
     std::filesystem::remove_all(std::filesystem::path(logPath_).parent_path());
     isolateFromJack();
@@ -87,22 +147,35 @@ bool JackServer::start()
     }
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-    std::vector<std::string> args = {"jackd", "-n", name_, "-d", "dummy", "-r", "44100", "-p", "512"};
+    std::vector<std::string> args = {"jackd", "-n", name_, "-d", "dummy", "-r", std::to_string(sampleRate_Hz),
+                                     "-p",    "512"};
     std::vector<char*> argv;
     for (auto& arg : args) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "jackd", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A test that crashes or times out must not leave its server behind: SIGTERM lets
+        // jackd unregister, which frees its slot among the few JACK allows per machine.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        const int log = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log >= 0) {
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+        }
+        const int nothing = open("/dev/null", O_RDONLY);
+        if (nothing >= 0) {
+            dup2(nothing, STDIN_FILENO);
+        }
+        execvp("jackd", argv.data());
+        _exit(127);
+    }
+    if (pid < 0) {
         return false;
     }
     pid_ = pid;
@@ -126,6 +199,7 @@ bool JackServer::start()
 void JackServer::kill()
 {
     reap(SIGKILL);
+    killed_ = true;
 }
 
 void JackServer::stop()

@@ -11,7 +11,7 @@ namespace test {
 // a JackServer sees no JACK devices at all. Call before Pa_Initialize.
 void isolateFromJack();
 
-// A private JACK server with the dummy backend (no hardware): 44100 Hz, 512 frames.
+// A private JACK server with the dummy backend (no hardware), 512 frames per period.
 // Its name is unique per process and instance, so tests running in parallel never
 // share or collide with a server. While it lives, JACK clients created in this
 // process (PortAudio's JACK host, JackClient) connect to it.
@@ -20,7 +20,7 @@ void isolateFromJack();
 // construction): JACK_DEFAULT_SERVER=<name> and JACK_NO_START_SERVER=1.
 class JackServer {
 public:
-    JackServer();
+    explicit JackServer(int sampleRate_Hz = 44100);
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -34,7 +34,8 @@ public:
     // "JACK_DEFAULT_SERVER=<name>" and "JACK_NO_START_SERVER=1".
     std::vector<std::string> environment() const;
 
-    // Ends the server abruptly (SIGKILL), as a crash would, and reaps it.
+    // Ends the server abruptly (SIGKILL), as a crash would, and reaps it. Destruction then
+    // restarts and stops it once, so the crash leaves no stale registration behind.
     void kill();
     // Stops the server politely (SIGTERM, then SIGKILL after a grace time) and reaps it.
     void stop();
@@ -42,12 +43,16 @@ public:
     bool start();
 
 private:
+    JackServer(int sampleRate_Hz, std::string name);
+    void reclaimDeadServers() const;
     void reap(int signal);
     void removeLeftovers() const;
 
     std::string name_;
+    int sampleRate_Hz;
     std::string logPath_;
     pid_t pid_ = -1;
+    bool killed_ = false;
 };
 
 } // namespace test

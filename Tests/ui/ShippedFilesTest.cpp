@@ -1,3 +1,5 @@
+#include "dom/Log.h"
+#include "platform/AssetFileInterface.h"
 #include "support/TestPaths.h"
 
 #include <ft2build.h>
@@ -8,7 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,36 +25,29 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
-// Token names declared in the token file, read the simple way: comments dropped, then every
-// "--name:" at the start of a declaration.
-std::set<std::string> tokenNames(std::string text)
-{
-    text = std::regex_replace(text, std::regex(R"(/\*[\s\S]*?\*/)"), "");
-    std::set<std::string> names;
-    const std::regex declaration(R"((?:^|;)\s*(--[A-Za-z0-9_-]+)\s*:)");
-    for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it)
-        names.insert((*it)[1]);
-    return names;
-}
+const std::filesystem::path resources = test::sourceDir() / "Resources";
 
-const std::filesystem::path uiFolder = test::sourceDir() / "Resources" / "ui";
-
+// Through the program's own asset interface: every var() reference of every style sheet
+// resolves, so no property falls back to the engine's default.
 TEST(ShippedFiles, EveryStyleSheetReferenceNamesADesignToken)
 {
-    const std::set<std::string> tokens = tokenNames(readFile(uiFolder / "tokens-dark.txt"));
-    ASSERT_TRUE(tokens.count("--accent"));
+    std::vector<std::string> warnings;
+    dom::Log log([&](dom::Log::Type, const std::string& text) { warnings.push_back(text); });
+    platform::AssetFileInterface assets(resources, log);
+    ASSERT_TRUE(assets.loadTokens("ui/tokens-dark.txt"));
+    EXPECT_EQ(assets.tokens().at("--accent"), "#f2a23a");
 
     int sheets = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(uiFolder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(resources / "ui")) {
         if (entry.path().extension() != ".rcss")
             continue;
         ++sheets;
-        const std::string sheet = readFile(entry.path());
-        const std::regex reference(R"(var\(\s*([^)]*?)\s*\))");
-        for (std::sregex_iterator it(sheet.begin(), sheet.end(), reference), end; it != end; ++it)
-            EXPECT_TRUE(tokens.count((*it)[1])) << entry.path().filename() << ": " << (*it)[1];
+        const std::optional<std::string> sheet = assets.readAll("ui/" + entry.path().filename().string());
+        ASSERT_TRUE(sheet.has_value()) << entry.path();
+        EXPECT_EQ(sheet->find("var("), std::string::npos) << entry.path();
     }
     EXPECT_GE(sheets, 4);
+    EXPECT_THAT(warnings, testing::IsEmpty());
 }
 
 TEST(ShippedFiles, LicenceAndNoticesLieBesideTheProgram)

@@ -1,6 +1,88 @@
 #include "app/core/AppCore.h"
 
-AppCore::AppCore()
+#include "detection/DetectionConfig.h"
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr double kPlaceholderRate_Hz = 44100.0;
+constexpr std::int32_t kReferencePresetBank = 0;
+constexpr std::int32_t kReferencePresetNumber = 26;
+
+std::string ignoredEntriesMessage(const std::filesystem::path& file, const std::vector<std::string>& warnings)
+{
+    std::string message = "Some entries in " + file.generic_string() + " were ignored:";
+    for (const auto& warning : warnings) {
+        message += "\n  - " + warning;
+    }
+    return message;
+}
+
+} // namespace
+
+AppCore::Places AppCore::Places::ofProgram()
+{
+    Places places;
+    places.programFolder = platform::programFolder();
+    places.soundFont.currentFolder = platform::currentFolder();
+    places.soundFont.programFolder = places.programFolder;
+    places.soundFont.sourceRoot = FRETQUILL_SOURCE_ROOT;
+    return places;
+}
+
+AppCore::AppCore() : AppCore(Places::ofProgram()) {}
+
+AppCore::AppCore(const Places& places) : places_(places)
 {
     loadSettings(*this);
+    synth = loadReferenceSoundFont(places_.soundFont, startupMessages);
+
+    std::vector<std::string> warnings;
+    const auto detectionFile = places_.programFolder / "detection.ini";
+    const DetectionConfig detectionConfig = readDetectionConfig(detectionFile, warnings);
+    if (!warnings.empty()) {
+        startupMessages.push_back(ignoredEntriesMessage(detectionFile, warnings));
+    }
+
+    trainingEngine =
+        std::make_unique<TrainingEngine>(&synth, &synthLock, kPlaceholderRate_Hz, detectionConfig);
+    trainingEngine->setPresetIndex(synth ? synth->findPreset(kReferencePresetBank, kReferencePresetNumber)
+                                         : 0);
+
+    audioEngine = std::make_unique<AudioEngine>();
+    audioEngine->consumer = trainingEngine.get();
+    audioEngine->onSampleRate = [this](double rate_Hz) { applyOutputRate(rate_Hz); };
+
+    openAudio();
+}
+
+// The audio engine goes first so no callback runs any more; the synthesizer outlives both users.
+AppCore::~AppCore()
+{
+    audioEngine.reset();
+    trainingEngine.reset();
+    synth.reset();
+}
+
+void AppCore::applyOutputRate(double rate_Hz)
+{
+    if (synth) {
+        const std::lock_guard<std::mutex> lock(synthLock);
+        synth->setOutput(rate_Hz);
+    }
+    trainingEngine->setSampleRate(rate_Hz);
+}
+
+void AppCore::openAudio()
+{
+    audioEngine->setMonitorInput(monitorInput);
+    if (audioSettings && audioEngine->open(audioEngine->requestFromSettings(*audioSettings))) {
+        return;
+    }
+    if (audioEngine->open({-1, -1, 0.0, AudioEngine::kFramesPerBuffer})) {
+        return;
+    }
+    startupMessages.push_back("No audio device could be opened, so the app cannot hear your guitar.\n"
+                              "Open Audio Settings and pick your input and output devices.\n\nDetails: " +
+                              audioEngine->lastError);
 }

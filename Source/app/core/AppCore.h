@@ -1,19 +1,56 @@
 #pragma once
 
+#include "audio/AudioEngine.h"
+#include "audio/ReferenceSoundFont.h"
 #include "settings/AppSettings.h"
+#include "training/SoundFontSynth.h"
+#include "training/TrainingEngine.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
-// The one application object: the settings values (inherited, so they read as core.monitorInput),
-// and everything the application runs apart from its window.
+// The one application object: the settings values (inherited, so they read as
+// core.monitorInput) and everything the application runs apart from its window: the
+// reference synthesizer, the training engine and the audio engine. Built and destroyed on
+// the main thread; problems found while building become startupMessages, never exceptions.
 class AppCore : public AppSettings {
 public:
-    // Reads settings.ini; problems with any file become startupMessages, never exceptions.
+    // Where AppCore looks for its files besides settings.ini; the default is the running
+    // program's own places.
+    struct Places {
+        std::filesystem::path programFolder;
+        SoundFontPlaces soundFont;
+
+        static Places ofProgram();
+    };
+
+    // Reads settings.ini, loads the SoundFont, reads detection.ini, opens the audio stream.
     AppCore();
+    explicit AppCore(const Places& places);
+    ~AppCore();
     AppCore(const AppCore&) = delete;
     AppCore& operator=(const AppCore&) = delete;
 
+    // The main window (a GtkWindow*), set by the shell once it exists.
+    void* windowHandle = nullptr;
     // Texts for the user, collected while starting; the shell takes them once its first view is up.
     std::vector<std::string> startupMessages;
+    // Every call into synth, from either thread, holds synthLock.
+    std::unique_ptr<SoundFontSynth> synth;
+    // Main thread (note on/off, output format) and audio thread (render) take it per call.
+    std::mutex synthLock;
+    std::unique_ptr<TrainingEngine> trainingEngine;
+    std::unique_ptr<AudioEngine> audioEngine;
+
+    const Places& places() const { return places_; }
+
+private:
+    void applyOutputRate(double rate_Hz);
+    void openAudio();
+
+    Places places_;
 };

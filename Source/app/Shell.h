@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/StateHook.h"
+#include "app/TickSchedule.h"
+#include "dom/Log.h"
+#include "platform/AssetFileInterface.h"
+#include "platform/MainWindow.h"
+#include "platform/WebRenderer.h"
+#include "ui/ViewManager.h"
+
+#include <memory>
+#include <string>
+
+class AppCore;
+
+namespace dom {
+class Context;
+}
+
+namespace app {
+
+// The windowed half of the application: the window and its web view, the UI context, the
+// views and the main loop. Main thread only.
+class Shell {
+public:
+    explicit Shell(AppCore& core);
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // startup, then the main loop until the quit flag is set. 0 after a normal quit, 1 when
+    // startup failed; the shutdown steps run in both cases.
+    int run();
+
+private:
+    bool startup();
+    bool loadFonts();
+    void showStartupMessages();
+    void runLoop();
+    void waitAndDispatch(int timeoutMs);
+    void tick();
+    void redraw();
+    void shutdown();
+
+    AppCore& core_;
+    dom::Log log_;
+    platform::AssetFileInterface assets_;
+    platform::MainWindow window_;
+    platform::WebRenderer renderer_;
+    std::unique_ptr<dom::Context> context_;
+    ui::ViewManager views_;
+    TickSchedule schedule_;
+    StateHook stateHook_;
+};
+
+} // namespace app

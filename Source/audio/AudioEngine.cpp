@@ -1,0 +1,311 @@
+#include "audio/AudioEngine.h"
+
+#include "training/TrainingEngine.h"
+
+#include <algorithm>
+#include <portaudio.h>
+#include <thread>
+
+namespace {
+
+constexpr std::int32_t kMaxChannels = 2;
+constexpr const char* kNotInitialisedText = "PortAudio is not initialized";
+constexpr const char* kNoOutputText = "No output device available";
+constexpr const char* kTooFewOutputsText = "Output device must provide at least 2 channels";
+constexpr const char* kStreamLostText =
+    "The audio stream stopped by itself: the audio server or device went away";
+
+int streamCallback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                   PaStreamCallbackFlags, void* userData)
+{
+    auto& context = *static_cast<AudioEngine::StreamContext*>(userData);
+    context.inCallback.fetch_add(1);
+    if (context.live.load()) {
+        context.engine->process(static_cast<const float* const*>(input), static_cast<float* const*>(output),
+                                static_cast<std::int32_t>(frames));
+    }
+    context.inCallback.fetch_sub(1, std::memory_order_release);
+    return paContinue;
+}
+
+// -1 becomes the default device of the library's default host API, which may stay -1.
+PaDeviceIndex resolve(std::int32_t device, bool input)
+{
+    if (device >= 0) {
+        return device;
+    }
+    const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
+    if (hostApi == nullptr) {
+        return paNoDevice;
+    }
+    return input ? hostApi->defaultInputDevice : hostApi->defaultOutputDevice;
+}
+
+const PaDeviceInfo* deviceInfo(PaDeviceIndex device)
+{
+    return device >= 0 && device < Pa_GetDeviceCount() ? Pa_GetDeviceInfo(device) : nullptr;
+}
+
+PaStreamParameters parametersFor(PaDeviceIndex device, std::int32_t channels, bool input)
+{
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    PaStreamParameters parameters{};
+    parameters.device = device;
+    parameters.channelCount = channels;
+    parameters.sampleFormat = paFloat32 | paNonInterleaved;
+    parameters.suggestedLatency = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
+    parameters.hostApiSpecificStreamInfo = nullptr;
+    return parameters;
+}
+
+} // namespace
+
+AudioEngine::AudioEngine()
+{
+    const PaError error = Pa_Initialize();
+    if (error != paNoError) {
+        lastError = Pa_GetErrorText(error);
+        return;
+    }
+    initialised_ = true;
+}
+
+AudioEngine::~AudioEngine()
+{
+    close();
+    // With a stream let go, terminating would block for minutes and then abort the process.
+    if (initialised_ && abandonedStreams_ == 0) {
+        Pa_Terminate();
+    }
+}
+
+bool AudioEngine::open(const StreamRequest& request)
+{
+    if (!initialised_) {
+        lastError = kNotInitialisedText;
+        return false;
+    }
+    close();
+
+    const PaDeviceIndex inputDevice = resolve(request.inputDevice, true);
+    const PaDeviceIndex outputDevice = resolve(request.outputDevice, false);
+    const PaDeviceInfo* inputInfo = deviceInfo(inputDevice);
+    const PaDeviceInfo* outputInfo = deviceInfo(outputDevice);
+    if (outputInfo == nullptr) {
+        lastError = kNoOutputText;
+        return false;
+    }
+    inputChannels_ = inputInfo != nullptr ? std::min(kMaxChannels, inputInfo->maxInputChannels) : 0;
+    outputChannels_ = std::min(kMaxChannels, outputInfo->maxOutputChannels);
+    if (outputInfo->maxOutputChannels < kMaxChannels) {
+        lastError = kTooFewOutputsText;
+        return false;
+    }
+    const double rate = request.sampleRate > 0.0 ? request.sampleRate : outputInfo->defaultSampleRate;
+
+    const PaStreamParameters inputParameters =
+        inputChannels_ >= 1 ? parametersFor(inputDevice, inputChannels_, true) : PaStreamParameters{};
+    const PaStreamParameters outputParameters = parametersFor(outputDevice, outputChannels_, false);
+    auto context = std::make_unique<StreamContext>();
+    context->engine = this;
+    PaStream* stream = nullptr;
+    PaError error = Pa_OpenStream(
+        &stream, inputChannels_ >= 1 ? &inputParameters : nullptr, &outputParameters, rate,
+        static_cast<unsigned long>(request.framesPerBuffer), paNoFlag, streamCallback, context.get());
+    if (error != paNoError) {
+        lastError = Pa_GetErrorText(error);
+        return false;
+    }
+    error = Pa_StartStream(stream);
+    if (error != paNoError) {
+        lastError = Pa_GetErrorText(error);
+        Pa_CloseStream(stream);
+        return false;
+    }
+
+    stream_ = stream;
+    context_ = std::move(context);
+    everOpened_ = true;
+    currentRequest_ = {inputDevice, outputDevice, rate, request.framesPerBuffer};
+    currentSampleRate_Hz = rate;
+    lastError.clear();
+    if (onSampleRate) {
+        onSampleRate(rate);
+    }
+    return true;
+}
+
+void AudioEngine::close()
+{
+    if (stream_ == nullptr) {
+        return;
+    }
+    if (streamDied()) {
+        abandonDeadStream();
+        return;
+    }
+    if (Pa_IsStreamStopped(stream_) == 0) {
+        Pa_StopStream(stream_);
+    }
+    Pa_CloseStream(stream_);
+    stream_ = nullptr;
+    context_.reset();
+}
+
+bool AudioEngine::isStreamOpen()
+{
+    if (stream_ != nullptr && streamDied()) {
+        abandonDeadStream();
+    }
+    return stream_ != nullptr;
+}
+
+// Only a started stream is kept and the callback never asks to stop, so a kept stream
+// that is no longer active was ended by its server or device, not by us.
+bool AudioEngine::streamDied() const
+{
+    return Pa_IsStreamActive(stream_) != 1;
+}
+
+// The library still holds the stream and its context, so both are left to it (a bounded
+// leak, once per dead stream). Waiting out a callback in progress orders everything it read
+// before what the main thread writes next (the channel counts of the next open, say).
+void AudioEngine::abandonDeadStream()
+{
+    context_->live.store(false);
+    while (context_->inCallback.load() != 0) {
+        std::this_thread::yield();
+    }
+    static_cast<void>(context_.release());
+    stream_ = nullptr;
+    ++abandonedStreams_;
+    lastError = kStreamLostText;
+}
+
+void AudioEngine::setMonitorInput(bool enabled)
+{
+    monitor.exchange(enabled);
+}
+
+StreamRequest AudioEngine::requestFromSettings(const AudioDeviceSettings& settings) const
+{
+    StreamRequest request{-1, -1, settings.sampleRate, kFramesPerBuffer};
+    if (!initialised_) {
+        return request;
+    }
+    for (PaHostApiIndex api = 0; api < Pa_GetHostApiCount(); ++api) {
+        const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(api);
+        if (hostApi == nullptr || settings.hostApi != hostApi->name) {
+            continue;
+        }
+        for (int i = 0; i < hostApi->deviceCount; ++i) {
+            const PaDeviceIndex device = Pa_HostApiDeviceIndexToDeviceIndex(api, i);
+            const PaDeviceInfo* info = deviceInfo(device);
+            if (info == nullptr) {
+                continue;
+            }
+            if (info->maxInputChannels >= 1 && settings.inputDevice == info->name) {
+                request.inputDevice = device;
+            }
+            if (info->maxOutputChannels >= 1 && settings.outputDevice == info->name) {
+                request.outputDevice = device;
+            }
+        }
+        break;
+    }
+    return request;
+}
+
+std::vector<HostApiEntry> AudioEngine::listHostApis() const
+{
+    std::vector<HostApiEntry> entries;
+    if (!initialised_) {
+        return entries;
+    }
+    for (PaHostApiIndex api = 0; api < Pa_GetHostApiCount(); ++api) {
+        const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(api);
+        if (hostApi == nullptr || hostApi->deviceCount < 1) {
+            continue;
+        }
+        HostApiEntry entry{api, static_cast<std::int32_t>(hostApi->type), hostApi->name, {}};
+        for (int i = 0; i < hostApi->deviceCount; ++i) {
+            const PaDeviceIndex device = Pa_HostApiDeviceIndexToDeviceIndex(api, i);
+            if (const PaDeviceInfo* info = deviceInfo(device)) {
+                entry.devices.push_back({device, info->name, info->maxInputChannels, info->maxOutputChannels,
+                                         info->defaultSampleRate});
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<double> AudioEngine::supportedSampleRates(std::int32_t inputDevice,
+                                                      std::int32_t outputDevice) const
+{
+    std::vector<double> rates;
+    const PaDeviceInfo* outputInfo = initialised_ ? deviceInfo(outputDevice) : nullptr;
+    if (outputInfo == nullptr) {
+        return rates;
+    }
+    const PaStreamParameters outputParameters =
+        parametersFor(outputDevice, std::min(kMaxChannels, outputInfo->maxOutputChannels), false);
+    const PaDeviceInfo* inputInfo = deviceInfo(inputDevice);
+    const bool withInput = inputInfo != nullptr && inputInfo->maxInputChannels >= 1;
+    const PaStreamParameters inputParameters =
+        withInput ? parametersFor(inputDevice, std::min(kMaxChannels, inputInfo->maxInputChannels), true)
+                  : PaStreamParameters{};
+    for (const double rate : kProbedRates_Hz) {
+        if (Pa_IsFormatSupported(withInput ? &inputParameters : nullptr, &outputParameters, rate) ==
+            paFormatIsSupported) {
+            rates.push_back(rate);
+        }
+    }
+    return rates;
+}
+
+AudioDeviceSettings AudioEngine::currentDevices() const
+{
+    AudioDeviceSettings devices;
+    devices.sampleRate = currentSampleRate_Hz;
+    if (!initialised_ || !everOpened_) {
+        return devices;
+    }
+    if (const PaDeviceInfo* output = deviceInfo(currentRequest_.outputDevice)) {
+        devices.outputDevice = output->name;
+        if (const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(output->hostApi)) {
+            devices.hostApi = hostApi->name;
+        }
+    }
+    if (const PaDeviceInfo* input = deviceInfo(currentRequest_.inputDevice)) {
+        devices.inputDevice = input->name;
+    }
+    return devices;
+}
+
+void AudioEngine::process(const float* const* input, float* const* output, std::int32_t frames)
+{
+    float* left = output[0];
+    float* right = outputChannels_ >= 2 ? output[1] : nullptr;
+    const auto count = static_cast<std::size_t>(frames);
+    const bool hasInput = inputChannels_ > 0 && input != nullptr;
+
+    if (hasInput && monitor.load(std::memory_order_relaxed)) {
+        std::copy_n(input[0], count, left);
+        if (right != nullptr) {
+            std::copy_n(input[inputChannels_ == 2 ? 1 : 0], count, right);
+        }
+    } else {
+        std::fill_n(left, count, 0.0f);
+        if (right != nullptr) {
+            std::fill_n(right, count, 0.0f);
+        }
+    }
+
+    if (consumer != nullptr) {
+        if (hasInput) {
+            consumer->capture(input[0], frames);
+        }
+        consumer->renderReference(left, right != nullptr ? right : left, frames);
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "audio/AudioDeviceSettings.h"
+#include "audio/AudioDevices.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TrainingEngine;
+
+// Owns PortAudio and the application's one duplex stream: the guitar comes in, the
+// monitored input plus the reference note go out. Every operation runs on the main
+// thread; only the stream callback runs on the audio thread.
+class AudioEngine {
+public:
+    static constexpr std::int32_t kFramesPerBuffer = 512;
+    static constexpr double kProbedRates_Hz[] = {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+
+    AudioEngine();
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    bool open(const StreamRequest& request);
+    void close();
+    // A stream runs. A stream that died by itself (its server or device went away)
+    // is noticed here, let go and reported in lastError.
+    bool isStreamOpen();
+    void setMonitorInput(bool enabled);
+    bool monitorInput() const { return monitor.load(std::memory_order_relaxed); }
+
+    StreamRequest requestFromSettings(const AudioDeviceSettings& settings) const;
+    std::vector<HostApiEntry> listHostApis() const;
+    std::vector<double> supportedSampleRates(std::int32_t inputDevice, std::int32_t outputDevice) const;
+    AudioDeviceSettings currentDevices() const;
+
+    bool initialised() const { return initialised_; }
+    const StreamRequest& currentRequest() const { return currentRequest_; }
+    double currentSampleRate() const { return currentSampleRate_Hz; }
+    std::int32_t inputChannels() const { return inputChannels_; }
+    std::int32_t outputChannels() const { return outputChannels_; }
+
+    // Called on the main thread after every successful open, with the stream's rate.
+    std::function<void(double)> onSampleRate;
+    // Written only while no stream runs; the callback reads it without a lock.
+    TrainingEngine* consumer = nullptr;
+    // Text of the last failure; cleared by a successful open.
+    std::string lastError;
+
+    // The stream callback's work, on the audio thread: monitor copy, capture, reference note.
+    void process(const float* const* input, float* const* output, std::int32_t frames);
+
+    // What the library hands each callback of one stream. A stream that died is let go
+    // together with its context, which then turns any late callback into silence.
+    struct StreamContext {
+        AudioEngine* engine = nullptr;
+        // Main thread clears it when the stream is let go; callbacks read it (seq_cst).
+        std::atomic<bool> live{true};
+        // Callbacks of this stream in progress; the main thread waits for 0 after clearing live.
+        std::atomic<std::int32_t> inCallback{0};
+    };
+
+private:
+    bool streamDied() const;
+    void abandonDeadStream();
+
+    bool initialised_ = false;
+    // Main thread only; the library's stream handle while it runs.
+    void* stream_ = nullptr;
+    // Main thread only; the context of stream_.
+    std::unique_ptr<StreamContext> context_;
+    // Streams that died by themselves and were let go without stop/close: the library
+    // would block for minutes and then abort on them, and terminating it would too.
+    std::int32_t abandonedStreams_ = 0;
+    bool everOpened_ = false;
+    StreamRequest currentRequest_;
+    double currentSampleRate_Hz = 44100.0;
+    // Written only while no stream runs; the callback reads them without a lock.
+    std::int32_t inputChannels_ = 0;
+    std::int32_t outputChannels_ = 0;
+    // Main thread replaces it atomically, the callback reads it once per callback.
+    std::atomic<bool> monitor{true};
+};

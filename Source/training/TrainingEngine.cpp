@@ -1,0 +1,264 @@
+#include "training/TrainingEngine.h"
+
+#include "detection/NoteDetector.h"
+#include "theory/Notes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+constexpr float kFullVelocity = 1.0f;
+
+double toSeconds(std::chrono::steady_clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+} // namespace
+
+TrainingEngine::TrainingEngine(std::unique_ptr<SoundFontSynth>* synth, std::mutex* synthLock,
+                               double sampleRate_Hz, const DetectionConfig& config)
+    : synth_(synth), synthLock_(synthLock), sampleRate_Hz(static_cast<float>(sampleRate_Hz)),
+      detectionConfig_(config)
+{
+}
+
+TrainingEngine::~TrainingEngine()
+{
+    stop();
+}
+
+void TrainingEngine::setSampleRate(double sampleRate_Hz)
+{
+    this->sampleRate_Hz = static_cast<float>(sampleRate_Hz);
+}
+
+void TrainingEngine::start(const TrainingConfig& config)
+{
+    if (running()) {
+        return;
+    }
+    const auto notes = config.selection.notes();
+    if (notes.empty()) {
+        return;
+    }
+    config_ = config;
+    shuffler_.setNotes({notes.begin(), notes.end()});
+
+    resetRingWhileWriterIsOff();
+    running_.store(true);
+    paused_.store(false);
+
+    firstTryCorrect_ = answered_ = streak_ = 0;
+    missedCurrent_ = false;
+    sessionStart_ = now_();
+    pausedTotal_ = targetShownAt_ = Clock::duration::zero();
+    responseSecondsTotal_ = sessionSeconds_ = 0.0;
+    if (scoreChanged) {
+        scoreChanged();
+    }
+    detector_ = std::make_unique<NoteDetector>(sampleRate_Hz, detectionConfig_);
+    nextTarget();
+}
+
+void TrainingEngine::stop()
+{
+    stopReference();
+    running_.store(false);
+    paused_.store(false);
+    phase_ = TrainingPhase::Idle;
+}
+
+void TrainingEngine::togglePause()
+{
+    if (paused()) {
+        resetRingWhileWriterIsOff();
+        if (paused_.exchange(false)) {
+            pausedTotal_ += now_() - pauseStart_;
+        }
+    } else if (running()) {
+        if (!paused_.exchange(true)) {
+            pauseStart_ = now_();
+        }
+    }
+}
+
+void TrainingEngine::replayReference()
+{
+    const bool wantsReference = config_.mode == 1 || config_.playReferenceNote;
+    const bool awaitingAnswer = phase_ == TrainingPhase::Prompt || phase_ == TrainingPhase::Listen;
+    if (running() && !paused() && wantsReference && awaitingAnswer) {
+        playReference(targetNote_);
+    }
+}
+
+void TrainingEngine::tick()
+{
+    if (!running() || paused() || detector_ == nullptr) {
+        return;
+    }
+    const bool changed = detector_->update(ring_);
+    if (changed && detector_->state() == DetectorState::NoteDetected && phase_ == TrainingPhase::Listen) {
+        judge(detector_->noteName());
+    }
+    if (phase_ == TrainingPhase::Prompt) {
+        phase_ = TrainingPhase::Listen;
+    }
+    if (phase_ == TrainingPhase::Correct) {
+        nextTarget();
+    }
+}
+
+void TrainingEngine::nextTarget()
+{
+    const int note = shuffler_.next();
+    targetNote_ = note;
+    targetName_ = midiNoteName(note);
+    missedCurrent_ = false;
+    targetShownAt_ = activeTime();
+    if (targetChanged) {
+        targetChanged();
+    }
+    phase_ = TrainingPhase::Prompt;
+    if (config_.mode == 1 || config_.playReferenceNote) {
+        playReference(note);
+    }
+}
+
+void TrainingEngine::judge(const std::string& detectedName)
+{
+    if (detectedName != targetName_) {
+        streak_ = 0;
+        missedCurrent_ = true;
+        if (scoreChanged) {
+            scoreChanged();
+        }
+        if (wrongNote) {
+            wrongNote(detectedName);
+        }
+        return;
+    }
+
+    if (!missedCurrent_) {
+        ++firstTryCorrect_;
+        ++streak_;
+    }
+    ++answered_;
+    const Clock::duration elapsed = activeTime();
+    responseSecondsTotal_ += toSeconds(elapsed - targetShownAt_);
+    phase_ = TrainingPhase::Correct;
+    stopReference();
+    if (scoreChanged) {
+        scoreChanged();
+    }
+    if (correct) {
+        correct();
+    }
+    if (answered_ >= detectionConfig_.notesPerSession) {
+        sessionSeconds_ = toSeconds(elapsed);
+        stopReference();
+        running_.store(false);
+        paused_.store(false);
+        phase_ = TrainingPhase::Idle;
+        if (finished) {
+            finished(firstTryCorrect_, answered_);
+        }
+    }
+}
+
+TrainingEngine::Clock::duration TrainingEngine::activeTime() const
+{
+    const Clock::time_point end = paused() ? pauseStart_ : now_();
+    return end - pausedTotal_ - sessionStart_;
+}
+
+void TrainingEngine::playReference(std::int32_t midiNote)
+{
+    if (!*synth_) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(*synthLock_);
+    (*synth_)->noteOn(presetIndex_, midiNote, kFullVelocity);
+    referenceSounding_.store(true, std::memory_order_release);
+}
+
+void TrainingEngine::stopReference()
+{
+    if (!referenceSounding() || !*synth_) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(*synthLock_);
+    (*synth_)->noteOff(targetNote_);
+    referenceSounding_.store(false, std::memory_order_release);
+}
+
+void TrainingEngine::capture(const float* samples, std::int32_t count)
+{
+    measureLevel(samples, count);
+    capturing_.store(true);
+    if (running_.load() && !paused_.load()) {
+        ring_.write(samples, static_cast<std::size_t>(count));
+    }
+    capturing_.store(false, std::memory_order_release);
+}
+
+// Called with running false or paused true. A capture that saw the old flags may still be
+// writing; once it is done, every later capture sees the new flags (sequentially consistent
+// on both sides), so the indices can be zeroed without racing the writer.
+void TrainingEngine::resetRingWhileWriterIsOff()
+{
+    while (capturing_.load()) {
+        std::this_thread::yield();
+    }
+    ring_.reset();
+}
+
+void TrainingEngine::measureLevel(const float* samples, std::int32_t count)
+{
+    std::int32_t offset = 0;
+    while (offset < count) {
+        const std::int32_t piece = std::min(count - offset, kPeakBlockSize - blockFill_);
+        const auto [low, high] = std::minmax_element(samples + offset, samples + offset + piece);
+        runningPeak_ = std::max({runningPeak_, std::fabs(*low), std::fabs(*high)});
+        blockFill_ += piece;
+        offset += piece;
+        if (blockFill_ == kPeakBlockSize) {
+            const auto slot = static_cast<std::uint32_t>(peakCount_.load(std::memory_order_relaxed));
+            peakHistory_[slot % kPeakHistorySize] = runningPeak_;
+            peakCount_.store(static_cast<std::int32_t>(slot + 1u), std::memory_order_release);
+            runningPeak_ = 0.0f;
+            blockFill_ = 0;
+        }
+    }
+}
+
+void TrainingEngine::renderReference(float* left, float* right, std::int32_t count)
+{
+    if (!referenceSounding_.load(std::memory_order_acquire) || !*synth_ ||
+        paused_.load(std::memory_order_acquire)) {
+        return;
+    }
+    const std::int32_t frames = std::min(count, kRenderFrames);
+    {
+        const std::lock_guard<std::mutex> lock(*synthLock_);
+        (*synth_)->render(renderBuffer_.data(), frames);
+    }
+    for (std::int32_t i = 0; i < frames; ++i) {
+        left[i] += renderBuffer_[static_cast<std::size_t>(2 * i)];
+        right[i] += renderBuffer_[static_cast<std::size_t>(2 * i + 1)];
+    }
+}
+
+std::vector<float> TrainingEngine::latestPeaks(std::int32_t count) const
+{
+    const std::int32_t total = peakCount();
+    const std::int32_t taken = std::min({total, kPeakHistorySize, std::max(count, 0)});
+    std::vector<float> peaks;
+    peaks.reserve(static_cast<std::size_t>(taken));
+    for (std::int32_t i = total - taken; i < total; ++i) {
+        peaks.push_back(peakHistory_[static_cast<std::size_t>(i % kPeakHistorySize)]);
+    }
+    return peaks;
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "detection/DetectionConfig.h"
+#include "detection/SampleRingBuffer.h"
+#include "theory/NoteSelection.h"
+#include "training/NoteShuffler.h"
+#include "training/SoundFontSynth.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class NoteDetector;
+
+enum class TrainingPhase : std::int32_t { Idle = 0, Prompt = 1, Listen = 2, Correct = 4 };
+
+struct TrainingConfig {
+    // 0 = fretboard mode, 1 = ear mode.
+    std::int32_t mode = 0;
+    bool playReferenceNote = true;
+    bool showDegrees = false;
+    bool restrictStrings = false;
+    NoteSelection selection;
+};
+
+// The exercise: deals targets from a selection, sounds them, judges the notes the detector
+// names, counts and times. Everything runs on the main thread except capture and
+// renderReference, which the audio callback calls.
+class TrainingEngine {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::int32_t kPeakHistorySize = 1024;
+    static constexpr std::int32_t kPeakBlockSize = 256;
+    static constexpr std::int32_t kRenderFrames = 512;
+
+    // synth is the address of AppCore's field, so the engine sees the synthesizer appear or vanish.
+    TrainingEngine(std::unique_ptr<SoundFontSynth>* synth, std::mutex* synthLock, double sampleRate_Hz,
+                   const DetectionConfig& config);
+    ~TrainingEngine();
+    TrainingEngine(const TrainingEngine&) = delete;
+    TrainingEngine& operator=(const TrainingEngine&) = delete;
+
+    void setSampleRate(double sampleRate_Hz);
+    void setPresetIndex(std::int32_t index) { presetIndex_ = index; }
+
+    void start(const TrainingConfig& config);
+    void stop();
+    void togglePause();
+    void replayReference();
+    void tick();
+    // Compares a detected note name with the target's; tick calls it while listening.
+    void judge(const std::string& detectedName);
+
+    // Replaces the steady clock, so tests can let time pass without waiting.
+    void setClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
+
+    void playReference(std::int32_t midiNote);
+    void stopReference();
+
+    // Audio thread: level meter always, detection queue while a session runs unpaused.
+    void capture(const float* samples, std::int32_t count);
+    // Audio thread: adds the sounding reference note onto left and right.
+    void renderReference(float* left, float* right, std::int32_t count);
+
+    // Events, raised synchronously on the main thread; each is optional.
+    std::function<void()> scoreChanged;
+    std::function<void()> targetChanged;
+    std::function<void(const std::string&)> wrongNote;
+    std::function<void()> correct;
+    std::function<void(std::int32_t firstTryCorrect, std::int32_t answered)> finished;
+
+    TrainingPhase phase() const { return phase_; }
+    bool running() const { return running_.load(std::memory_order_acquire); }
+    bool paused() const { return paused_.load(std::memory_order_acquire); }
+    bool referenceSounding() const { return referenceSounding_.load(std::memory_order_acquire); }
+    const TrainingConfig& config() const { return config_; }
+    std::int32_t targetNote() const { return targetNote_; }
+    const std::string& targetName() const { return targetName_; }
+    std::int32_t firstTryCorrect() const { return firstTryCorrect_; }
+    std::int32_t answered() const { return answered_; }
+    std::int32_t streak() const { return streak_; }
+    std::int32_t notesPerSession() const { return detectionConfig_.notesPerSession; }
+    double responseSecondsTotal() const { return responseSecondsTotal_; }
+    double sessionSeconds() const { return sessionSeconds_; }
+    float sampleRate() const { return sampleRate_Hz; }
+    std::int32_t presetIndex() const { return presetIndex_; }
+    const DetectionConfig& detectionConfig() const { return detectionConfig_; }
+    // Main thread: what waits for detection (reader side of the ring).
+    const SampleRingBuffer& sampleRing() const { return ring_; }
+
+    // Level meter, read on the main thread: load peakCount (acquire) once, then copy slots.
+    const std::array<float, kPeakHistorySize>& peakHistory() const { return peakHistory_; }
+    std::int32_t peakCount() const { return peakCount_.load(std::memory_order_acquire); }
+    // The newest min(peakCount, 1024, count) peaks, oldest first.
+    std::vector<float> latestPeaks(std::int32_t count) const;
+
+private:
+    void nextTarget();
+    Clock::duration activeTime() const;
+    void measureLevel(const float* samples, std::int32_t count);
+    void resetRingWhileWriterIsOff();
+
+    // AppCore's synthesizer field and its lock; every synthesizer call holds the lock.
+    std::unique_ptr<SoundFontSynth>* synth_;
+    std::mutex* synthLock_;
+    float sampleRate_Hz;
+    std::int32_t presetIndex_ = 0;
+    DetectionConfig detectionConfig_;
+
+    // Audio thread writes, main thread reads; lock-free (single producer, single consumer).
+    SampleRingBuffer ring_;
+    // Audio thread only.
+    float runningPeak_ = 0.0f;
+    std::int32_t blockFill_ = 0;
+    // Audio thread writes a slot before advancing peakCount_ (release); main thread reads.
+    std::array<float, kPeakHistorySize> peakHistory_{};
+    std::atomic<std::int32_t> peakCount_{0};
+    // Audio thread only, filled under synthLock.
+    std::array<float, 2 * kRenderFrames> renderBuffer_{};
+
+    std::unique_ptr<NoteDetector> detector_;
+    TrainingPhase phase_ = TrainingPhase::Idle;
+    // Audio thread sets it around capture's check-and-write (seq_cst, paired with the
+    // flags below), so the main thread can wait out a write that began before the flags changed.
+    std::atomic<bool> capturing_{false};
+    // Main thread writes, audio thread reads; lock-free.
+    std::atomic<bool> running_{false};
+    // Main thread writes, audio thread reads; lock-free.
+    std::atomic<bool> paused_{false};
+    // Main thread writes (with the note on/off, under synthLock), audio thread reads.
+    std::atomic<bool> referenceSounding_{false};
+    TrainingConfig config_;
+    std::string targetName_;
+    std::int32_t targetNote_ = 0;
+    NoteShuffler shuffler_;
+    std::int32_t firstTryCorrect_ = 0;
+    std::int32_t answered_ = 0;
+    std::int32_t streak_ = 0;
+    bool missedCurrent_ = false;
+    std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
+    Clock::time_point sessionStart_{};
+    Clock::time_point pauseStart_{};
+    Clock::duration pausedTotal_{};
+    Clock::duration targetShownAt_{};
+    double responseSecondsTotal_ = 0.0;
+    double sessionSeconds_ = 0.0;
+};

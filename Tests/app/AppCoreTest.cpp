@@ -1,0 +1,113 @@
+#include "app/core/AppCore.h"
+
+#include "support/JackServer.h"
+#include "support/ScopedEnv.h"
+#include "support/TestPaths.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Places in a fresh folder: no settings, no SoundFont anywhere, no detection.ini.
+struct Sandbox {
+    Sandbox() : root(test::makeTempDir("appcore")), config("XDG_CONFIG_HOME", (root / "config").string())
+    {
+        places.programFolder = root / "program";
+        places.soundFont.currentFolder = root / "current";
+        places.soundFont.programFolder = places.programFolder;
+        places.soundFont.sourceRoot = root / "source";
+        places.soundFont.systemSoundFont = root / "no-system.sf2";
+        fs::create_directories(places.programFolder);
+    }
+    ~Sandbox() { fs::remove_all(root); }
+
+    void withSystemSoundFont() { places.soundFont.systemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2"; }
+    void writeDetectionIni(const std::string& text) const
+    {
+        std::ofstream(places.programFolder / "detection.ini") << text;
+    }
+
+    fs::path root;
+    test::ScopedEnv config;
+    AppCore::Places places;
+};
+
+} // namespace
+
+TEST(AppCore, WithNothingAvailableItStartsAndCollectsTheThreeMessagesInOrder)
+{
+    test::isolateFromJack();
+    Sandbox sandbox;
+    sandbox.writeDetectionIni("[Session]\nNotesPerSession = many\n");
+    AppCore core(sandbox.places);
+
+    const fs::path ini = sandbox.places.programFolder / "detection.ini";
+    const std::vector<std::string> expected = {
+        "The SoundFont file Resources/GeneralUser-GS_compact.sf2 was not found next to the application, so "
+        "reference notes cannot be played.\nPlease re-extract the application package.",
+        "Some entries in " + ini.generic_string() +
+            " were ignored:\n  - /Session/NotesPerSession = \"many\" is not a valid number, using the "
+            "default",
+        "No audio device could be opened, so the app cannot hear your guitar.\nOpen Audio Settings and pick "
+        "your "
+        "input and output devices.\n\nDetails: No output device available",
+    };
+    EXPECT_EQ(core.startupMessages, expected);
+    EXPECT_FALSE(core.synth);
+    ASSERT_TRUE(core.trainingEngine);
+    ASSERT_TRUE(core.audioEngine);
+    EXPECT_FALSE(core.audioEngine->isStreamOpen());
+    EXPECT_EQ(core.trainingEngine->presetIndex(), 0);
+    EXPECT_EQ(core.trainingEngine->sampleRate(), 44100.0f);
+}
+
+TEST(AppCore, OpensTheDefaultDevicesAndSetsTheSynthesizerToTheStreamRate)
+{
+    test::JackServer server(48000);
+    ASSERT_TRUE(server.running()) << server.log();
+    Sandbox sandbox;
+    sandbox.withSystemSoundFont();
+    AppCore core(sandbox.places);
+
+    EXPECT_TRUE(core.startupMessages.empty()) << core.startupMessages.front();
+    ASSERT_TRUE(core.audioEngine->isStreamOpen());
+    EXPECT_EQ(core.audioEngine->currentSampleRate(), 48000.0);
+    ASSERT_TRUE(core.synth);
+    EXPECT_EQ(core.synth->sampleRate(), 48000.0);
+    EXPECT_EQ(core.trainingEngine->sampleRate(), 48000.0f);
+    EXPECT_EQ(core.audioEngine->consumer, core.trainingEngine.get());
+    const auto& preset = core.synth->presets()[static_cast<std::size_t>(core.trainingEngine->presetIndex())];
+    EXPECT_EQ(preset.bank, 0);
+    EXPECT_EQ(preset.number, 26);
+}
+
+TEST(AppCore, StoredDevicesThatCannotBeOpenedFallBackToTheDefaultsWithoutAMessage)
+{
+    const AudioDeviceSettings cases[] = {
+        {"JACK Audio Connection Kit", "gone", "gone", 0.0},
+        {"JACK Audio Connection Kit", "system", "system", 96000.0},
+        {"Vanished API", "system", "system", 0.0},
+    };
+    for (const auto& stored : cases) {
+        SCOPED_TRACE(stored.inputDevice + " at " + std::to_string(stored.sampleRate));
+        test::JackServer server;
+        ASSERT_TRUE(server.running()) << server.log();
+        Sandbox sandbox;
+        sandbox.withSystemSoundFont();
+        AppSettings settings;
+        settings.audioSettings = stored;
+        settings.monitorInput = false;
+        ASSERT_TRUE(saveSettings(settings));
+
+        AppCore core(sandbox.places);
+        EXPECT_EQ(core.audioSettings, stored) << "a fallback leaves the stored choice alone";
+        EXPECT_FALSE(core.audioEngine->monitorInput());
+        EXPECT_TRUE(core.startupMessages.empty());
+        ASSERT_TRUE(core.audioEngine->isStreamOpen());
+        EXPECT_EQ(core.audioEngine->currentSampleRate(), 44100.0);
+        EXPECT_EQ(core.audioEngine->currentDevices().outputDevice, "system");
+    }
+}

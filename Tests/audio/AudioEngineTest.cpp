@@ -1,0 +1,186 @@
+#include "audio/AudioEngine.h"
+
+#include "support/AlsaNullDevice.h"
+#include "support/JackClient.h"
+#include "support/JackServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kJackHostApi = "JACK Audio Connection Kit";
+
+const StreamRequest kDefaultDevices{-1, -1, 0.0, 512};
+
+float peakOf(const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (const float sample : samples) {
+        peak = std::max(peak, std::abs(sample));
+    }
+    return peak;
+}
+
+// Plays a constant level into the app's first input and returns what its first output carried.
+// Two clients, so the JACK graph has no cycle.
+std::vector<float> roundTrip(test::JackClient& player, test::JackClient& listener, float level)
+{
+    listener.record(44100 / 4);
+    player.play(std::vector<float>(44100 / 4, level));
+    player.waitUntilPlayed(5s);
+    listener.waitUntilRecorded(5s);
+    return listener.recorded();
+}
+
+} // namespace
+
+TEST(AudioEngine, OpensTheDefaultDevicesOfAJackServerAndReportsTheRate)
+{
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    AudioEngine engine;
+    ASSERT_TRUE(engine.initialised()) << engine.lastError;
+    std::vector<double> reported;
+    engine.onSampleRate = [&](double rate) { reported.push_back(rate); };
+
+    ASSERT_TRUE(engine.open(kDefaultDevices)) << engine.lastError;
+    EXPECT_TRUE(engine.isStreamOpen());
+    EXPECT_TRUE(engine.lastError.empty());
+    EXPECT_EQ(engine.inputChannels(), 2);
+    EXPECT_EQ(engine.outputChannels(), 2);
+    EXPECT_EQ(engine.currentSampleRate(), 44100.0);
+    EXPECT_EQ(reported, std::vector<double>{44100.0});
+    EXPECT_GE(engine.currentRequest().inputDevice, 0);
+    EXPECT_GE(engine.currentRequest().outputDevice, 0);
+
+    const AudioDeviceSettings devices = engine.currentDevices();
+    EXPECT_EQ(devices.hostApi, kJackHostApi);
+    EXPECT_EQ(devices.inputDevice, "system");
+    EXPECT_EQ(devices.outputDevice, "system");
+    EXPECT_EQ(devices.sampleRate, 44100.0);
+
+    engine.close();
+    EXPECT_FALSE(engine.isStreamOpen());
+    engine.close(); // a second close without a stream is harmless
+}
+
+TEST(AudioEngine, WithoutAnyAudioDeviceNothingOpensAndTheCatalogueIsEmpty)
+{
+    test::isolateFromJack();
+    AudioEngine engine;
+    ASSERT_TRUE(engine.initialised());
+    EXPECT_FALSE(engine.open(kDefaultDevices));
+    EXPECT_EQ(engine.lastError, "No output device available");
+    EXPECT_FALSE(engine.isStreamOpen());
+    EXPECT_TRUE(engine.listHostApis().empty());
+    EXPECT_TRUE(engine.supportedSampleRates(-1, 0).empty());
+    EXPECT_TRUE(engine.currentDevices().outputDevice.empty());
+}
+
+TEST(AudioEngine, MonitorsTheInputUntilMonitoringIsTurnedOff)
+{
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    AudioEngine engine;
+    ASSERT_TRUE(engine.open(kDefaultDevices)) << engine.lastError;
+    test::JackClient player("player");
+    test::JackClient listener("listener");
+    ASSERT_TRUE(player.connectOutputTo("^PortAudio.*:in_0$"));
+    ASSERT_TRUE(listener.connectInputFrom("^PortAudio.*:out_0$"));
+
+    EXPECT_FLOAT_EQ(peakOf(roundTrip(player, listener, 0.25f)), 0.25f);
+
+    engine.setMonitorInput(false);
+    std::this_thread::sleep_for(100ms); // blocks already on their way out still carry the input
+    EXPECT_EQ(peakOf(roundTrip(player, listener, 0.25f)), 0.0f);
+}
+
+TEST(AudioEngine, FindsStoredDevicesByNameOnlyInTheirHostApi)
+{
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    AudioEngine engine;
+    const auto hostApis = engine.listHostApis();
+    const auto jack = std::find_if(hostApis.begin(), hostApis.end(),
+                                   [](const HostApiEntry& api) { return api.name == kJackHostApi; });
+    ASSERT_NE(jack, hostApis.end());
+    ASSERT_EQ(jack->devices.size(), 1u);
+    const DeviceEntry& system = jack->devices.front();
+    EXPECT_EQ(system.name, "system");
+    EXPECT_EQ(system.maxInputChannels, 2);
+    EXPECT_EQ(system.maxOutputChannels, 2);
+    EXPECT_EQ(system.defaultSampleRate_Hz, 44100.0);
+
+    struct Case {
+        AudioDeviceSettings stored;
+        std::int32_t input;
+        std::int32_t output;
+    };
+    const Case cases[] = {
+        {{kJackHostApi, "system", "system", 48000.0}, system.index, system.index},
+        {{kJackHostApi, "", "system", 0.0}, -1, system.index},
+        {{kJackHostApi, "gone", "gone", 0.0}, -1, -1},
+        {{"JACK", "system", "system", 0.0}, -1, -1},
+        {{"Vanished API", "system", "system", 96000.0}, -1, -1},
+    };
+    for (const auto& c : cases) {
+        const StreamRequest request = engine.requestFromSettings(c.stored);
+        EXPECT_EQ(request.inputDevice, c.input) << c.stored.hostApi << " / " << c.stored.inputDevice;
+        EXPECT_EQ(request.outputDevice, c.output) << c.stored.hostApi << " / " << c.stored.outputDevice;
+        EXPECT_EQ(request.sampleRate, c.stored.sampleRate);
+        EXPECT_EQ(request.framesPerBuffer, 512);
+    }
+}
+
+TEST(AudioEngine, ARateTheServerRefusesFailsWithTheLibraryTextAndLeavesNoStreamRunning)
+{
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    AudioEngine engine;
+    ASSERT_TRUE(engine.open(kDefaultDevices)) << engine.lastError;
+    const std::int32_t system = engine.currentRequest().outputDevice;
+
+    // JACK runs at the server's rate only.
+    EXPECT_EQ(engine.supportedSampleRates(-1, system), std::vector<double>{44100.0});
+    EXPECT_EQ(engine.supportedSampleRates(system, system), std::vector<double>{44100.0});
+    EXPECT_TRUE(engine.supportedSampleRates(system, -1).empty());
+
+    EXPECT_FALSE(engine.open({-1, -1, 48000.0, 512}));
+    EXPECT_EQ(engine.lastError, "Invalid sample rate");
+    EXPECT_FALSE(engine.isStreamOpen());
+    // What the last successful open used is kept.
+    EXPECT_EQ(engine.currentSampleRate(), 44100.0);
+}
+
+// The library blocks for minutes in stop/close/terminate on a stream whose JACK server
+// died, then aborts; the engine must notice the death, let the stream go and stay usable.
+TEST(AudioEngine, AServerThatDiesMidStreamIsReportedWithoutHangingAndOtherDevicesStillOpen)
+{
+    test::useAlsaNullDevice();
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    auto engine = std::make_unique<AudioEngine>();
+    const StreamRequest onJack = engine->requestFromSettings({kJackHostApi, "system", "system", 0.0});
+    ASSERT_GE(onJack.outputDevice, 0);
+    ASSERT_TRUE(engine->open(onJack)) << engine->lastError;
+
+    server.kill();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (engine->isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_FALSE(engine->isStreamOpen());
+    EXPECT_EQ(engine->lastError, "The audio stream stopped by itself: the audio server or device went away");
+    engine->close();
+
+    // The ALSA device does not depend on the dead server.
+    EXPECT_TRUE(engine->open(kDefaultDevices)) << engine->lastError;
+    EXPECT_TRUE(engine->isStreamOpen());
+    EXPECT_TRUE(engine->currentDevices().hostApi.rfind("ALSA", 0) == 0);
+    engine.reset(); // destruction must not hang either
+}

@@ -1,0 +1,143 @@
+#include "audio/ReferenceSoundFont.h"
+
+#include "support/TestPaths.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSystemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
+const std::string kNotFoundMessage =
+    "The SoundFont file Resources/GeneralUser-GS_compact.sf2 was not found next to the application, so "
+    "reference notes cannot be played.\nPlease re-extract the application package.";
+
+std::string notLoadedMessage(const fs::path& file)
+{
+    return "The SoundFont file " + file.generic_string() +
+           " could not be loaded, so reference notes cannot be played.\nPlease re-extract the application "
+           "package.";
+}
+
+enum class Font { None, Valid, Empty, Garbage };
+
+// The three folders of the search, each holding Resources/ with the font in the given state.
+struct Folders {
+    explicit Folders(Font current, Font program, Font source, bool systemFont = false)
+        : root(test::makeTempDir("soundfont"))
+    {
+        places.currentFolder = root / "current";
+        places.programFolder = root / "program";
+        places.sourceRoot = root / "source";
+        places.systemSoundFont = systemFont ? kSystemSoundFont : root / "no-system.sf2";
+        put(places.currentFolder, current);
+        put(places.programFolder, program);
+        put(places.sourceRoot, source);
+    }
+    ~Folders() { fs::remove_all(root); }
+
+    static void put(const fs::path& folder, Font font)
+    {
+        fs::create_directories(folder / "Resources");
+        const fs::path file = folder / "Resources" / kSoundFontFileName;
+        if (font == Font::Valid) {
+            fs::create_symlink(kSystemSoundFont, file);
+        } else if (font == Font::Empty) {
+            std::ofstream{file};
+        } else if (font == Font::Garbage) {
+            std::ofstream out(file, std::ios::binary);
+            std::mt19937 bytes(7);
+            for (int i = 0; i < 4096; ++i) {
+                out.put(static_cast<char>(bytes()));
+            }
+        }
+    }
+
+    fs::path fileIn(const fs::path& folder) const { return folder / "Resources" / kSoundFontFileName; }
+
+    fs::path root;
+    SoundFontPlaces places;
+};
+
+} // namespace
+
+TEST(ReferenceSoundFont, TheFirstCandidateThatExistsIsTheOneLoaded)
+{
+    struct Case {
+        const char* what;
+        Font current, program, source;
+        bool systemFont;
+        bool loads;
+        int messageFolder; // -1 no message, 0..2 "could not be loaded" naming that folder, 3 not found
+    };
+    const Case cases[] = {
+        {"only beside the program, started elsewhere", Font::None, Font::Valid, Font::None, false, true, -1},
+        {"the working folder wins over a broken later one", Font::Valid, Font::None, Font::Garbage, false,
+         true, -1},
+        {"a broken working-folder copy is not skipped", Font::Garbage, Font::Valid, Font::None, false, false,
+         0},
+        {"zero bytes beside the program", Font::None, Font::Empty, Font::Valid, false, false, 1},
+        {"random bytes in the source tree", Font::None, Font::None, Font::Garbage, true, false, 2},
+        {"only the source tree has it", Font::None, Font::None, Font::Valid, false, true, -1},
+        {"the system General MIDI font stands in", Font::None, Font::None, Font::None, true, true, -1},
+        {"nowhere at all", Font::None, Font::None, Font::None, false, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folders folders(c.current, c.program, c.source, c.systemFont);
+        std::vector<std::string> messages;
+        const auto synth = loadReferenceSoundFont(folders.places, messages);
+        EXPECT_EQ(synth != nullptr, c.loads);
+        const fs::path folderOf[] = {folders.places.currentFolder, folders.places.programFolder,
+                                     folders.places.sourceRoot};
+        if (c.messageFolder < 0) {
+            EXPECT_TRUE(messages.empty());
+        } else if (c.messageFolder < 3) {
+            EXPECT_EQ(messages,
+                      std::vector<std::string>{notLoadedMessage(folders.fileIn(folderOf[c.messageFolder]))});
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string>{kNotFoundMessage});
+        }
+    }
+}
+
+TEST(SoundFontSynth, FindsTheJazzGuitarAndFallsBackToTheFirstPreset)
+{
+    const auto synth = SoundFontSynth::load(kSystemSoundFont);
+    ASSERT_TRUE(synth);
+    const std::int32_t jazz = synth->findPreset(0, 26);
+    EXPECT_EQ(synth->presets()[static_cast<std::size_t>(jazz)].number, 26);
+    EXPECT_EQ(synth->presets()[static_cast<std::size_t>(jazz)].bank, 0);
+    EXPECT_EQ(synth->findPreset(5, 99), 0);
+}
+
+TEST(SoundFontSynth, RendersADryNoteAtTheChosenRateUntilReleased)
+{
+    const auto synth = SoundFontSynth::load(kSystemSoundFont);
+    ASSERT_TRUE(synth);
+    for (const double rate : {48000.0, 0.5, 44100.9}) {
+        synth->setOutput(rate);
+        EXPECT_EQ(synth->sampleRate(), rate < 1.0 ? 44100.0 : std::trunc(rate));
+    }
+    std::vector<float> block(2 * 512);
+    synth->noteOn(synth->findPreset(0, 26), 57, 1.0f);
+    float peak = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        synth->render(block.data(), 512);
+        for (const float sample : block) {
+            peak = std::max(peak, std::abs(sample));
+        }
+    }
+    // Unity gain: a full-velocity guitar note reaches a clearly audible level.
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_GT(synth->activeVoices(), 0);
+    synth->noteOff(57);
+    for (int i = 0; i < 200; ++i) {
+        synth->render(block.data(), 512);
+    }
+    EXPECT_EQ(synth->activeVoices(), 0);
+}

@@ -1,0 +1,116 @@
+#include "ProgramRun.h"
+
+#include "support/TestPaths.h"
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+std::filesystem::path copyProgramFolder(const std::string& name)
+{
+    const auto folder = test::makeTempDir(name);
+    const auto source = test::programDir();
+    std::filesystem::copy_file(source / "Fretquill", folder / "Fretquill");
+    std::filesystem::copy(source / "Resources", folder / "Resources",
+                          std::filesystem::copy_options::recursive);
+    for (const char* file : {"detection.ini", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"})
+        if (std::filesystem::exists(source / file))
+            std::filesystem::copy_file(source / file, folder / file);
+    return folder;
+}
+
+ProgramRun::ProgramRun(const std::filesystem::path& folder,
+                       const std::map<std::string, std::string>& environment)
+    : stateFile_(folder / "state.json")
+{
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals != std::string::npos)
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    variables["FRETQUILL_STATE_FILE"] = stateFile_.string();
+    variables["XDG_CONFIG_HOME"] = (folder / "config").string();
+    for (const auto& [name, value] : environment) {
+        if (value.empty())
+            variables.erase(name);
+        else
+            variables[name] = value;
+    }
+    std::vector<std::string> texts;
+    for (const auto& [name, value] : variables)
+        texts.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& text : texts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    const std::string program = (folder / "Fretquill").string();
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        pid_ = -1;
+}
+
+ProgramRun::~ProgramRun()
+{
+    if (pid_ > 0 && !exitCode_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::optional<int> ProgramRun::waitForExit(std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (pid_ > 0 && !exitCode_) {
+        int status = 0;
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_)
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        else if (std::chrono::steady_clock::now() >= end)
+            break;
+        else
+            std::this_thread::sleep_for(10ms);
+    }
+    return exitCode_;
+}
+
+nlohmann::json ProgramRun::state() const
+{
+    std::ifstream in(stateFile_);
+    auto state = nlohmann::json::parse(in, nullptr, false);
+    return state.is_discarded() ? nlohmann::json::object() : state;
+}
+
+nlohmann::json ProgramRun::waitForState(const std::function<bool(const nlohmann::json&)>& accept,
+                                        std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    auto current = state();
+    while (!accept(current) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+        current = state();
+    }
+    return current;
+}
+
+std::vector<std::string> shownDocuments(const nlohmann::json& state)
+{
+    if (!state.contains("shownDocuments"))
+        return {};
+    return state["shownDocuments"].get<std::vector<std::string>>();
+}
+
+} // namespace e2e

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace e2e {
+
+// A copy of the program folder (program, Resources, detection.ini) that a test may change.
+std::filesystem::path copyProgramFolder(const std::string& name);
+
+// The Fretquill program started from a program folder, with the state hook pointed at a file
+// in that folder. Killed (with its web processes gone with it) if still running at the end.
+class ProgramRun {
+public:
+    // Variables in environment replace the inherited ones; an empty value removes one.
+    ProgramRun(const std::filesystem::path& folder,
+               const std::map<std::string, std::string>& environment = {});
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // The exit code, or none when the program is still running after timeout.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+
+    // What the shell last wrote to the state file (empty object before the first write).
+    nlohmann::json state() const;
+    // Polls the state until accept returns true; the last state read either way.
+    nlohmann::json waitForState(const std::function<bool(const nlohmann::json&)>& accept,
+                                std::chrono::milliseconds timeout);
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitCode_;
+    std::filesystem::path stateFile_;
+};
+
+// The documents the page reports as shown, bottom first.
+std::vector<std::string> shownDocuments(const nlohmann::json& state);
+
+} // namespace e2e

@@ -1,0 +1,127 @@
+#include "ProgramRun.h"
+#include "X11Display.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Documents = std::vector<std::string>;
+
+constexpr auto kStartTimeout = 30s;
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
+    }
+    void TearDown() override
+    {
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+
+    std::filesystem::path folder;
+};
+
+auto showing(const Documents& documents)
+{
+    return [documents](const nlohmann::json& state) { return e2e::shownDocuments(state) == documents; };
+}
+
+// The centre of an element the page reported, in window coordinates.
+std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id)
+{
+    const auto& rect = state.at("elements").at(id);
+    return {rect[0].get<int>() + rect[2].get<int>() / 2, rect[1].get<int>() + rect[3].get<int>() / 2};
+}
+
+bool hasElement(const nlohmann::json& state, const std::string& id)
+{
+    return state.contains("elements") && state["elements"].contains(id);
+}
+
+// One run walks the main road: the start page (with the start-up message over it), Escape on
+// the dialog, a click on "about", the licence in the message dialog, Escape, and the window
+// manager's close request.
+TEST_F(Program, ShowsTheStartPageNavigatesAndEndsWithCodeZeroOnClose)
+{
+    folder = e2e::copyProgramFolder("e2e-run");
+    // An out-of-range detection setting gives a start-up message, shown in the message dialog.
+    std::ofstream(folder / "detection.ini") << "[OnsetDetection]\nSmoothingWindowSize=0\n";
+    e2e::ProgramRun program(folder);
+    e2e::X11Display display;
+    ASSERT_TRUE(display.open());
+
+    auto state = program.waitForState(
+        [](const nlohmann::json& s) {
+            const auto shown = e2e::shownDocuments(s);
+            return !shown.empty() && shown.front() == "ui/start.rml";
+        },
+        kStartTimeout);
+    ASSERT_FALSE(e2e::shownDocuments(state).empty()) << state.dump();
+    const auto window = display.waitForWindow(program.pid(), 5s);
+    ASSERT_NE(window, 0u);
+    // The page reports its frame before the window has composited it onto the screen.
+    const auto shown = std::chrono::steady_clock::now();
+    while (display.distinctColours(window) <= 16u && std::chrono::steady_clock::now() - shown < 10s)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_GT(display.distinctColours(window), 16u) << "the window looks blank";
+
+    // Start-up messages (the detection.ini warning) sit in the message dialog over the start page.
+    if (e2e::shownDocuments(state).size() == 2) {
+        ASSERT_TRUE(e2e::pressKey(window, "Escape"));
+        state = program.waitForState(showing({"ui/start.rml"}), 5s);
+        ASSERT_EQ(e2e::shownDocuments(state), Documents{"ui/start.rml"}) << state.dump();
+    }
+
+    ASSERT_TRUE(hasElement(state, "about")) << state.dump();
+    const auto [x, y] = centreOf(state, "about");
+    ASSERT_TRUE(e2e::clickAt(window, x, y));
+    state = program.waitForState(showing({"ui/about.rml"}), 5s);
+    ASSERT_EQ(e2e::shownDocuments(state), Documents{"ui/about.rml"}) << state.dump();
+
+    state = program.waitForState([](const nlohmann::json& s) { return hasElement(s, "show-license"); }, 5s);
+    const auto [licenseX, licenseY] = centreOf(state, "show-license");
+    ASSERT_TRUE(e2e::clickAt(window, licenseX, licenseY));
+    state = program.waitForState(showing({"ui/about.rml", "ui/message.rml"}), 5s);
+    ASSERT_EQ(e2e::shownDocuments(state), (Documents{"ui/about.rml", "ui/message.rml"})) << state.dump();
+    ASSERT_TRUE(e2e::pressKey(window, "Escape"));
+    state = program.waitForState(showing({"ui/about.rml"}), 5s);
+    EXPECT_EQ(e2e::shownDocuments(state), Documents{"ui/about.rml"}) << state.dump();
+
+    display.sendDeleteWindow(window);
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+// Start-up without what the window needs fails at once with code 1.
+TEST_F(Program, FailedStartUpsEndWithCodeOne)
+{
+    struct Case {
+        const char* name;
+        const char* removed; // under the program folder, or null
+        std::map<std::string, std::string> environment;
+    };
+    const Case cases[] = {
+        {"no tokens", "Resources/ui/tokens-dark.txt", {}},
+        {"no fonts", "Resources/ui/fonts", {}},
+        {"no start document", "Resources/ui/start.rml", {}},
+        {"no display", nullptr, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
+    };
+    for (const auto& c : cases) {
+        folder = e2e::copyProgramFolder("e2e-fail");
+        if (c.removed != nullptr)
+            std::filesystem::remove_all(folder / c.removed);
+        e2e::ProgramRun program(folder, c.environment);
+        EXPECT_EQ(program.waitForExit(kStartTimeout), 1) << c.name;
+        std::filesystem::remove_all(folder);
+    }
+    folder.clear();
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "X11Display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t windowPid(Display* display, Window window)
+{
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None)
+        return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        if (count == 1 && format == 32)
+            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+bool isViewable(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+bool run(const std::string& command)
+{
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
+X11Display::X11Display() : display_(XOpenDisplay(nullptr)) {}
+
+X11Display::~X11Display()
+{
+    if (display_ != nullptr)
+        XCloseDisplay(display_);
+}
+
+unsigned long X11Display::waitForWindow(pid_t pid, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
+            for (unsigned int i = 0; i < count && found == 0; ++i)
+                if (windowPid(display_, children[i]) == pid && isViewable(display_, children[i]))
+                    found = children[i];
+            XFree(children);
+        }
+        if (found != 0)
+            return found;
+        std::this_thread::sleep_for(20ms);
+    }
+    return 0;
+}
+
+std::size_t X11Display::distinctColours(unsigned long window)
+{
+    // Read what the screen shows where the window is: the window's own pixels may be empty when
+    // its content is drawn with GL.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, window, &attributes) == 0)
+        return 0;
+    const Window root = DefaultRootWindow(display_);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, root, 0, 0, &x, &y, &child);
+    XImage* image = XGetImage(display_, root, x, y, static_cast<unsigned int>(attributes.width),
+                              static_cast<unsigned int>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+    std::set<unsigned long> colours;
+    for (int row = 0; row < attributes.height; row += 2)
+        for (int column = 0; column < attributes.width; column += 2)
+            colours.insert(XGetPixel(image, column, row));
+    XDestroyImage(image);
+    return colours.size();
+}
+
+void X11Display::sendDeleteWindow(unsigned long window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+}
+
+bool clickAt(unsigned long window, int x, int y)
+{
+    return run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+               std::to_string(y) + " click 1");
+}
+
+bool pressKey(unsigned long window, const std::string& key)
+{
+    // Without a window manager the keyboard follows the pointer: put it over the window first.
+    return run("xdotool mousemove --window " + std::to_string(window) + " 5 5 key " + key);
+}
+
+} // namespace e2e

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+
+typedef struct _XDisplay Display;
+
+namespace e2e {
+
+// The test's own connection to the display the program runs on: finds the program's window,
+// reads its pixels and sends it what a window manager or the user would.
+class X11Display {
+public:
+    X11Display();
+    ~X11Display();
+    X11Display(const X11Display&) = delete;
+    X11Display& operator=(const X11Display&) = delete;
+
+    bool open() const { return display_ != nullptr; }
+
+    // The mapped top-level window of the process, or 0 when none appeared within timeout.
+    unsigned long waitForWindow(pid_t pid, std::chrono::milliseconds timeout);
+    // How many different colours the window's pixels have (1 for a blank window).
+    std::size_t distinctColours(unsigned long window);
+    // What a window manager sends when the user closes the window.
+    void sendDeleteWindow(unsigned long window);
+
+private:
+    Display* display_ = nullptr;
+};
+
+// Input through xdotool (the XTEST extension): a left click at window coordinates, a key.
+bool clickAt(unsigned long window, int x, int y);
+bool pressKey(unsigned long window, const std::string& key);
+
+} // namespace e2e

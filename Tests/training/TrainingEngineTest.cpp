@@ -1,0 +1,345 @@
+#include "training/TrainingEngine.h"
+
+#include "theory/Notes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kSystemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
+// The open low E string and its first frets: E2, F2, F#2, G2 (degrees all on, no normalise).
+NoteSelection lowStringSelection(int fretTo)
+{
+    NoteSelection selection;
+    selection.strings = {false, false, false, false, false, true};
+    selection.fretFrom = 0;
+    selection.fretTo = fretTo;
+    return selection;
+}
+
+TrainingConfig configFor(NoteSelection selection, bool playReferenceNote = false, int mode = 0)
+{
+    TrainingConfig config;
+    config.selection = selection;
+    config.playReferenceNote = playReferenceNote;
+    config.mode = mode;
+    return config;
+}
+
+DetectionConfig sessionOf(int notes)
+{
+    DetectionConfig config;
+    config.notesPerSession = notes;
+    return config;
+}
+
+// An engine with a recorded event log and a clock the test moves by hand.
+struct Harness {
+    explicit Harness(int notesPerSession = 20, bool withSynth = false)
+        : synth(withSynth ? SoundFontSynth::load(kSystemSoundFont) : nullptr),
+          engine(&synth, &lock, 44100.0, sessionOf(notesPerSession))
+    {
+        engine.setClock([this] { return now; });
+        engine.scoreChanged = [this] { events.push_back("score"); };
+        engine.targetChanged = [this] { events.push_back("target " + engine.targetName()); };
+        engine.wrongNote = [this](const std::string& name) { events.push_back("wrong " + name); };
+        engine.correct = [this] { events.push_back("correct"); };
+        engine.finished = [this](int first, int answered) {
+            events.push_back("finished " + std::to_string(first) + "/" + std::to_string(answered));
+        };
+    }
+
+    // Leaves the prompt: the target is judged from the next tick on.
+    void listen()
+    {
+        engine.tick();
+        ASSERT_EQ(engine.phase(), TrainingPhase::Listen);
+    }
+
+    std::string otherThanTarget() const { return midiNoteName(engine.targetNote() == 40 ? 41 : 40); }
+
+    std::unique_ptr<SoundFontSynth> synth;
+    std::mutex lock;
+    TrainingEngine engine;
+    TrainingEngine::Clock::time_point now{};
+    std::vector<std::string> events;
+};
+
+float peakOf(const std::vector<float>& samples)
+{
+    float peak = 0.0f;
+    for (const float sample : samples) {
+        peak = std::max(peak, std::abs(sample));
+    }
+    return peak;
+}
+
+} // namespace
+
+TEST(TrainingEngine, StartResetsTheScoreDealsATargetAndListensFromTheNextTick)
+{
+    Harness h;
+    h.engine.start(configFor(lowStringSelection(3)));
+    ASSERT_TRUE(h.engine.running());
+    EXPECT_EQ(h.engine.phase(), TrainingPhase::Prompt);
+    EXPECT_GE(h.engine.targetNote(), 40);
+    EXPECT_LE(h.engine.targetNote(), 43);
+    EXPECT_EQ(h.engine.targetName(), midiNoteName(h.engine.targetNote()));
+    EXPECT_EQ(h.events, (std::vector<std::string>{"score", "target " + h.engine.targetName()}));
+
+    h.listen();
+    // A second start while running changes nothing.
+    h.events.clear();
+    h.engine.start(configFor(lowStringSelection(0)));
+    EXPECT_TRUE(h.events.empty());
+    EXPECT_EQ(h.engine.phase(), TrainingPhase::Listen);
+
+    h.engine.stop();
+    EXPECT_FALSE(h.engine.running());
+    EXPECT_EQ(h.engine.phase(), TrainingPhase::Idle);
+}
+
+TEST(TrainingEngine, ASelectionWithoutNotesStartsNothing)
+{
+    Harness h;
+    NoteSelection empty = lowStringSelection(3);
+    empty.strings.fill(false);
+    h.engine.start(configFor(empty));
+    EXPECT_FALSE(h.engine.running());
+    EXPECT_EQ(h.engine.phase(), TrainingPhase::Idle);
+    EXPECT_TRUE(h.events.empty());
+}
+
+TEST(TrainingEngine, AWrongNoteKeepsTheTargetAndTheRightOneCountsButNotAsFirstTry)
+{
+    Harness h;
+    h.engine.start(configFor(lowStringSelection(3)));
+    h.listen();
+    const std::string target = h.engine.targetName();
+    h.events.clear();
+
+    h.engine.judge(h.otherThanTarget());
+    EXPECT_EQ(h.events, (std::vector<std::string>{"score", "wrong " + h.otherThanTarget()}));
+    EXPECT_EQ(h.engine.phase(), TrainingPhase::Listen);
+    EXPECT_EQ(h.engine.targetName(), target);
+
+    h.events.clear();
+    h.engine.judge(target);
+    EXPECT_EQ(h.events, (std::vector<std::string>{"score", "correct"}));
+    EXPECT_EQ(h.engine.answered(), 1);
+    EXPECT_EQ(h.engine.firstTryCorrect(), 0);
+    EXPECT_EQ(h.engine.streak(), 0);
+    EXPECT_EQ(h.engine.phase(), TrainingPhase::Correct);
+
+    // The same tick that sees Correct deals the next target, never the one just found.
+    h.events.clear();
+    h.engine.tick();
+    EXPECT_EQ(h.engine.phase(), TrainingPhase::Prompt);
+    ASSERT_EQ(h.events.size(), 1u);
+    EXPECT_NE(h.engine.targetName(), target);
+
+    h.listen();
+    h.engine.judge(h.engine.targetName());
+    EXPECT_EQ(h.engine.firstTryCorrect(), 1);
+    EXPECT_EQ(h.engine.streak(), 1);
+    EXPECT_EQ(h.engine.answered(), 2);
+}
+
+TEST(TrainingEngine, TheLastAnswerFinishesTheSessionInTheSameJudgement)
+{
+    struct Case {
+        bool wrongFirst;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {false, {"score", "correct", "finished 1/1"}},
+        {true, {"score", "correct", "finished 0/1"}},
+    };
+    for (const auto& c : cases) {
+        Harness h(1);
+        h.engine.start(configFor(lowStringSelection(3)));
+        h.listen();
+        if (c.wrongFirst) {
+            h.engine.judge(h.otherThanTarget());
+        }
+        h.events.clear();
+        h.engine.judge(h.engine.targetName());
+        EXPECT_EQ(h.events, c.events);
+        EXPECT_FALSE(h.engine.running());
+        EXPECT_EQ(h.engine.phase(), TrainingPhase::Idle);
+        h.engine.tick(); // nothing more is dealt
+        EXPECT_EQ(h.events.size(), c.events.size());
+    }
+}
+
+TEST(TrainingEngine, PausedTimeCountsNeitherAsResponseTimeNorAsSessionTime)
+{
+    Harness h(1);
+    h.engine.start(configFor(lowStringSelection(3)));
+    h.listen();
+    h.now += 2s;
+    h.engine.togglePause();
+    EXPECT_TRUE(h.engine.paused());
+    h.now += 10s;
+    h.engine.tick(); // does nothing while paused
+    EXPECT_EQ(h.engine.phase(), TrainingPhase::Listen);
+    h.engine.togglePause();
+    EXPECT_FALSE(h.engine.paused());
+    h.now += 1s;
+    h.engine.judge(h.engine.targetName());
+    EXPECT_DOUBLE_EQ(h.engine.responseSecondsTotal(), 3.0);
+    EXPECT_DOUBLE_EQ(h.engine.sessionSeconds(), 3.0);
+}
+
+TEST(TrainingEngine, PauseOnlyAppliesToARunningSession)
+{
+    Harness h;
+    h.engine.togglePause();
+    EXPECT_FALSE(h.engine.paused());
+    h.engine.start(configFor(lowStringSelection(3)));
+    h.engine.togglePause();
+    h.engine.stop();
+    EXPECT_FALSE(h.engine.paused());
+}
+
+TEST(TrainingEngine, CaptureMeasuresPeaksPer256SamplesAcrossCallbacksAndQueuesOnlyWhileRunningUnpaused)
+{
+    Harness h;
+    // Three blocks: peaks 0.5 (from a negative sample), 0.25 and 1, fed in pieces of 100.
+    std::vector<float> samples(3 * 256, 0.0f);
+    samples[10] = -0.5f;
+    samples[300] = 0.25f;
+    samples[767] = 1.0f;
+    for (std::size_t offset = 0; offset < samples.size(); offset += 100) {
+        const auto count = std::min<std::size_t>(100, samples.size() - offset);
+        h.engine.capture(samples.data() + offset, static_cast<std::int32_t>(count));
+    }
+    EXPECT_EQ(h.engine.peakCount(), 3);
+    EXPECT_EQ(h.engine.latestPeaks(6), (std::vector<float>{0.5f, 0.25f, 1.0f}));
+    EXPECT_EQ(h.engine.latestPeaks(2), (std::vector<float>{0.25f, 1.0f}));
+    EXPECT_EQ(h.engine.sampleRing().available(), 0) << "nothing is queued without a session";
+
+    h.engine.start(configFor(lowStringSelection(3)));
+    h.engine.capture(samples.data(), 512);
+    EXPECT_EQ(h.engine.sampleRing().available(), 512);
+    h.engine.togglePause();
+    h.engine.capture(samples.data(), 512);
+    EXPECT_EQ(h.engine.sampleRing().available(), 512);
+    // Resuming discards what waited from before the pause.
+    h.engine.togglePause();
+    EXPECT_EQ(h.engine.sampleRing().available(), 0);
+}
+
+TEST(TrainingEngine, TheHistoryKeepsTheNewest1024Peaks)
+{
+    Harness h;
+    std::vector<float> block(256);
+    for (int i = 1; i <= 1030; ++i) {
+        block[0] = static_cast<float>(i) / 2048.0f;
+        h.engine.capture(block.data(), 256);
+    }
+    EXPECT_EQ(h.engine.peakCount(), 1030);
+    EXPECT_EQ(h.engine.latestPeaks(3), (std::vector<float>{1028 / 2048.0f, 1029 / 2048.0f, 1030 / 2048.0f}));
+    EXPECT_EQ(h.engine.latestPeaks(2000).size(), 1024u);
+}
+
+TEST(TrainingEngine, TheReferenceNoteSoundsUntilFoundAndFallsSilentDuringAPause)
+{
+    Harness h(20, true);
+    ASSERT_TRUE(h.synth);
+    auto rendered = [&h] {
+        std::vector<float> left(512, 0.0f), right(512, 0.0f);
+        for (int i = 0; i < 4; ++i) {
+            h.engine.renderReference(left.data(), right.data(), 512);
+        }
+        return std::max(peakOf(left), peakOf(right));
+    };
+
+    h.engine.start(configFor(lowStringSelection(3), true));
+    EXPECT_TRUE(h.engine.referenceSounding());
+    EXPECT_GT(rendered(), 0.01f);
+
+    h.engine.togglePause();
+    EXPECT_EQ(rendered(), 0.0f);
+    h.engine.togglePause();
+    EXPECT_GT(rendered(), 0.01f);
+
+    h.listen();
+    h.engine.judge(h.engine.targetName());
+    EXPECT_FALSE(h.engine.referenceSounding());
+    EXPECT_EQ(rendered(), 0.0f);
+    h.engine.tick(); // the next target sounds again
+    EXPECT_TRUE(h.engine.referenceSounding());
+}
+
+TEST(TrainingEngine, TheReferenceSoundsInEarModeOrWhenAskedAndReplayAddsAVoiceOnlyWhenUnpaused)
+{
+    struct Case {
+        int mode;
+        bool playReferenceNote;
+        bool sounds;
+    };
+    for (const Case c : {Case{0, false, false}, Case{0, true, true}, Case{1, false, true}}) {
+        Harness h(20, true);
+        h.engine.start(configFor(lowStringSelection(3), c.playReferenceNote, c.mode));
+        EXPECT_EQ(h.engine.referenceSounding(), c.sounds) << "mode " << c.mode;
+    }
+
+    Harness h(20, true);
+    h.engine.start(configFor(lowStringSelection(3), false, 1));
+    const auto voicesOf = [&h] {
+        const std::lock_guard<std::mutex> lock(h.lock);
+        return h.synth->activeVoices();
+    };
+    const int voices = voicesOf();
+    ASSERT_GT(voices, 0);
+    h.engine.togglePause();
+    h.engine.replayReference();
+    EXPECT_EQ(voicesOf(), voices);
+    h.engine.togglePause();
+    h.engine.replayReference();
+    EXPECT_GT(voicesOf(), voices);
+}
+
+TEST(TrainingEngine, WithoutASynthesizerReferenceNotesAreSkipped)
+{
+    Harness h;
+    h.engine.start(configFor(lowStringSelection(3), true));
+    EXPECT_FALSE(h.engine.referenceSounding());
+    std::vector<float> left(512, 0.0f);
+    h.engine.renderReference(left.data(), left.data(), 512);
+    EXPECT_EQ(peakOf(left), 0.0f);
+}
+
+// Run under ThreadSanitizer: the audio side (capture, renderReference) against the main
+// side (start, pause, replay, stop, meter reads) with no lock but the synth lock.
+TEST(TrainingEngine, TheAudioSideRunsConcurrentlyWithTheMainThread)
+{
+    Harness h(1000, true);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> input(512, 0.1f), left(512), right(512);
+        while (!done.load()) {
+            h.engine.capture(input.data(), 512);
+            h.engine.renderReference(left.data(), right.data(), 512);
+        }
+    });
+    for (int round = 0; round < 50; ++round) {
+        h.engine.start(configFor(lowStringSelection(3), true));
+        h.engine.togglePause();
+        h.engine.togglePause();
+        h.engine.replayReference();
+        h.engine.tick();
+        EXPECT_LE(h.engine.latestPeaks(6).size(), 6u);
+        h.engine.stop();
+    }
+    done = true;
+    audio.join();
+    EXPECT_GT(h.engine.peakCount(), 0);
+}

@@ -38,6 +38,8 @@ public:
     ~Binding();
 
     Kind kind() const { return kind_; }
+    // The variables the binding reads.
+    const std::set<std::string>& names() const { return names_; }
     bool dependsOnDirty(const DataModel& model) const;
     // Evaluates and sets the element's state (quietly: no change events).
     void apply(Element& element, const DataModel& model) const;

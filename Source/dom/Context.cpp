@@ -25,6 +25,18 @@ void Context::applyBindings(Element& element, const DataModel& model)
         applyBindings(*element.GetChild(i), model);
 }
 
+void Context::checkBindings(const Element& element, const DataModel& model) const
+{
+    for (const auto& binding : element.bindings_)
+        for (const auto& name : binding->names())
+            if (!model.hasVariable(name))
+                log_.Message(Log::LT_WARNING, "%s: <%s> reads '%s', which data model '%s' does not bind",
+                             element.GetOwnerDocument()->GetSourceURL().c_str(), element.GetTagName().c_str(),
+                             name.c_str(), model.name().c_str());
+    for (int i = 0; i < element.GetNumChildren(); ++i)
+        checkBindings(*element.GetChild(i), model);
+}
+
 Context::Context(std::string name, FileInterface& files, Renderer& renderer, Log& log)
     : name_(std::move(name)), files_(files), renderer_(renderer), log_(log)
 {
@@ -54,6 +66,8 @@ ElementDocument* Context::LoadDocument(const std::string& path)
         else
             document->model_ = it->second.get();
     }
+    if (document->model_)
+        checkBindings(*document, *document->model_);
     documents_.push_back(std::move(document));
     return documents_.back().get();
 }

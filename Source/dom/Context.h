@@ -112,6 +112,8 @@ private:
     // Documents below the topmost shown modal document receive no input.
     bool acceptsInput(const ElementDocument* document) const;
     static void applyBindings(Element& element, const DataModel& model);
+    // Logs bindings that read variables the model does not have (typos in documents).
+    void checkBindings(const Element& element, const DataModel& model) const;
 
     std::string name_;
     FileInterface& files_;

@@ -227,6 +227,8 @@ void Element::SetInnerRML(const std::string& rml)
                                 "Markup inserted into <%s id=\"%s\"> is not well-formed (%s); shown as text",
                                 tag_.c_str(), GetId().c_str(), error.c_str());
         insertChild(MarkupBuilder::createText(*context_, document_, rml), -1);
+    } else if (document_ && document_->dataModel()) {
+        context_->checkBindings(*this, *document_->dataModel());
     }
     markDirty(DirtyChildren);
 }

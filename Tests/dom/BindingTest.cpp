@@ -112,6 +112,15 @@ TEST_F(BindingTest, InsertedMarkupBindsLikeTheDocument)
     EXPECT_EQ(byId("chip-0")->GetAttribute<int>("data-degree", -1), 0);
 }
 
+TEST_F(BindingTest, BindingsToUnknownVariablesAreLogged)
+{
+    EXPECT_FALSE(loggedContaining("does not bind")) << "the fixture uses only bound names";
+    byId("chips")->SetInnerRML("<p data-class-x='pased || paused'>{{titel}}</p>");
+    EXPECT_TRUE(loggedContaining("reads 'pased'"));
+    EXPECT_TRUE(loggedContaining("reads 'titel'"));
+    EXPECT_FALSE(loggedContaining("reads 'paused'"));
+}
+
 TEST_F(BindingTest, ReplacedMarkupDropsItsBindings)
 {
     byId("chips")->SetInnerRML("<span data-class-on='paused'>a</span>");

@@ -154,6 +154,9 @@ void Shell::waitAndDispatch(int timeoutMs)
 
 void Shell::tick()
 {
+    // The engine judges first, so the views show this tick's judgement in this pass.
+    if (core_.trainingEngine)
+        core_.trainingEngine->tick();
     views_.tick();
 }
 

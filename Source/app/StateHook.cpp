@@ -17,15 +17,18 @@ namespace {
 constexpr const char* kPaintedScript = R"js(
 await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 const boxes = {};
+const texts = {};
 const roots = [document, ...Array.from(document.querySelectorAll('*'), (e) => e.shadowRoot).filter((r) => r)];
 for (const root of roots) {
     for (const element of root.querySelectorAll('[id]')) {
         const box = element.getBoundingClientRect();
-        if (box.width > 0 && box.height > 0 && element.checkVisibility())
+        if (box.width > 0 && box.height > 0 && element.checkVisibility()) {
             boxes[element.id] = [Math.round(box.x), Math.round(box.y), Math.round(box.width), Math.round(box.height)];
+            texts[element.id] = element.textContent.trim().slice(0, 200);
+        }
     }
 }
-return JSON.stringify(boxes);
+return JSON.stringify({elements: boxes, texts: texts});
 )js";
 
 std::int64_t monotonicMs()
@@ -82,12 +85,14 @@ void StateHook::onPainted(GObject* view, GAsyncResult* result, gpointer self)
 
 void StateHook::write(const std::string& elementsJson)
 {
+    const nlohmann::json page = nlohmann::json::parse(elementsJson, nullptr, false);
     const nlohmann::json state{{"ready", ready_},
                                {"appliedBatch", lastBatch_},
                                {"shownDocuments", shown_},
                                {"painted", true},
                                {"paintedMonotonicMs", monotonicMs()},
-                               {"elements", nlohmann::json::parse(elementsJson, nullptr, false)}};
+                               {"elements", page.value("elements", nlohmann::json::object())},
+                               {"texts", page.value("texts", nlohmann::json::object())}};
     const std::string temporary = file_ + ".tmp";
     std::ofstream(temporary, std::ios::trunc) << state.dump() << '\n';
     std::rename(temporary.c_str(), file_.c_str());

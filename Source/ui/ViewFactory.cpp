@@ -3,6 +3,7 @@
 #include "ui/AboutView.h"
 #include "ui/MessageView.h"
 #include "ui/StartView.h"
+#include "ui/TrainingView.h"
 
 namespace ui {
 
@@ -11,10 +12,12 @@ namespace ui {
 ViewFactory standardViewFactory(AppCore* core, ViewServices services)
 {
     return [core, services = std::move(services)](ViewId id, Navigator& navigator) -> std::unique_ptr<View> {
-        (void)core; // for the views that reach the application core (training, settings)
         switch (id) {
         case ViewId::Start:
             return std::make_unique<StartView>(navigator);
+        case ViewId::Training:
+            // Without the application core there is nothing to train with.
+            return core != nullptr ? std::make_unique<TrainingView>(navigator, *core) : nullptr;
         case ViewId::About:
             return std::make_unique<AboutView>(navigator, services);
         case ViewId::Message:

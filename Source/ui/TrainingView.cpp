@@ -1,0 +1,479 @@
+#include "ui/TrainingView.h"
+
+#include "app/core/AppCore.h"
+#include "dom/Context.h"
+#include "dom/ElementDocument.h"
+#include "dom/Log.h"
+#include "theory/Catalogue.h"
+#include "theory/Fretboard.h"
+#include "theory/Notes.h"
+#include "training/TrainingEngine.h"
+#include "ui/Navigator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ui {
+
+namespace {
+
+constexpr auto feedbackDuration = std::chrono::milliseconds(1500);
+constexpr auto noSignalWait = std::chrono::seconds(10);
+// A block peak above this is a string being played rather than the noise floor.
+constexpr float signalThreshold = 0.003f;
+constexpr std::int32_t recentLevelCount = 6;
+constexpr std::int32_t meterSegments = 8;
+constexpr std::int32_t earMode = 1;
+const std::string separator = " \u00B7 ";
+
+template <typename... Args> std::string format(const char* pattern, Args... args)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+}
+
+float largest(const std::vector<float>& levels)
+{
+    return levels.empty() ? 0.0f : *std::max_element(levels.begin(), levels.end());
+}
+
+} // namespace
+
+TrainingView::TrainingView(Navigator& navigator, AppCore& core, Now now)
+    : View(ViewKind::Page, "training", "ui/training.rml"), navigator_(navigator), core_(core),
+      now_(std::move(now)), random_(std::random_device{}())
+{
+    mode_ = core_.trainingMode == earMode ? "ear" : "fretboard";
+    playNote_ = core_.playReferenceNote;
+    showDegrees_ = core_.showDegrees;
+    restrictStrings_ = core_.restrictStrings;
+    selection_ = core_.trainingSelection;
+    recentLevels_.reserve(recentLevelCount);
+    refreshSelection();
+    connectController();
+}
+
+TrainingView::~TrainingView()
+{
+    disconnectController();
+}
+
+TrainingEngine* TrainingView::engine() const
+{
+    return core_.trainingEngine.get();
+}
+
+bool TrainingView::streamOpen() const
+{
+    return core_.audioEngine != nullptr && core_.audioEngine->isStreamOpen();
+}
+
+bool TrainingView::degreePromptsApply() const
+{
+    const TrainingEngine* e = engine();
+    if (e == nullptr) {
+        return false;
+    }
+    const TrainingConfig& config = e->config();
+    return config.showDegrees && config.mode != earMode && !config.selection.isChromatic();
+}
+
+void TrainingView::bindModel(dom::DataModelConstructor& constructor)
+{
+    constructor.Bind("mode", &mode_);
+    constructor.Bind("play_note", &playNote_);
+    constructor.Bind("show_degrees", &showDegrees_);
+    constructor.Bind("restrict_strings", &restrictStrings_);
+    constructor.Bind("is_chromatic", &isChromatic_);
+    constructor.Bind("selection_title", &selectionTitle_);
+    constructor.Bind("selection_details", &selectionDetails_);
+    constructor.Bind("selection_status", &selectionStatus_);
+    constructor.Bind("selection_range", &selectionRange_);
+    constructor.Bind("has_notes", &hasNotes_);
+    constructor.Bind("phase", &phase_);
+    constructor.Bind("round_label", &roundLabel_);
+    constructor.Bind("hint", &hint_);
+    constructor.Bind("show_note", &showNote_);
+    constructor.Bind("can_repeat", &canRepeat_);
+    constructor.Bind("paused", &paused_);
+    constructor.Bind("note_letter", &noteLetter_);
+    constructor.Bind("note_accidental", &noteAccidental_);
+    constructor.Bind("note_octave", &noteOctave_);
+    constructor.Bind("string_label", &stringLabel_);
+    constructor.Bind("stats", &stats_);
+    constructor.Bind("flash_phase", &flashPhase_);
+    constructor.Bind("meter_level", &meterLevel_);
+    constructor.Bind("audio_ready", &audioReady_);
+    constructor.Bind("no_signal", &noSignal_);
+    constructor.Bind("feedback_kind", &feedbackKind_);
+    constructor.Bind("feedback_text", &feedbackText_);
+    constructor.Bind("feedback_detail", &feedbackDetail_);
+    constructor.Bind("result_title", &resultTitle_);
+    constructor.Bind("result_accuracy", &resultAccuracy_);
+    constructor.Bind("result_first_try", &resultFirstTry_);
+    constructor.Bind("result_average", &resultAverage_);
+    constructor.Bind("result_total", &resultTotal_);
+    constructor.Bind("result_kind", &resultKind_);
+
+    constructor.BindEventCallback("back", callback([this] { navigator_.back(); }));
+    constructor.BindEventCallback("start", callback([this] { start(); }));
+    constructor.BindEventCallback("toggle_pause", callback([this] { togglePause(); }));
+    constructor.BindEventCallback("repeat_note", callback([this] { repeatNote(); }));
+    constructor.BindEventCallback("choose_notes", callback([this] { chooseNotes(); }));
+    constructor.BindEventCallback("audio_settings",
+                                  callback([this] { navigator_.navigate(ViewId::AudioSettings, {}); }));
+}
+
+void TrainingView::onDocumentLoaded(dom::ElementDocument& document)
+{
+    miniSetup_.attach(document.GetElementById("mini-setup"));
+    miniRound_.attach(document.GetElementById("mini-round"));
+    miniSetup_.update(selection_);
+    miniRound_.update(selection_);
+}
+
+void TrainingView::onShow(const dom::Dictionary&)
+{
+    if (TrainingEngine* e = engine()) {
+        e->stop();
+    }
+    running_ = 0;
+    done_ = false;
+    clearFeedback();
+    refreshSelection();
+    audioReady_ = streamOpen();
+    noSignal_ = false;
+    model().DirtyAllVariables();
+    refresh();
+}
+
+bool TrainingView::onLeave()
+{
+    if (TrainingEngine* e = engine()) {
+        e->stop();
+    }
+    running_ = 0;
+    return true;
+}
+
+void TrainingView::onDestroy()
+{
+    disconnectController();
+}
+
+void TrainingView::connectController()
+{
+    TrainingEngine* e = engine();
+    if (e == nullptr) {
+        return;
+    }
+    e->scoreChanged = [this] { onScoreChanged(); };
+    e->targetChanged = [this] { onTargetChanged(); };
+    e->wrongNote = [this](const std::string& heard) { onWrongNote(heard); };
+    e->correct = [this] { onCorrect(); };
+    e->finished = [this](std::int32_t firstTryCorrect, std::int32_t answered) {
+        onFinished(firstTryCorrect, answered);
+    };
+}
+
+void TrainingView::disconnectController()
+{
+    TrainingEngine* e = engine();
+    if (e == nullptr) {
+        return;
+    }
+    e->scoreChanged = nullptr;
+    e->targetChanged = nullptr;
+    e->wrongNote = nullptr;
+    e->correct = nullptr;
+    e->finished = nullptr;
+}
+
+void TrainingView::start()
+{
+    TrainingEngine* e = engine();
+    if (e == nullptr || selection_.notes().empty() || !streamOpen()) {
+        return;
+    }
+    TrainingConfig config;
+    config.mode = mode_ == "ear" ? earMode : 0;
+    config.playReferenceNote = playNote_;
+    config.showDegrees = showDegrees_;
+    config.restrictStrings = restrictStrings_;
+    config.selection = selection_;
+
+    core_.trainingMode = config.mode;
+    core_.playReferenceNote = config.playReferenceNote;
+    core_.showDegrees = config.showDegrees;
+    core_.restrictStrings = config.restrictStrings;
+    core_.trainingSelection = selection_;
+    if (!saveSettings(core_) && context() != nullptr) {
+        context()->log().Message(dom::Log::LT_WARNING, "Could not save the training settings to '%s'",
+                                 settingsFilePath().string().c_str());
+    }
+
+    e->start(config);
+    running_ = 1;
+    done_ = false;
+    noSignal_ = false;
+    restartNoSignalWait();
+    refresh();
+}
+
+void TrainingView::togglePause()
+{
+    if (TrainingEngine* e = engine()) {
+        e->togglePause();
+    }
+    refresh();
+}
+
+void TrainingView::repeatNote()
+{
+    if (TrainingEngine* e = engine()) {
+        e->replayReference();
+    }
+}
+
+void TrainingView::chooseNotes()
+{
+    dom::Dictionary parameters;
+    parameters["selection"] = dom::Variant(static_cast<void*>(&selection_));
+    navigator_.openDialog(ViewId::NotePicker, std::move(parameters), [this](const Result& result) {
+        if (result.status != Result::Accepted) {
+            return;
+        }
+        const auto found = result.values.find("selection");
+        if (found == result.values.end() || found->second.GetType() != dom::Variant::Type::VoidPtr) {
+            return;
+        }
+        const auto* chosen = static_cast<const NoteSelection*>(found->second.Get<void*>(nullptr));
+        if (chosen == nullptr) {
+            return;
+        }
+        selection_ = *chosen;
+        refreshSelection();
+        refresh();
+    });
+}
+
+void TrainingView::refresh()
+{
+    const TrainingEngine* e = engine();
+    if (running_ != 0 && e != nullptr) {
+        const TrainingConfig& config = e->config();
+        phase_ = "round";
+        showNote_ = config.mode != earMode;
+        canRepeat_ = config.mode == earMode || config.playReferenceNote;
+        paused_ = e->paused();
+        if (degreePromptsApply()) {
+            hint_ = "Play this degree of " + config.selection.patternDescription() + " on the fretboard";
+        } else if (config.mode == earMode) {
+            hint_ = "Listen to the note, then play it on the fretboard";
+        } else {
+            hint_ = "Play this note on the fretboard";
+        }
+    } else {
+        phase_ = done_ ? "done" : "setup";
+        showNote_ = false;
+        canRepeat_ = false;
+        paused_ = false;
+    }
+    model().DirtyAllVariables();
+}
+
+void TrainingView::refreshSelection()
+{
+    selectionTitle_ = "Custom selection";
+    if (selection_.preset == NoteSelection::presetAll) {
+        selectionTitle_ = selection_.patternDescription();
+    } else if (selection_.preset != NoteSelection::presetCustom && !selection_.isChord()) {
+        for (const SubPattern& sub : subPatterns(selection_.pattern(), selection_.root)) {
+            if (sub.key == selection_.preset) {
+                selectionTitle_ = selection_.patternDescription() + separator + sub.label;
+                break;
+            }
+        }
+    }
+    selectionDetails_ = selection_.stringsDescription() + separator + selection_.fretsDescription();
+    selectionRange_ = selectionDetails_;
+
+    const std::vector<int> notes = selection_.notes();
+    if (notes.empty()) {
+        selectionStatus_ = "No notes selected, choose at least one note";
+    } else if (notes.size() == 1) {
+        selectionStatus_ = "1 note: " + midiNoteName(notes.front());
+    } else {
+        selectionStatus_ = std::to_string(notes.size()) + " different notes, " + midiNoteName(notes.front()) +
+                           " to " + midiNoteName(notes.back());
+    }
+    hasNotes_ = !notes.empty();
+    miniSetup_.update(selection_);
+    miniRound_.update(selection_);
+    isChromatic_ = selection_.isChromatic();
+}
+
+void TrainingView::clearFeedback()
+{
+    feedbackKind_.clear();
+    feedbackText_.clear();
+    feedbackDetail_.clear();
+}
+
+void TrainingView::restartNoSignalWait()
+{
+    signalSeen_ = false;
+    noSignalSince_ = now_();
+}
+
+void TrainingView::onScoreChanged()
+{
+    const TrainingEngine& e = *engine();
+    clearFeedback();
+    stats_ = "Correct " + std::to_string(e.firstTryCorrect()) + " / " + std::to_string(e.answered()) +
+             " \u00B7 Streak " + std::to_string(e.streak());
+    roundLabel_ = "Round " + std::to_string(e.answered() + 1) + " / " + std::to_string(e.notesPerSession());
+    refresh();
+}
+
+void TrainingView::onTargetChanged()
+{
+    const TrainingEngine& e = *engine();
+    const TrainingConfig& config = e.config();
+    if (degreePromptsApply()) {
+        const int interval = pitchClass(e.targetNote() - config.selection.root);
+        noteLetter_ = degreeLabel(interval, config.selection.isChord(), config.selection.pattern());
+        noteAccidental_.clear();
+        noteOctave_.clear();
+    } else {
+        // "C#4": the letter, then an optional sharp, then the octave.
+        const std::string& name = e.targetName();
+        noteLetter_ = name.substr(0, 1);
+        std::size_t rest = std::min<std::size_t>(1, name.size());
+        if (rest < name.size() && name[rest] == '#') {
+            noteAccidental_ = "\u266F";
+            ++rest;
+        } else {
+            noteAccidental_.clear();
+        }
+        noteOctave_ = name.substr(rest);
+    }
+
+    stringLabel_.clear();
+    if (config.restrictStrings && config.mode != earMode) {
+        std::vector<int> strings;
+        for (const Position& position : config.selection.positions()) {
+            if (position.note == e.targetNote()) {
+                strings.push_back(position.stringIndex);
+            }
+        }
+        if (!strings.empty()) {
+            std::uniform_int_distribution<std::size_t> pick(0, strings.size() - 1);
+            stringLabel_ = "String " + stringLabel(strings[pick(random_)]);
+        }
+    }
+    flashPhase_ = flashPhase_ == 1 ? 2 : 1;
+    refresh();
+}
+
+void TrainingView::onWrongNote(const std::string& heard)
+{
+    feedbackKind_ = "incorrect";
+    feedbackText_ = "Heard " + heard;
+    feedbackDetail_ = "try again";
+    feedbackExpiry_ = now_() + feedbackDuration;
+    refresh();
+}
+
+void TrainingView::onCorrect()
+{
+    feedbackKind_ = "correct";
+    feedbackText_ = "Correct";
+    feedbackDetail_.clear();
+    feedbackExpiry_ = now_() + feedbackDuration;
+    refresh();
+}
+
+void TrainingView::onFinished(std::int32_t firstTryCorrect, std::int32_t answered)
+{
+    const TrainingEngine& e = *engine();
+    done_ = true;
+    running_ = 0;
+    const float accuracy =
+        answered > 0 ? static_cast<float>(firstTryCorrect) * 100.0f / static_cast<float>(answered) : 0.0f;
+    resultKind_ = accuracy >= 80.0f ? "good" : accuracy >= 50.0f ? "fair" : "poor";
+    resultTitle_ = format("%d/%d notes found", firstTryCorrect, answered);
+    resultAccuracy_ = format("%.0f%%", static_cast<double>(accuracy));
+    resultFirstTry_ = std::to_string(firstTryCorrect) + " of " + std::to_string(answered) + " first try";
+    const double average = e.answered() > 0 ? e.responseSecondsTotal() / e.answered() : 0.0;
+    resultAverage_ = format("%.1f s", average);
+    const int total = static_cast<int>(e.sessionSeconds() + 0.5);
+    resultTotal_ = format("%d:%02d", total / 60, total % 60);
+    clearFeedback();
+    refresh();
+}
+
+void TrainingView::onTick()
+{
+    updateMeter();
+    updateSignal();
+    expireFeedback();
+}
+
+void TrainingView::updateMeter()
+{
+    const TrainingEngine* e = engine();
+    recentLevels_ = e != nullptr ? e->latestPeaks(recentLevelCount) : std::vector<float>{};
+    const double peak = std::clamp(static_cast<double>(largest(recentLevels_)), 0.0, 1.0);
+    // std::lround rounds halves away from zero, so a peak of 1/256 already lights one segment.
+    const auto level = static_cast<std::int32_t>(
+        std::clamp<long>(std::lround(meterSegments * std::sqrt(peak)), 0, meterSegments));
+    if (level != meterLevel_) {
+        meterLevel_ = level;
+        dirty("meter_level");
+    }
+}
+
+void TrainingView::updateSignal()
+{
+    const TrainingEngine* e = engine();
+    const bool ready = streamOpen();
+    const Clock::time_point now = now_();
+    bool value = false;
+    if (running_ != 1 || e == nullptr) {
+        value = false;
+    } else if (e->paused()) {
+        noSignalSince_ = now;
+        value = noSignal_;
+    } else if (signalSeen_) {
+        value = false;
+    } else if (!recentLevels_.empty() && largest(recentLevels_) > signalThreshold) {
+        signalSeen_ = true;
+        value = false;
+    } else {
+        value = now - noSignalSince_ >= noSignalWait;
+    }
+    if (ready != audioReady_ || value != noSignal_) {
+        audioReady_ = ready;
+        noSignal_ = value;
+        dirty("audio_ready");
+        dirty("no_signal");
+    }
+}
+
+void TrainingView::expireFeedback()
+{
+    if (!feedbackKind_.empty() && now_() >= feedbackExpiry_) {
+        clearFeedback();
+        refresh();
+    }
+}
+
+void TrainingView::dirty(const char* name)
+{
+    model().DirtyVariable(name);
+}
+
+} // namespace ui

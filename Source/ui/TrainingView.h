@@ -1,0 +1,127 @@
+#pragma once
+
+#include "theory/NoteSelection.h"
+#include "ui/MiniFretboard.h"
+#include "ui/View.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+class AppCore;
+class TrainingEngine;
+
+namespace ui {
+
+class Navigator;
+
+// The page on which a drill is set up, run and scored. The training engine runs the drill;
+// this view configures and starts it, stops it when the page is left, turns its events into
+// the texts of the page, and keeps the setup in the settings. Main thread only.
+class TrainingView : public View {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+
+    // now is the clock of the feedback expiry and the no-signal wait; tests pass their own.
+    TrainingView(Navigator& navigator, AppCore& core, Now now = Clock::now);
+    ~TrainingView() override;
+
+    void onShow(const dom::Dictionary& parameters) override;
+    void onTick() override;
+    bool onLeave() override;
+    void bindModel(dom::DataModelConstructor& constructor) override;
+    void onDocumentLoaded(dom::ElementDocument& document) override;
+    void onDestroy() override;
+
+private:
+    TrainingEngine* engine() const;
+    bool streamOpen() const;
+    bool degreePromptsApply() const;
+
+    void connectController();
+    void disconnectController();
+    void start();
+    void togglePause();
+    void repeatNote();
+    void chooseNotes();
+    void refresh();
+    void refreshSelection();
+    void clearFeedback();
+    void restartNoSignalWait();
+
+    // Engine events.
+    void onScoreChanged();
+    void onTargetChanged();
+    void onWrongNote(const std::string& heard);
+    void onCorrect();
+    void onFinished(std::int32_t firstTryCorrect, std::int32_t answered);
+
+    // Per-tick work: each marks only what changed.
+    void updateMeter();
+    void updateSignal();
+    void expireFeedback();
+
+    void dirty(const char* name);
+
+    Navigator& navigator_;
+    AppCore& core_;
+    Now now_;
+
+    // Bound variables, in the order they are bound.
+    std::string mode_ = "fretboard";
+    bool playNote_ = false;
+    bool showDegrees_ = false;
+    bool restrictStrings_ = false;
+    bool isChromatic_ = false;
+    std::string selectionTitle_;
+    std::string selectionDetails_;
+    std::string selectionStatus_;
+    std::string selectionRange_;
+    bool hasNotes_ = true;
+    std::string phase_ = "setup";
+    std::string roundLabel_;
+    std::string hint_;
+    bool showNote_ = false;
+    bool canRepeat_ = false;
+    bool paused_ = false;
+    std::string noteLetter_;
+    std::string noteAccidental_;
+    std::string noteOctave_;
+    std::string stringLabel_;
+    std::string stats_;
+    std::int32_t flashPhase_ = 0;
+    std::int32_t meterLevel_ = 0;
+    bool audioReady_ = true;
+    bool noSignal_ = false;
+    std::string feedbackKind_;
+    std::string feedbackText_;
+    std::string feedbackDetail_;
+    std::string resultTitle_;
+    std::string resultAccuracy_;
+    std::string resultFirstTry_;
+    std::string resultAverage_;
+    std::string resultTotal_;
+    std::string resultKind_;
+
+    // 1 while a drill started from this view runs.
+    std::int32_t running_ = 0;
+    // A drill finished; cleared when the page is shown again or a new drill starts.
+    bool done_ = false;
+    // The view's own copy, which the note picker edits through a pointer.
+    NoteSelection selection_;
+    MiniFretboard miniSetup_;
+    MiniFretboard miniRound_;
+
+    Clock::time_point feedbackExpiry_{};
+    std::vector<float> recentLevels_;
+    bool signalSeen_ = false;
+    Clock::time_point noSignalSince_{};
+    // Chooses the string of the string prompt.
+    std::mt19937 random_;
+};
+
+} // namespace ui

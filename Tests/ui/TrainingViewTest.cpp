@@ -1,0 +1,667 @@
+#include "ui/TrainingView.h"
+
+#include "RecordingNavigator.h"
+#include "ViewHarness.h"
+#include "app/core/AppCore.h"
+#include "dom/DataModel.h"
+#include "dom/ElementDocument.h"
+#include "settings/AppSettings.h"
+#include "support/JackServer.h"
+#include "support/TestPaths.h"
+#include "theory/Catalogue.h"
+#include "training/TrainingEngine.h"
+#include "ui/StartView.h"
+#include "ui/ViewManager.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+using ui::ViewId;
+
+namespace {
+
+// Keeps the result callback of the last dialog a view asked for, so a test can answer it.
+class DialogNavigator : public test::RecordingNavigator {
+public:
+    void openDialog(ViewId id, dom::Dictionary parameters, ui::ResultCallback onClose) override
+    {
+        lastCallback = onClose;
+        RecordingNavigator::openDialog(id, std::move(parameters), std::move(onClose));
+    }
+    ui::ResultCallback lastCallback;
+};
+
+// A training page on the recording renderer over a real AppCore whose audio stream runs on a
+// private JACK server, with a clock the test moves by hand. Sessions are three notes long.
+class TrainingViewTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        test::isolateFromJack();
+        server = std::make_unique<test::JackServer>();
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(server->running()) << server->log(); }
+
+    TrainingViewTest()
+    {
+        const auto home = test::makeTempDir("training-view-settings");
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        programFolder = test::makeTempDir("training-view-program");
+        std::ofstream(programFolder / "detection.ini") << "[Session]\nNotesPerSession = 3\n";
+        places = AppCore::Places::ofProgram();
+        places.programFolder = programFolder;
+    }
+
+    ~TrainingViewTest() override { manager.shutdown(); }
+
+    // Builds the core (after a test adjusted its settings) and shows the training page.
+    void open()
+    {
+        if (!core) {
+            core = std::make_unique<AppCore>(places);
+        }
+        engine().setClock([this] { return now; });
+        manager.setContext(&harness.context);
+        manager.navigate(ViewId::Training, {});
+        manager.processPending();
+        ASSERT_NE(manager.currentPage(), nullptr);
+    }
+
+    AppCore& makeCore()
+    {
+        core = std::make_unique<AppCore>(places);
+        return *core;
+    }
+
+    TrainingEngine& engine() { return *core->trainingEngine; }
+
+    dom::Variant var(const std::string& name)
+    {
+        return harness.context.GetDataModel("training").GetModelHandle().model()->get(name);
+    }
+    std::string text(const std::string& name) { return var(name).Get<std::string>("<none>"); }
+    bool flag(const std::string& name) { return var(name).Get<bool>(false); }
+    int number(const std::string& name) { return var(name).Get<int>(-1); }
+
+    void click(const std::string& id)
+    {
+        dom::Element* element = manager.currentPage()->document()->GetElementById(id);
+        ASSERT_NE(element, nullptr) << id;
+        element->Click();
+    }
+
+    void setVariable(const std::string& name, const dom::Variant& value)
+    {
+        harness.context.GetDataModel("training").GetModelHandle().model()->set(name, value);
+    }
+
+    void tick(std::chrono::milliseconds elapsed = 0ms)
+    {
+        now += elapsed;
+        manager.tick();
+    }
+
+    // The engine announces a target, then listens from the next tick on.
+    void listen() { engine().tick(); }
+
+    std::string wrongName() { return engine().targetName() == "C#4" ? "D4" : "C#4"; }
+
+    // Answers the current target after `elapsed`, then lets the engine deal the next one.
+    void answer(std::chrono::milliseconds elapsed)
+    {
+        listen();
+        now += elapsed;
+        engine().judge(engine().targetName());
+        engine().tick();
+    }
+
+    void accept(const NoteSelection& selection)
+    {
+        click("choose-notes");
+        ASSERT_TRUE(navigator.lastCallback);
+        NoteSelection chosen = selection;
+        ui::Result result;
+        result.status = ui::Result::Accepted;
+        result.values["selection"] = dom::Variant(static_cast<void*>(&chosen));
+        navigator.lastCallback(result);
+    }
+
+    static NoteSelection aMinor()
+    {
+        NoteSelection selection;
+        selection.scaleIndex = findScale("natural-minor");
+        selection.resetDegrees();
+        return selection;
+    }
+
+    // Only one playable note: the low E string, open.
+    static NoteSelection lowE()
+    {
+        NoteSelection selection;
+        selection.strings = {false, false, false, false, false, true};
+        selection.fretTo = 0;
+        return selection;
+    }
+
+    static inline std::unique_ptr<test::JackServer> server;
+    std::filesystem::path programFolder;
+    AppCore::Places places;
+    std::unique_ptr<AppCore> core;
+    ui::TrainingView::Clock::time_point now = ui::TrainingView::Clock::time_point() + 1000s;
+    test::ViewHarness harness;
+    DialogNavigator navigator;
+    ui::ViewManager manager{[] {},
+                            [this](ViewId id, ui::Navigator&) -> std::unique_ptr<ui::View> {
+                                if (id == ViewId::Start) {
+                                    return std::make_unique<ui::StartView>(navigator);
+                                }
+                                if (id == ViewId::Training) {
+                                    return std::make_unique<ui::TrainingView>(navigator, *core,
+                                                                              [this] { return now; });
+                                }
+                                return nullptr;
+                            }};
+};
+
+TEST_F(TrainingViewTest, SetupStartsFromTheStoredOptionsAndSelection)
+{
+    AppCore& settings = makeCore();
+    settings.trainingMode = 1;
+    settings.playReferenceNote = false;
+    settings.showDegrees = true;
+    settings.restrictStrings = true;
+    settings.trainingSelection = aMinor();
+    open();
+
+    EXPECT_EQ(text("mode"), "ear");
+    EXPECT_FALSE(flag("play_note"));
+    EXPECT_TRUE(flag("show_degrees"));
+    EXPECT_TRUE(flag("restrict_strings"));
+    EXPECT_EQ(text("phase"), "setup");
+    EXPECT_EQ(text("selection_title"), "A Natural minor (Aeolian)");
+    EXPECT_EQ(text("selection_details"), "All strings \u00B7 Frets 0\u201312");
+    EXPECT_EQ(text("selection_range"), text("selection_details"));
+    EXPECT_FALSE(flag("is_chromatic"));
+    EXPECT_TRUE(flag("has_notes"));
+    EXPECT_TRUE(flag("audio_ready"));
+    EXPECT_EQ(number("flash_phase"), 0);
+    EXPECT_EQ(harness.pageText("ui/training.rml", "selection-title"), "A Natural minor (Aeolian)");
+    EXPECT_THAT(harness.problems(), testing::IsEmpty());
+}
+
+TEST_F(TrainingViewTest, SelectionTitleAndStatusDescribeTheChosenNotes)
+{
+    open();
+    NoteSelection subPattern = aMinor();
+    ASSERT_TRUE(subPattern.applyPreset("chord:0:minor"));
+    NoteSelection unknownKey = aMinor();
+    unknownKey.preset = "pent:5:nonsense";
+    NoteSelection chord;
+    chord.type = NoteSelection::chordType;
+    chord.preset = "chord:0:minor";
+    NoteSelection fifteen = aMinor();
+    fifteen.strings[0] = false;
+    fifteen.fretTo = 5;
+    NoteSelection none;
+    none.degrees.fill(false);
+
+    const struct {
+        NoteSelection selection;
+        std::string title;
+        std::string status;
+    } cases[] = {
+        {aMinor(), "A Natural minor (Aeolian)", ""},
+        {subPattern, "A Natural minor (Aeolian) \u00B7 I \u00B7 Am (Minor)", ""},
+        {unknownKey, "Custom selection", ""},
+        {chord, "Custom selection", ""},
+        {lowE(), "Custom selection", "1 note: E2"},
+        {fifteen, "A Natural minor (Aeolian)", "15 different notes, E2 to E4"},
+        {none, "Custom selection", "No notes selected, choose at least one note"},
+    };
+    for (const auto& c : cases) {
+        accept(c.selection);
+        EXPECT_EQ(text("selection_title"), c.title);
+        if (!c.status.empty()) {
+            EXPECT_EQ(text("selection_status"), c.status);
+        }
+        EXPECT_EQ(flag("has_notes"), !c.selection.notes().empty());
+    }
+}
+
+TEST_F(TrainingViewTest, ChoosingNotesHandsThePickerTheViewsOwnSelection)
+{
+    open();
+    click("choose-notes");
+    EXPECT_THAT(navigator.requests, testing::ElementsAre("open 4"));
+    EXPECT_NE(navigator.lastParameters["selection"].Get<void*>(nullptr), nullptr);
+}
+
+TEST_F(TrainingViewTest, CancelledPickerChangesNothingAndAcceptedOneWaitsForStartToBeSaved)
+{
+    open();
+    const std::string before = text("selection_title");
+    click("choose-notes");
+    NoteSelection other = lowE();
+    ui::Result cancelled;
+    cancelled.status = ui::Result::Cancelled;
+    cancelled.values["selection"] = dom::Variant(static_cast<void*>(&other));
+    navigator.lastCallback(cancelled);
+    navigator.lastCallback(ui::Result{ui::Result::Accepted, {}});
+    EXPECT_EQ(text("selection_title"), before);
+    EXPECT_EQ(text("selection_status"), "37 different notes, E2 to E5");
+
+    accept(lowE());
+    EXPECT_EQ(text("selection_status"), "1 note: E2");
+    // Both fretboards follow at once: the open low E is the only dot left.
+    for (const char* id : {"mini-setup", "mini-round"}) {
+        dom::Element* rows = manager.currentPage()->document()->GetElementById(id)->GetChild(0);
+        EXPECT_FALSE(rows->GetChild(5)->GetChild(0)->GetFirstChild()->IsClassSet("outside")) << id;
+        EXPECT_TRUE(rows->GetChild(0)->GetChild(0)->GetFirstChild()->IsClassSet("outside")) << id;
+    }
+    EXPECT_NE(core->trainingSelection, lowE());
+}
+
+TEST_F(TrainingViewTest, StartStoresTheOptionsSavesThemAndRunsTheRound)
+{
+    open();
+    setVariable("mode", "anything but ear");
+    setVariable("play_note", false);
+    setVariable("restrict_strings", true);
+    accept(lowE());
+    click("start");
+
+    EXPECT_TRUE(engine().running());
+    EXPECT_EQ(engine().config().mode, 0);
+    EXPECT_FALSE(engine().config().playReferenceNote);
+    EXPECT_EQ(core->trainingMode, 0);
+    EXPECT_EQ(core->trainingSelection, lowE());
+    AppSettings saved;
+    loadSettings(saved);
+    EXPECT_EQ(saved.trainingMode, 0);
+    EXPECT_FALSE(saved.playReferenceNote);
+    EXPECT_TRUE(saved.restrictStrings);
+    EXPECT_EQ(saved.trainingSelection, lowE());
+
+    EXPECT_EQ(text("phase"), "round");
+    EXPECT_TRUE(flag("show_note"));
+    EXPECT_FALSE(flag("can_repeat"));
+    EXPECT_EQ(text("hint"), "Play this note on the fretboard");
+    EXPECT_EQ(text("stats"), "Correct 0 / 0 \u00B7 Streak 0");
+    EXPECT_EQ(text("round_label"), "Round 1 / 3");
+    EXPECT_EQ(text("note_letter"), "E");
+    EXPECT_EQ(text("note_accidental"), "");
+    EXPECT_EQ(text("note_octave"), "2");
+    EXPECT_EQ(text("string_label"), "String 6 \u00B7 E");
+    EXPECT_EQ(harness.pageText("ui/training.rml", "note-letter"), "E");
+}
+
+TEST_F(TrainingViewTest, StartDoesNothingWithoutNotesOrWithoutAnOpenStream)
+{
+    open();
+    NoteSelection none;
+    none.degrees.fill(false);
+    accept(none);
+    click("start");
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(text("phase"), "setup");
+
+    accept(lowE());
+    core->audioEngine->close();
+    click("start");
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(text("phase"), "setup");
+    EXPECT_FALSE(std::filesystem::exists(settingsFilePath()));
+}
+
+TEST_F(TrainingViewTest, EarModeAsksToListenAndOffersRepeat)
+{
+    open();
+    setVariable("mode", "ear");
+    setVariable("restrict_strings", true);
+    click("start");
+    EXPECT_EQ(engine().config().mode, 1);
+    EXPECT_FALSE(flag("show_note"));
+    EXPECT_TRUE(flag("can_repeat"));
+    EXPECT_EQ(text("string_label"), "");
+    EXPECT_EQ(text("hint"), "Listen to the note, then play it on the fretboard");
+}
+
+TEST_F(TrainingViewTest, SharpTargetsSplitIntoLetterSignAndOctave)
+{
+    NoteSelection fSharp; // F#2 only: low E string, second fret
+    fSharp.strings = {false, false, false, false, false, true};
+    fSharp.fretFrom = 2;
+    fSharp.fretTo = 2;
+    makeCore().trainingSelection = fSharp;
+    open();
+    click("start");
+    EXPECT_EQ(text("note_letter"), "F");
+    EXPECT_EQ(text("note_accidental"), "\u266F");
+    EXPECT_EQ(text("note_octave"), "2");
+}
+
+TEST_F(TrainingViewTest, DegreePromptsShowTheDegreeOnlyForScalesAndChordsInFretboardMode)
+{
+    NoteSelection minorThird = aMinor(); // only C, the third degree of A minor
+    minorThird.degrees.fill(false);
+    minorThird.degrees[3] = true;
+    minorThird.preset = "custom";
+    NoteSelection chordThird; // E minor triad, only its minor third G
+    chordThird.type = NoteSelection::chordType;
+    chordThird.chordIndex = findChord("minor");
+    chordThird.root = 4;
+    chordThird.degrees.fill(false);
+    chordThird.degrees[3] = true;
+    chordThird.preset = "custom";
+    NoteSelection chromatic = lowE();
+
+    const struct {
+        NoteSelection selection;
+        std::string letter;
+        std::string hint;
+    } cases[] = {
+        {minorThird, "III", "Play this degree of A Natural minor (Aeolian) on the fretboard"},
+        {chordThird, "\u266D3", "Play this degree of E Minor on the fretboard"},
+        {chromatic, "E", "Play this note on the fretboard"},
+    };
+    open();
+    setVariable("show_degrees", true);
+    for (const auto& c : cases) {
+        accept(c.selection);
+        click("start");
+        EXPECT_EQ(text("note_letter"), c.letter);
+        EXPECT_EQ(text("hint"), c.hint);
+        if (c.letter != "E") {
+            EXPECT_EQ(text("note_accidental"), "");
+            EXPECT_EQ(text("note_octave"), "");
+        }
+        engine().stop();
+        manager.navigate(ViewId::Training, {});
+        manager.processPending();
+    }
+}
+
+TEST_F(TrainingViewTest, JudgementsShowFeedbackThatExpiresAfterOneAndAHalfSeconds)
+{
+    makeCore().trainingSelection = aMinor();
+    open();
+    click("start");
+    EXPECT_EQ(number("flash_phase"), 1);
+    listen();
+    engine().judge(wrongName());
+    EXPECT_EQ(text("feedback_kind"), "incorrect");
+    EXPECT_EQ(text("feedback_text"), "Heard " + wrongName());
+    EXPECT_EQ(text("feedback_detail"), "try again");
+    EXPECT_EQ(text("stats"), "Correct 0 / 0 \u00B7 Streak 0");
+
+    tick(1000ms);
+    engine().judge(engine().targetName());
+    EXPECT_EQ(text("feedback_kind"), "correct");
+    EXPECT_EQ(text("feedback_text"), "Correct");
+    EXPECT_EQ(text("feedback_detail"), "");
+    EXPECT_EQ(text("stats"), "Correct 0 / 1 \u00B7 Streak 0");
+    EXPECT_EQ(text("round_label"), "Round 2 / 3");
+    EXPECT_TRUE(harness.pageHasClass("ui/training.rml", "target", "correct"));
+
+    engine().tick(); // deals the next target
+    EXPECT_EQ(number("flash_phase"), 2);
+    tick(1499ms);
+    EXPECT_EQ(text("feedback_kind"), "correct");
+    tick(1ms);
+    EXPECT_EQ(text("feedback_kind"), "");
+    EXPECT_EQ(text("feedback_text"), "");
+
+    answer(100ms);
+    EXPECT_EQ(number("flash_phase"), 1);
+    EXPECT_EQ(text("stats"), "Correct 1 / 2 \u00B7 Streak 1");
+}
+
+TEST_F(TrainingViewTest, FinishedDrillShowsItsResults)
+{
+    makeCore().trainingSelection = aMinor();
+    open();
+    click("start");
+    // Three targets: one found after a wrong note, two first try; 125.4 s of active time.
+    listen();
+    engine().judge(wrongName());
+    answer(20000ms);
+    answer(5400ms);
+    now += 100000ms;
+    listen();
+    engine().judge(engine().targetName());
+
+    EXPECT_EQ(text("phase"), "done");
+    EXPECT_FALSE(engine().running());
+    EXPECT_EQ(text("feedback_kind"), "");
+    EXPECT_EQ(text("result_title"), "2/3 notes found");
+    EXPECT_EQ(text("result_accuracy"), "67%");
+    EXPECT_EQ(text("result_kind"), "fair");
+    EXPECT_EQ(text("result_first_try"), "2 of 3 first try");
+    EXPECT_EQ(text("result_average"), "41.8 s");
+    EXPECT_EQ(text("result_total"), "2:05");
+    EXPECT_TRUE(harness.pageHasClass("ui/training.rml", "results", "fair"));
+    EXPECT_EQ(harness.pageText("ui/training.rml", "result-accuracy"), "67%");
+}
+
+TEST_F(TrainingViewTest, ResultKindFollowsTheFirstTryShare)
+{
+    open();
+    click("start");
+    const struct {
+        int firstTry;
+        int answered;
+        std::string title;
+        std::string accuracy;
+        std::string kind;
+    } cases[] = {
+        {15, 20, "15/20 notes found", "75%", "fair"}, {4, 5, "4/5 notes found", "80%", "good"},
+        {1, 2, "1/2 notes found", "50%", "fair"},     {1, 3, "1/3 notes found", "33%", "poor"},
+        {0, 0, "0/0 notes found", "0%", "poor"},
+    };
+    for (const auto& c : cases) {
+        engine().finished(c.firstTry, c.answered);
+        EXPECT_EQ(text("result_title"), c.title);
+        EXPECT_EQ(text("result_accuracy"), c.accuracy);
+        EXPECT_EQ(text("result_kind"), c.kind);
+        EXPECT_EQ(text("result_first_try"),
+                  std::to_string(c.firstTry) + " of " + std::to_string(c.answered) + " first try");
+    }
+}
+
+TEST_F(TrainingViewTest, PauseMirrorsTheEngineAndRepeatOnlyWorksWhileListening)
+{
+    ASSERT_TRUE(makeCore().synth) << "the reference notes need a SoundFont";
+    open();
+    click("repeat"); // not shown and no drill: nothing
+    EXPECT_FALSE(engine().referenceSounding());
+
+    setVariable("mode", "fretboard");
+    setVariable("play_note", false);
+    click("start");
+    listen();
+    click("repeat");
+    EXPECT_FALSE(engine().referenceSounding());
+    engine().stop();
+
+    setVariable("mode", "ear");
+    click("start");
+    listen();
+    engine().stopReference();
+    click("pause");
+    EXPECT_TRUE(flag("paused"));
+    EXPECT_TRUE(engine().paused());
+    click("repeat");
+    EXPECT_FALSE(engine().referenceSounding());
+    click("resume");
+    EXPECT_FALSE(flag("paused"));
+    click("repeat");
+    EXPECT_TRUE(engine().referenceSounding());
+}
+
+TEST_F(TrainingViewTest, LeavingStopsTheDrillAndComingBackShowsTheSetup)
+{
+    open();
+    click("start");
+    listen();
+    engine().judge(wrongName());
+    ASSERT_EQ(text("feedback_kind"), "incorrect");
+
+    manager.navigate(ViewId::Start, {});
+    manager.processPending();
+    EXPECT_FALSE(engine().running());
+
+    manager.navigate(ViewId::Training, {});
+    manager.processPending();
+    EXPECT_EQ(text("phase"), "setup");
+    EXPECT_EQ(text("feedback_kind"), "");
+    EXPECT_EQ(text("feedback_text"), "");
+    EXPECT_EQ(text("feedback_detail"), "");
+}
+
+TEST_F(TrainingViewTest, AudioSettingsAndBackGoThroughTheNavigator)
+{
+    open();
+    click("no-signal-settings");
+    click("back");
+    EXPECT_THAT(navigator.requests, testing::ElementsAre("navigate 2", "back"));
+}
+
+TEST_F(TrainingViewTest, ShutdownRemovesTheEngineListeners)
+{
+    open();
+    manager.shutdown();
+    EXPECT_FALSE(engine().scoreChanged);
+    EXPECT_FALSE(engine().targetChanged);
+    EXPECT_FALSE(engine().wrongNote);
+    EXPECT_FALSE(engine().correct);
+    EXPECT_FALSE(engine().finished);
+}
+
+// The level meter and the no-signal warning, with the stream closed so that the test alone
+// writes the engine's peak history.
+class TrainingSignalTest : public TrainingViewTest {
+protected:
+    void startSilent()
+    {
+        open();
+        click("start");
+        ASSERT_TRUE(engine().running());
+        core->audioEngine->close();
+        // Blocks the stream delivered leave the six-block window.
+        for (int block = 0; block < 6; ++block) {
+            hear(0.0f);
+        }
+        tick();
+        harness.context.Update();
+    }
+
+    // One block of input whose largest sample is `peak`.
+    void hear(float peak)
+    {
+        std::vector<float> block(TrainingEngine::kPeakBlockSize, 0.0f);
+        block[block.size() / 2] = peak;
+        engine().capture(block.data(), static_cast<std::int32_t>(block.size()));
+    }
+
+    bool dirty(const std::string& name)
+    {
+        return harness.context.GetDataModel("training").GetModelHandle().IsVariableDirty(name);
+    }
+};
+
+TEST_F(TrainingSignalTest, MeterShowsTheLoudestOfTheLastSixBlocksOnEightSegments)
+{
+    startSilent();
+    const struct {
+        float peak;
+        int level;
+    } cases[] = {{1.0f, 8}, {1.5f, 8}, {0.25f, 4}, {0.00390625f, 1}, {0.0039f, 0}, {0.0f, 0}};
+    for (const auto& c : cases) {
+        for (int block = 0; block < 6; ++block) {
+            hear(c.peak);
+        }
+        tick(50ms);
+        EXPECT_EQ(number("meter_level"), c.level) << c.peak;
+    }
+    hear(1.0f);
+    for (int block = 0; block < 5; ++block) {
+        hear(0.0f);
+    }
+    tick(50ms);
+    EXPECT_EQ(number("meter_level"), 8);
+    hear(0.0f);
+    tick(50ms);
+    EXPECT_EQ(number("meter_level"), 0);
+}
+
+TEST_F(TrainingSignalTest, UnchangedTicksMarkNothingDirty)
+{
+    startSilent();
+    hear(0.25f);
+    tick(50ms);
+    EXPECT_TRUE(dirty("meter_level"));
+    harness.context.Update();
+    tick(50ms);
+    EXPECT_FALSE(dirty("meter_level"));
+    EXPECT_FALSE(dirty("no_signal"));
+    EXPECT_FALSE(dirty("phase"));
+}
+
+TEST_F(TrainingSignalTest, WarnsAfterTenSilentSecondsOfARunningDrill)
+{
+    startSilent();
+    EXPECT_FALSE(flag("audio_ready"));
+    tick(9999ms);
+    EXPECT_FALSE(flag("no_signal"));
+    tick(1ms);
+    EXPECT_TRUE(flag("no_signal"));
+    EXPECT_TRUE(harness.pageText("ui/training.rml", "no-signal").find("No sound") != std::string::npos);
+
+    // Quiet noise does not count as a signal; a played string clears the warning for good.
+    hear(0.003f);
+    tick(50ms);
+    EXPECT_TRUE(flag("no_signal"));
+    hear(0.01f);
+    tick(50ms);
+    EXPECT_FALSE(flag("no_signal"));
+    for (int block = 0; block < 6; ++block) {
+        hear(0.0f);
+    }
+    tick(60000ms);
+    EXPECT_FALSE(flag("no_signal"));
+}
+
+TEST_F(TrainingSignalTest, PauseRestartsTheNoSignalWait)
+{
+    startSilent();
+    tick(5000ms);
+    click("pause");
+    tick(30000ms);
+    EXPECT_FALSE(flag("no_signal"));
+    click("resume");
+    tick(9000ms);
+    EXPECT_FALSE(flag("no_signal"));
+    tick(1000ms);
+    EXPECT_TRUE(flag("no_signal"));
+
+    // A warning shown before a pause stays through it.
+    click("pause");
+    tick(50ms);
+    EXPECT_TRUE(flag("no_signal"));
+}
+
+TEST_F(TrainingSignalTest, NoWarningOutsideARunningDrill)
+{
+    open();
+    tick(60000ms);
+    EXPECT_FALSE(flag("no_signal"));
+}
+
+} // namespace

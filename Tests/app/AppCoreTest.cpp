@@ -72,8 +72,8 @@ TEST(AppCore, OpensTheDefaultDevicesAndSetsTheSynthesizerToTheStreamRate)
     sandbox.withSystemSoundFont();
     AppCore core(sandbox.places);
 
-    EXPECT_TRUE(core.startupMessages.empty()) << core.startupMessages.front();
-    ASSERT_TRUE(core.audioEngine->isStreamOpen());
+    EXPECT_EQ(core.startupMessages, std::vector<std::string>{});
+    ASSERT_TRUE(core.audioEngine->isStreamOpen()) << core.audioEngine->lastError << "\n" << server.log();
     EXPECT_EQ(core.audioEngine->currentSampleRate(), 48000.0);
     ASSERT_TRUE(core.synth);
     EXPECT_EQ(core.synth->sampleRate(), 48000.0);

@@ -49,7 +49,7 @@ public:
 private:
     static gboolean onCloseRequest(GtkWindow* window, gpointer self);
     static gboolean onTerminate(gpointer self);
-    static void onScaleFactor(GObject* widget, GParamSpec* spec, gpointer self);
+    static void onScaleFactor(GObject* widget, GParamSpec* property, gpointer self);
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                        gpointer self);

@@ -73,7 +73,7 @@ private:
     Journal& journal_;
 };
 
-struct FakeView {
+struct FakeEntry {
     ViewKind kind;
     std::string name;
 };
@@ -82,8 +82,8 @@ class ViewManagerTest : public testing::Test {
 protected:
     ViewManagerTest()
     {
-        for (const auto& [id, fake] : fakeViews)
-            writeDocument(fake.name);
+        for (const auto& [id, entry] : entries)
+            writeDocument(entry.name);
         manager.setContext(&harness.context);
     }
 
@@ -99,8 +99,8 @@ protected:
     std::unique_ptr<ui::View> make(ViewId id)
     {
         ++created[id];
-        auto it = fakeViews.find(id);
-        if (it == fakeViews.end())
+        auto it = entries.find(id);
+        if (it == entries.end())
             return nullptr;
         auto view = std::make_unique<FakeView>(it->second.kind, it->second.name, journal);
         views[id] = view.get();
@@ -132,7 +132,7 @@ protected:
 
     // Start and Training are pages, NotePicker and Message dialogs; About has no document;
     // FretboardReference is unknown to the factory.
-    std::map<ViewId, FakeView> fakeViews{{ViewId::Start, {ViewKind::Page, "page_a"}},
+    std::map<ViewId, FakeEntry> entries{{ViewId::Start, {ViewKind::Page, "page_a"}},
                                      {ViewId::Training, {ViewKind::Page, "page_b"}},
                                      {ViewId::AudioSettings, {ViewKind::Page, "page_c"}},
                                      {ViewId::NotePicker, {ViewKind::Dialog, "dialog_a"}},
@@ -293,7 +293,7 @@ TEST_F(ViewManagerTest, AMissingDocumentLeavesNoViewAndIsTriedAgain)
 {
     navigate(ViewId::Start);
     harness.logLines.clear();
-    fakeViews[ViewId::About] = {ViewKind::Page, "page_without_document"};
+    entries[ViewId::About] = {ViewKind::Page, "page_without_document"};
 
     navigate(ViewId::About);
 

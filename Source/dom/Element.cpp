@@ -311,9 +311,11 @@ void Element::invokeListeners(Event& event, bool capture)
         if (entry.event == event.GetType() && entry.capture == capture)
             snapshot.push_back(entry);
     std::uint32_t self = uid_;
+    // Kept locally: a listener may destroy this very element, members included.
+    Context* context = context_;
     for (const auto& entry : snapshot) {
         // A listener may remove others, or destroy this very element.
-        if (context_->elementByUid(self) != this)
+        if (context->elementByUid(self) != this)
             return;
         bool stillAttached = std::any_of(listeners_.begin(), listeners_.end(), [&](const Listener& current) {
             return current.listener == entry.listener && current.event == entry.event &&
@@ -333,9 +335,11 @@ bool Element::DispatchEvent(const std::string& type, const Dictionary& parameter
     for (Element* element = this; element; element = element->parent_)
         path.push_back(element->uid_);
     Event event(type, this, parameters, interruptible);
-    ++context_->dispatchDepth_;
+    // Kept locally: a listener may destroy the target, and with it this object's members.
+    Context* context = context_;
+    ++context->dispatchDepth_;
     auto visit = [&](std::uint32_t uid, EventPhase phase, bool capture) {
-        Element* element = context_->elementByUid(uid);
+        Element* element = context->elementByUid(uid);
         if (!element)
             return;
         event.setCurrent(element, phase);
@@ -350,7 +354,7 @@ bool Element::DispatchEvent(const std::string& type, const Dictionary& parameter
     for (std::size_t i = 1; i < path.size() && event.IsPropagating(); ++i)
         visit(path[i], EventPhase::Bubble, false);
     event.setCurrent(nullptr, EventPhase::None);
-    context_->endDispatch();
+    context->endDispatch();
     return event.IsPropagating();
 }
 

@@ -22,6 +22,17 @@ void* operator new[](std::size_t size)
 {
     return operator new(size);
 }
+// The nothrow forms too (std::stable_sort's temporary buffer uses them), so every
+// allocation is counted and paired with the replaced delete.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
 void operator delete(void* p) noexcept
 {
     std::free(p);

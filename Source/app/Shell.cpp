@@ -78,7 +78,7 @@ bool Shell::startup()
     if (views_.currentPage() == nullptr)
         return false;
     showStartupMessages();
-    redraw();
+    redraw(TickSchedule::Clock::now());
     return true;
 }
 
@@ -122,12 +122,13 @@ void Shell::runLoop()
         waitAndDispatch(wait_ms);
         if (window_.quitRequested())
             break;
-        if (schedule_.due(TickSchedule::Clock::now())) {
+        const auto passStarted = TickSchedule::Clock::now();
+        if (schedule_.due(passStarted)) {
             tick();
             schedule_.advance(TickSchedule::Clock::now());
         }
         views_.processPending();
-        redraw();
+        redraw(passStarted);
     }
 }
 
@@ -161,13 +162,13 @@ void Shell::tick()
     views_.tick();
 }
 
-void Shell::redraw()
+void Shell::redraw(TickSchedule::Clock::time_point passStarted)
 {
     // Nothing is sent before the host page can apply it; changes wait in the context.
     if (!context_ || !window_.pageLoaded())
         return;
-    context_->Render();
-    stateHook_.update(context_->pageReport(), window_.webView());
+    const std::int64_t sent = context_->Render();
+    stateHook_.update(context_->pageReport(), window_.webView(), sent, passStarted);
 }
 
 void Shell::shutdown()

@@ -39,7 +39,7 @@ private:
     void runLoop();
     void waitAndDispatch(int timeoutMs);
     void tick();
-    void redraw();
+    void redraw(TickSchedule::Clock::time_point passStarted);
     void shutdown();
 
     AppCore& core_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -32,19 +33,19 @@ for (const root of roots) {
 return JSON.stringify({elements: boxes, texts: texts});
 )js";
 
-std::int64_t monotonicMs()
+std::int64_t monotonicMs(std::chrono::steady_clock::time_point time)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
 } // namespace
 
 StateHook::StateHook()
 {
-    if (const char* file = std::getenv("FRETQUILL_STATE_FILE"))
+    if (const char* file = std::getenv("FRETQUILL_STATE_FILE")) {
         file_ = file;
+        holdFile_ = file_ + ".hold";
+    }
 }
 
 StateHook::~StateHook()
@@ -55,11 +56,25 @@ StateHook::~StateHook()
     }
 }
 
-void StateHook::update(const dom::PageReport& report, WebKitWebView* view)
+void StateHook::update(const dom::PageReport& report, WebKitWebView* view, std::int64_t sentBatch,
+                       std::chrono::steady_clock::time_point passStarted)
 {
-    if (file_.empty() || view == nullptr || report.appliedBatch == lastBatch_)
+    if (file_.empty() || view == nullptr)
         return;
+    if (sentBatch >= 0)
+        passStartedMs_[sentBatch] = monotonicMs(passStarted);
+    if (report.appliedBatch == lastBatch_)
+        return;
+    if (std::filesystem::exists(holdFile_)) {
+        passStartedMs_.erase(passStartedMs_.begin(), passStartedMs_.lower_bound(report.appliedBatch));
+        return;
+    }
+    // The oldest batch applied since the last report is what this report shows first.
+    const auto oldest = passStartedMs_.upper_bound(lastBatch_);
+    lastPassStartedMs_ =
+        oldest != passStartedMs_.end() && oldest->first <= report.appliedBatch ? oldest->second : 0;
     lastBatch_ = report.appliedBatch;
+    passStartedMs_.erase(passStartedMs_.begin(), passStartedMs_.upper_bound(lastBatch_));
     ready_ = report.ready;
     shown_ = report.shownDocuments;
     if (cancellable_ == nullptr)
@@ -91,7 +106,8 @@ void StateHook::write(const std::string& elementsJson)
                                {"appliedBatch", lastBatch_},
                                {"shownDocuments", shown_},
                                {"painted", true},
-                               {"paintedMonotonicMs", monotonicMs()},
+                               {"passStartedMonotonicMs", lastPassStartedMs_},
+                               {"paintedMonotonicMs", monotonicMs(std::chrono::steady_clock::now())},
                                {"elements", page.value("elements", nlohmann::json::object())},
                                {"texts", page.value("texts", nlohmann::json::object())}};
     const std::string temporary = file_ + ".tmp";

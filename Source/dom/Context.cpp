@@ -166,12 +166,14 @@ void Context::Update()
         model->clearDirty();
 }
 
-void Context::Render()
+std::int64_t Context::Render()
 {
     Update();
     nlohmann::json batch = DocumentSync::buildBatch(*this);
-    if (!batch.is_null())
-        renderer_.applyBatch(batch);
+    if (batch.is_null())
+        return -1;
+    renderer_.applyBatch(batch);
+    return nextBatch_ - 1;
 }
 
 bool Context::handlePageMessage(std::string_view json)

@@ -73,8 +73,9 @@ public:
     // Evaluates the bindings of every dirty data model into the documents.
     void Update();
     // Update, then hands every change since the last call to the renderer as one batch (nothing
-    // is sent when nothing changed). Call once per main-loop pass.
-    void Render();
+    // is sent when nothing changed). Call once per main-loop pass. Returns the batch's "seq", or
+    // -1 when nothing was sent.
+    std::int64_t Render();
 
     // One message from the page (JSON text). Validated: malformed JSON, unknown types, unknown
     // or hidden elements and wrong field types are logged and dropped. Updates the element's

@@ -5,16 +5,17 @@ using DocumentSyncTest = PanelFixture;
 TEST_F(DocumentSyncTest, OneBatchPerRenderAndNoneWhenNothingChanged)
 {
     std::size_t before = renderer.batches().size();
-    context.Render();
+    EXPECT_EQ(context.Render(), -1);
     EXPECT_EQ(renderer.batches().size(), before);
 
     byId("list")->SetClass("x", true);
     byId("list")->SetClass("y", true);
     byId("item")->SetInnerRML("<b>two</b>");
     byId("start")->SetProperty("width", "75dp");
-    context.Render();
+    const std::int64_t sent = context.Render();
     ASSERT_EQ(renderer.batches().size(), before + 1);
-    EXPECT_GT(renderer.batches().back()["seq"].get<int>(), renderer.batches()[before - 1]["seq"].get<int>());
+    EXPECT_EQ(renderer.batches().back()["seq"].get<std::int64_t>(), sent);
+    EXPECT_GT(sent, renderer.batches()[before - 1]["seq"].get<std::int64_t>());
 }
 
 TEST_F(DocumentSyncTest, PageMirrorsTheTreeThroughEveryKindOfChange)

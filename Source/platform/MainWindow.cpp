@@ -92,6 +92,10 @@ bool MainWindow::create(const std::string& title, Hooks hooks)
     webkit_settings_set_enable_html5_database(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    // The pages are flat documents that change a few small boxes at a time. Painting those on the
+    // CPU costs far less than running the compositor, which without a GPU driver (software GL)
+    // takes most of a core while a drill runs.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(webView_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);

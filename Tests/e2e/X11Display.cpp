@@ -122,8 +122,10 @@ bool clickAt(unsigned long window, int x, int y)
 
 bool pressKey(unsigned long window, const std::string& key)
 {
-    // Without a window manager the keyboard follows the pointer: put it over the window first.
-    return run("xdotool mousemove --window " + std::to_string(window) + " 5 5 key " + key);
+    // Without a window manager nobody gives the window the keyboard: focus it explicitly and wait
+    // until the server has done so, else a key sent right after start-up can go nowhere.
+    const std::string id = std::to_string(window);
+    return run("xdotool windowfocus --sync " + id + " mousemove --window " + id + " 5 5 key " + key);
 }
 
 } // namespace e2e

@@ -13,11 +13,17 @@ namespace app {
 
 namespace {
 
-// Resolves once the fonts have loaded and the next frame has been painted, with the boxes of the visible
-// elements (the documents live in shadow roots of their host elements).
+// Resolves once the next frame has been painted with the fonts it uses, with the boxes of the
+// visible elements (the documents live in shadow roots of their host elements). Faces load when
+// a layout first needs them, so the frame comes first; a frame painted while they loaded is
+// followed by another.
 constexpr const char* kPaintedScript = R"js(
-await document.fonts.ready;
-await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const painted = () => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+await painted();
+if (document.fonts.status === 'loading') {
+    await document.fonts.ready;
+    await painted();
+}
 const boxes = {};
 const texts = {};
 const roots = [document, ...Array.from(document.querySelectorAll('*'), (e) => e.shadowRoot).filter((r) => r)];

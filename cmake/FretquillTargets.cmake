@@ -34,10 +34,10 @@ function(fretquill_static_library target sources public private)
   endif()
 endfunction()
 
-# fretquill_tests(NAME [LIBS libs...])
+# fretquill_tests(NAME [LIBS libs...] [PROPERTIES ctest properties...])
 # One test program per folder of Tests/, from every *.cpp in it, registered with CTest.
 function(fretquill_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target ${name}_tests)
   add_executable(${target} ${sources})
@@ -47,7 +47,7 @@ function(fretquill_tests name)
     FRETQUILL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     FRETQUILL_PROGRAM_DIR="${FRETQUILL_PROGRAM_DIR}")
   fretquill_warnings(${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ${ARG_PROPERTIES})
 endfunction()
 
 # fretquill_benchmarks(NAME [LIBS libs...])

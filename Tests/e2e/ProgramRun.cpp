@@ -42,6 +42,11 @@ ProgramRun::ProgramRun(const std::filesystem::path& folder,
             variables[text.substr(0, equals)] = text.substr(equals + 1);
     }
     variables["FRETQUILL_STATE_FILE"] = stateFile_.string();
+    // In a sanitizer build, LeakSanitizer's stop-the-world now and then crashes at the program's
+    // exit, while WebKit's and GLib's threads still wind down. Memory errors stay fatal; leaks
+    // are checked by the in-process tests.
+    std::string& sanitizer = variables["ASAN_OPTIONS"];
+    sanitizer += std::string(sanitizer.empty() ? "" : ":") + "detect_leaks=0";
     variables["XDG_CONFIG_HOME"] = (folder / "config").string();
     for (const auto& [name, value] : environment) {
         if (value.empty())

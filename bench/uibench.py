@@ -29,16 +29,18 @@ def process_tree(root_pid):
     return tree
 
 
+def stat_cpu_seconds(stat_path):
+    """User + system CPU seconds from a /proc/.../stat file; 0 when it has gone."""
+    try:
+        with open(stat_path) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def cpu_seconds(pids):
-    total = 0
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
-        except OSError:
-            pass
-    return total / os.sysconf("SC_CLK_TCK")
+    return sum(stat_cpu_seconds(f"/proc/{pid}/stat") for pid in pids)
 
 
 def memory_mb(pids):

@@ -2,10 +2,10 @@
 // readSelection and loadSettings/saveSettings. Beyond not crashing, each reader must keep its promises:
 // values in range, selections normalised and stable through the file, saves that settle at once.
 
-#include "detection/DetectionConfig.h"
+#include "files/IniFile.h"
 #include "settings/AppSettings.h"
-#include "settings/IniFile.h"
-#include "theory/NoteSelection.h"
+#include "settings/DetectionConfigFile.h"
+#include "settings/SelectionFile.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +15,11 @@
 #include <sstream>
 #include <string_view>
 #include <unistd.h>
+
+using namespace detection;
+using namespace files;
+using namespace settings;
+using namespace theory;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/Shell.h"
 
-#include "app/Version.h"
-#include "app/core/AppCore.h"
+#include "core/AppCore.h"
+#include "core/Version.h"
 #include "dom/Context.h"
 #include "platform/FontFaces.h"
 #include "platform/OpenExternal.h"
@@ -20,7 +20,7 @@ constexpr const char* kFontsFolder = "ui/fonts";
 
 } // namespace
 
-Shell::Shell(AppCore& core)
+Shell::Shell(core::AppCore& core)
     : core_(core), assets_(platform::programFolder() / "Resources", log_), window_(assets_, log_),
       renderer_(log_),
       views_(

@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
+namespace core {
 class AppCore;
+}
 
 namespace dom {
 class Context;
@@ -23,7 +25,7 @@ namespace app {
 // views and the main loop. Main thread only.
 class Shell {
 public:
-    explicit Shell(AppCore& core);
+    explicit Shell(core::AppCore& core);
     ~Shell();
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
@@ -42,7 +44,7 @@ private:
     void redraw(TickSchedule::Clock::time_point passStarted);
     void shutdown();
 
-    AppCore& core_;
+    core::AppCore& core_;
     dom::Log log_;
     platform::AssetFileInterface assets_;
     platform::MainWindow window_;

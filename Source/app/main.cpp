@@ -1,5 +1,5 @@
 #include "app/Shell.h"
-#include "app/core/AppCore.h"
+#include "core/AppCore.h"
 
 #include <memory>
 
@@ -7,7 +7,7 @@
 // reverse order before the exit code is returned (0 after a normal quit, 1 when start-up failed).
 int main()
 {
-    auto core = std::make_unique<AppCore>();
+    auto core = std::make_unique<core::AppCore>();
     auto shell = std::make_unique<app::Shell>(*core);
     const int code = shell->run();
     shell.reset();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace audio {
+
 // Audio devices chosen by name, as the audio library reports them (UTF-8), so that a choice
 // survives devices being added or removed between runs.
 struct AudioDeviceSettings {
@@ -13,3 +15,5 @@ struct AudioDeviceSettings {
 
     bool operator==(const AudioDeviceSettings&) const = default;
 };
+
+} // namespace audio

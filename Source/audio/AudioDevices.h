@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace audio {
+
 // What `open` is asked for: devices by global index (-1 = the system default).
 struct StreamRequest {
     std::int32_t inputDevice = -1;
@@ -27,3 +29,5 @@ struct HostApiEntry {
     std::string name;
     std::vector<DeviceEntry> devices;
 };
+
+} // namespace audio

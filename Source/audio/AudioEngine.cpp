@@ -1,10 +1,10 @@
 #include "audio/AudioEngine.h"
 
-#include "training/TrainingEngine.h"
-
 #include <algorithm>
 #include <portaudio.h>
 #include <thread>
+
+namespace audio {
 
 namespace {
 
@@ -309,3 +309,5 @@ void AudioEngine::process(const float* const* input, float* const* output, std::
         consumer->renderReference(left, right != nullptr ? right : left, frames);
     }
 }
+
+} // namespace audio

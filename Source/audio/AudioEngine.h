@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioConsumer.h"
 #include "audio/AudioDeviceSettings.h"
 #include "audio/AudioDevices.h"
 
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class TrainingEngine;
+namespace audio {
 
 // Owns PortAudio and the application's one duplex stream: the guitar comes in, the
 // monitored input plus the reference note go out. Every operation runs on the main
@@ -47,7 +48,7 @@ public:
     // Called on the main thread after every successful open, with the stream's rate.
     std::function<void(double)> onSampleRate;
     // Written only while no stream runs; the callback reads it without a lock.
-    TrainingEngine* consumer = nullptr;
+    AudioConsumer* consumer = nullptr;
     // Text of the last failure; cleared by a successful open.
     std::string lastError;
 
@@ -85,3 +86,5 @@ private:
     // Main thread replaces it atomically, the callback reads it once per callback.
     std::atomic<bool> monitor{true};
 };
+
+} // namespace audio

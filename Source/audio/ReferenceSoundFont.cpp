@@ -1,5 +1,7 @@
 #include "audio/ReferenceSoundFont.h"
 
+namespace audio {
+
 std::vector<std::filesystem::path> soundFontCandidates(const SoundFontPlaces& places)
 {
     return {places.currentFolder / "Resources" / kSoundFontFileName,
@@ -28,3 +30,5 @@ std::unique_ptr<SoundFontSynth> loadReferenceSoundFont(const SoundFontPlaces& pl
                        "Please re-extract the application package.");
     return nullptr;
 }
+
+} // namespace audio

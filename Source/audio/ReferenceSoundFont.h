@@ -1,11 +1,13 @@
 #pragma once
 
-#include "training/SoundFontSynth.h"
+#include "audio/SoundFontSynth.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace audio {
 
 // Where the reference-note SoundFont is looked for, in this order.
 struct SoundFontPlaces {
@@ -26,3 +28,5 @@ std::vector<std::filesystem::path> soundFontCandidates(const SoundFontPlaces& pl
 // and returns nullptr.
 std::unique_ptr<SoundFontSynth> loadReferenceSoundFont(const SoundFontPlaces& places,
                                                        std::vector<std::string>& messages);
+
+} // namespace audio

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace detection {
+
 namespace {
 
 float semitoneQ()
@@ -54,3 +56,5 @@ void ConstantQ::transform(std::span<const float> samples, std::span<float> spect
     for (std::uint32_t k = 0; k < bins; ++k)
         spectrum[k] = std::hypot(accumulators[k].real(), accumulators[k].imag()) / scale;
 }
+
+} // namespace detection

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+namespace detection {
+
 // Semitone spectrum through one large FFT and a sparse spectral kernel (Brown and Puckette).
 // Bin k is the semitone k above minFrequency. Window length per bin: the constant-Q rule.
 class ConstantQ {
@@ -100,3 +102,5 @@ template <typename WindowLength> SparseKernelMatrix ConstantQ::buildRows(WindowL
     }
     return matrix.finish();
 }
+
+} // namespace detection

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <string>
-#include <vector>
+
+namespace detection {
 
 // The tuning of note detection and the length of a session, as read from detection.ini.
 struct DetectionConfig {
@@ -20,6 +19,4 @@ struct DetectionConfig {
     bool operator==(const DetectionConfig&) const = default;
 };
 
-// Reads the file at path over the defaults. A missing file or key keeps the default silently;
-// an unreadable file or a bad value keeps the default and appends a text for the user to warnings.
-DetectionConfig readDetectionConfig(const std::filesystem::path& path, std::vector<std::string>& warnings);
+} // namespace detection

@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+namespace detection {
+
 static_assert(sizeof(kiss_fft_cpx) == sizeof(std::complex<float>),
               "KISS FFT complex values must share the layout of std::complex<float>");
 
@@ -39,3 +41,5 @@ void FftPlan::forwardReal(const float* input)
 {
     kiss_fftr(realForward, input, reinterpret_cast<kiss_fft_cpx*>(bins.data()));
 }
+
+} // namespace detection

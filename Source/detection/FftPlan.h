@@ -8,6 +8,8 @@
 struct kiss_fft_state;
 struct kiss_fftr_state;
 
+namespace detection {
+
 // Forward FFTs of one power-of-two size over KISS FFT: unscaled, kernel e^(-2*pi*i*n*m/N).
 class FftPlan {
 public:
@@ -32,3 +34,5 @@ private:
     kiss_fftr_state* realForward = nullptr;
     std::vector<std::complex<float>> bins;
 };
+
+} // namespace detection

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace detection {
+
 namespace {
 
 constexpr int kLowestMidiNote = 40;
@@ -160,5 +162,7 @@ std::string NoteDetector::nameFromSpectrum(std::span<const float> spectrum) cons
     const float harmonic = spectrum[m] + spectrum[m + kOctave] + spectrum[m + kTwelfth];
     if (total < kSilentTotal || harmonic / total < noteToNoiseRatioThreshold)
         return {};
-    return midiNoteName(kLowestMidiNote + static_cast<int>(m));
+    return theory::midiNoteName(kLowestMidiNote + static_cast<int>(m));
 }
+
+} // namespace detection

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace detection {
+
 enum class DetectorState : std::int32_t {
     WarmingUp = 0,    // the onset detector has not filled its smoothing window yet
     Listening = 1,    // ready; nothing collected, or the last collection was rejected
@@ -64,3 +66,5 @@ private:
     std::string name;
     OnsetDetector onsetDetector;
 };
+
+} // namespace detection

@@ -5,6 +5,8 @@
 #include <numbers>
 #include <stdexcept>
 
+namespace detection {
+
 namespace {
 
 // Large enough that the first frame after a (re)start never counts as a rise.
@@ -93,3 +95,5 @@ void OnsetDetector::reset()
     meanOfPast = 0.0f;
     aboveThreshold = false;
 }
+
+} // namespace detection

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace detection {
+
 // Marks plucks: modified Kullback-Leibler spectral flux between consecutive frames, smoothed by
 // a moving average and compared with an adaptive threshold; an onset is the rising edge.
 class OnsetDetector {
@@ -48,3 +50,5 @@ private:
     float meanOfPast = 0.0f;
     bool aboveThreshold = false;
 };
+
+} // namespace detection

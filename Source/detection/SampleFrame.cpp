@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace detection {
+
 namespace {
 
 std::uint32_t overlapFor(std::uint32_t length, std::uint32_t denominator)
@@ -37,3 +39,5 @@ void SampleFrame::clear()
     std::fill(storage.begin(), storage.end(), 0.0f);
     filled = 0;
 }
+
+} // namespace detection

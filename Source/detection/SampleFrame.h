@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace detection {
+
 // A fixed-length analysis frame that keeps its last `overlap` samples when it advances.
 class SampleFrame {
 public:
@@ -30,3 +32,5 @@ private:
     std::vector<float> storage;
     std::uint64_t filled = 0;
 };
+
+} // namespace detection

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace detection {
+
 SampleRingBuffer::SampleRingBuffer() : storage(kCapacity, 0.0f) {}
 
 void SampleRingBuffer::write(const float* samples, std::size_t count)
@@ -52,3 +54,5 @@ void SampleRingBuffer::reset()
     readIndex.store(0, std::memory_order_release);
     writeIndex.store(0, std::memory_order_release);
 }
+
+} // namespace detection

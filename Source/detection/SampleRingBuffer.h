@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace detection {
+
 // Single-producer, single-consumer queue of mono samples from the audio thread to the main
 // thread. The writer never allocates, locks or waits; a block that does not fit is dropped whole.
 class SampleRingBuffer {
@@ -34,3 +36,5 @@ private:
     // Audio thread writes, main thread reads; lock-free (release on store, acquire on load).
     std::atomic<std::int32_t> writeIndex{0};
 };
+
+} // namespace detection

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace detection {
+
 SparseKernelMatrix::SparseKernelMatrix(std::uint32_t rows, std::uint32_t columns, float threshold)
     : rowCount(rows), columnCount(columns), magnitudeThreshold(threshold)
 {
@@ -41,3 +43,5 @@ std::span<const SparseKernelMatrix::Entry> SparseKernelMatrix::row(std::uint32_t
         throw std::invalid_argument("Invalid row");
     return std::span<const Entry>(entries).subspan(starts[r], starts[r + 1] - starts[r]);
 }
+
+} // namespace detection

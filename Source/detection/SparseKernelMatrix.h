@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+namespace detection {
+
 // A spectral kernel in compressed rows: only entries above the threshold are kept.
 class SparseKernelMatrix {
 public:
@@ -37,3 +39,5 @@ private:
     std::vector<Entry> entries;
     std::vector<std::uint32_t> starts;
 };
+
+} // namespace detection

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace detection {
+
 SparseKernelMatrix VariableQ::buildKernel()
 {
     return buildRows([this](float f, float fAbove) {
@@ -10,3 +12,5 @@ SparseKernelMatrix VariableQ::buildKernel()
         return std::min(fftLength(), static_cast<std::uint32_t>(wanted));
     });
 }
+
+} // namespace detection

@@ -1,14 +1,17 @@
 #include "settings/AppSettings.h"
 
+#include "files/IniFile.h"
+#include "files/NumberText.h"
 #include "platform/Paths.h"
-#include "settings/IniFile.h"
-#include "settings/NumberText.h"
+#include "settings/SelectionFile.h"
 
 #include <cmath>
 
+namespace settings {
+
 namespace {
 
-void readBool(const IniFile& ini, std::string_view path, bool& value)
+void readBool(const files::IniFile& ini, std::string_view path, bool& value)
 {
     const auto text = ini.get(path);
     if (text == "1" || text == "true") {
@@ -24,9 +27,9 @@ const char* boolText(bool value)
 }
 
 // Anything but a positive finite rate asks for the device's default.
-double readSampleRate(const IniFile& ini)
+double readSampleRate(const files::IniFile& ini)
 {
-    const double rate = parseDouble(ini.getOr("/Audio/SampleRate", "")).value_or(0);
+    const double rate = files::parseDouble(ini.getOr("/Audio/SampleRate", "")).value_or(0);
     return std::isfinite(rate) && rate > 0 ? rate : 0;
 }
 
@@ -41,13 +44,13 @@ void loadSettings(AppSettings& settings)
 {
     const auto path = settingsFilePath();
     std::error_code error;
-    IniFile ini;
+    files::IniFile ini;
     if (!std::filesystem::exists(path, error) || !ini.load(path)) {
         return;
     }
 
-    AudioDeviceSettings devices{ini.getOr("/Audio/HostApi", ""), ini.getOr("/Audio/InputDevice", ""),
-                                ini.getOr("/Audio/OutputDevice", ""), readSampleRate(ini)};
+    audio::AudioDeviceSettings devices{ini.getOr("/Audio/HostApi", ""), ini.getOr("/Audio/InputDevice", ""),
+                                       ini.getOr("/Audio/OutputDevice", ""), readSampleRate(ini)};
     if (!devices.hostApi.empty() && !devices.outputDevice.empty()) {
         settings.audioSettings = std::move(devices);
     }
@@ -74,7 +77,7 @@ bool saveSettings(const AppSettings& settings)
         return false;
     }
     const auto path = settingsFilePath();
-    IniFile ini;
+    files::IniFile ini;
     ini.load(path);
 
     if (settings.audioSettings) {
@@ -95,3 +98,5 @@ bool saveSettings(const AppSettings& settings)
     ini.remove("/Training/RangeEnd");
     return ini.save(path);
 }
+
+} // namespace settings

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace settings {
+
 // The values the application keeps between runs in settings.ini. AppCore holds them as its first
 // fields; reading and writing them needs nothing else of it, so they form a record of their own.
 struct AppSettings {
@@ -13,14 +15,14 @@ struct AppSettings {
     static constexpr int earMode = 1;
 
     // Empty until chosen: the system's default devices are used then.
-    std::optional<AudioDeviceSettings> audioSettings;
+    std::optional<audio::AudioDeviceSettings> audioSettings;
     bool monitorInput = true;
     int trainingMode = fretboardMode;
     bool playReferenceNote = true;
     bool showDegrees = false;
     bool restrictStrings = false;
-    NoteSelection trainingSelection;
-    NoteSelection referenceSelection;
+    theory::NoteSelection trainingSelection;
+    theory::NoteSelection referenceSelection;
 
     bool operator==(const AppSettings&) const = default;
 };
@@ -35,3 +37,5 @@ void loadSettings(AppSettings& settings);
 // Writes the values to settings.ini, keeping the keys of the file it does not handle. False when
 // the folder or the file could not be written; the previous file is then left as it was.
 bool saveSettings(const AppSettings& settings);
+
+} // namespace settings

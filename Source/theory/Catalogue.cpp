@@ -6,6 +6,8 @@
 #include <array>
 #include <cctype>
 
+namespace theory {
+
 namespace {
 
 constexpr std::array<std::string_view, 7> romanNumerals = {"I", "II", "III", "IV", "V", "VI", "VII"};
@@ -79,6 +81,12 @@ std::string romanNumeral(std::size_t index)
     return std::string(romanNumerals[std::min<std::size_t>(index, romanNumerals.size() - 1)]);
 }
 
+const PatternDef& entryOrFirst(const std::vector<PatternDef>& catalogue, int index)
+{
+    const bool inside = index >= 0 && static_cast<std::size_t>(index) < catalogue.size();
+    return catalogue[inside ? static_cast<std::size_t>(index) : 0];
+}
+
 } // namespace
 
 const std::vector<PatternDef>& scaleCatalogue()
@@ -91,6 +99,16 @@ const std::vector<PatternDef>& chordCatalogue()
 {
     static const std::vector<PatternDef> chords = makeChords();
     return chords;
+}
+
+const PatternDef& scaleAt(int index)
+{
+    return entryOrFirst(scaleCatalogue(), index);
+}
+
+const PatternDef& chordAt(int index)
+{
+    return entryOrFirst(chordCatalogue(), index);
 }
 
 int findScale(std::string_view key)
@@ -157,3 +175,5 @@ std::vector<SubPattern> subPatterns(const PatternDef& scale, int root)
     }
     return result;
 }
+
+} // namespace theory

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace theory {
+
 // A scale or a triad: semitones above a root, ascending from 0. Keys are stored in the
 // settings and never change; display names and symbols are for the user.
 struct PatternDef {
@@ -27,6 +29,9 @@ struct SubPattern {
 // The thirteen scales and four triads in their fixed order (the index is stored in a selection).
 const std::vector<PatternDef>& scaleCatalogue();
 const std::vector<PatternDef>& chordCatalogue();
+// The entry at index; an index outside the catalogue reads as its first entry.
+const PatternDef& scaleAt(int index);
+const PatternDef& chordAt(int index);
 
 // Index of the entry with this key, or -1.
 int findScale(std::string_view key);
@@ -43,3 +48,5 @@ std::vector<SubPattern> subPatterns(const PatternDef& scale, int root);
 
 // "III · C": degree of `degreeInterval` in the scale and the name of the note it falls on.
 std::string subPatternLabelHead(const PatternDef& scale, int root, int degreeInterval);
+
+} // namespace theory

@@ -2,6 +2,8 @@
 
 #include "theory/Notes.h"
 
+namespace theory {
+
 int openNote(int stringIndex)
 {
     return openNotes.at(static_cast<std::size_t>(stringIndex));
@@ -21,3 +23,5 @@ std::string stringLabel(int stringIndex)
 {
     return std::to_string(stringIndex + 1) + " \u00B7 " + pitchClassName(openNote(stringIndex));
 }
+
+} // namespace theory

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+namespace theory {
+
 // One instrument: a six-string guitar in standard tuning. String index 0 is the high E
 // (shown as string 1), index 5 the low E; frets run from 0 (open) to 24.
 
@@ -30,3 +32,5 @@ int intervalAboveRoot(const Position& position, int root);
 
 // "1 · E" ... "6 · E": the string number and the display name of its open note.
 std::string stringLabel(int stringIndex);
+
+} // namespace theory

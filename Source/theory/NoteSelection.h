@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-class IniFile;
+namespace theory {
 
 // Which notes an exercise draws from: a scale or triad on a root, the degrees of it that are
 // on, the strings and frets that may be used, and how drawn fretboards label their dots.
@@ -61,7 +61,4 @@ struct NoteSelection {
     std::string fretsDescription() const;
 };
 
-// The selection stored under `prefix` (such as "/Training/Selection"), normalised. Missing or
-// unacceptable values keep their defaults, silently.
-NoteSelection readSelection(const IniFile& file, std::string_view prefix);
-void writeSelection(IniFile& file, std::string_view prefix, const NoteSelection& selection);
+} // namespace theory

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace theory {
+
 std::string midiNoteName(int midiNote)
 {
     if (midiNote < lowestMidiNote || midiNote > highestMidiNote) {
@@ -15,3 +17,5 @@ std::string pitchClassName(int pitchClassValue)
 {
     return std::string(displaySharpNames[static_cast<std::size_t>(pitchClass(pitchClassValue))]);
 }
+
+} // namespace theory

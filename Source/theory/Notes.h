@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace theory {
+
 // A note is a MIDI note number (0 to 127, 60 = C4); a pitch class is a note mod 12 (0 = C).
 // Only sharp names exist: the plain table is what detection and judging compare byte for
 // byte, the display table (with U+266F) is what the user reads.
@@ -29,3 +31,5 @@ std::string midiNoteName(int midiNote);
 
 // Display sharp name of any integer reduced into 0..11, e.g. "C♯".
 std::string pitchClassName(int pitchClassValue);
+
+} // namespace theory

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace training {
+
 namespace {
 
 std::uint32_t nondeterministicSeed()
@@ -57,3 +59,5 @@ void NoteShuffler::reshuffle()
     }
     position_ = 0;
 }
+
+} // namespace training

@@ -4,6 +4,8 @@
 #include <random>
 #include <vector>
 
+namespace training {
+
 // Deals the distinct notes of a selection like a shuffled deck: each note once per cycle,
 // a fresh order every cycle, and never the same note twice in a row across a cycle seam.
 class NoteShuffler {
@@ -30,3 +32,5 @@ private:
     bool hasLast_ = false;
     std::mt19937 generator_;
 };
+
+} // namespace training

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 
+namespace training {
+
 namespace {
 
 constexpr float kFullVelocity = 1.0f;
@@ -18,8 +20,8 @@ double toSeconds(std::chrono::steady_clock::duration duration)
 
 } // namespace
 
-TrainingEngine::TrainingEngine(std::unique_ptr<SoundFontSynth>* synth, std::mutex* synthLock,
-                               double sampleRate_Hz, const DetectionConfig& config)
+TrainingEngine::TrainingEngine(std::unique_ptr<audio::SoundFontSynth>* synth, std::mutex* synthLock,
+                               double sampleRate_Hz, const detection::DetectionConfig& config)
     : synth_(synth), synthLock_(synthLock), sampleRate_Hz(static_cast<float>(sampleRate_Hz)),
       detectionConfig_(config)
 {
@@ -59,7 +61,7 @@ void TrainingEngine::start(const TrainingConfig& config)
     if (scoreChanged) {
         scoreChanged();
     }
-    detector_ = std::make_unique<NoteDetector>(sampleRate_Hz, detectionConfig_);
+    detector_ = std::make_unique<detection::NoteDetector>(sampleRate_Hz, detectionConfig_);
     nextTarget();
 }
 
@@ -100,7 +102,8 @@ void TrainingEngine::tick()
         return;
     }
     const bool changed = detector_->update(ring_);
-    if (changed && detector_->state() == DetectorState::NoteDetected && phase_ == TrainingPhase::Listen) {
+    if (changed && detector_->state() == detection::DetectorState::NoteDetected &&
+        phase_ == TrainingPhase::Listen) {
         judge(detector_->noteName());
     }
     if (phase_ == TrainingPhase::Prompt) {
@@ -115,7 +118,7 @@ void TrainingEngine::nextTarget()
 {
     const int note = shuffler_.next();
     targetNote_ = note;
-    targetName_ = midiNoteName(note);
+    targetName_ = theory::midiNoteName(note);
     missedCurrent_ = false;
     targetShownAt_ = activeTime();
     if (targetChanged) {
@@ -262,3 +265,5 @@ std::vector<float> TrainingEngine::latestPeaks(std::int32_t count) const
     }
     return peaks;
 }
+
+} // namespace training

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "audio/AudioConsumer.h"
+#include "audio/SoundFontSynth.h"
 #include "detection/DetectionConfig.h"
 #include "detection/SampleRingBuffer.h"
 #include "theory/NoteSelection.h"
 #include "training/NoteShuffler.h"
-#include "training/SoundFontSynth.h"
 
 #include <array>
 #include <atomic>
@@ -15,7 +16,11 @@
 #include <mutex>
 #include <string>
 
+namespace detection {
 class NoteDetector;
+}
+
+namespace training {
 
 enum class TrainingPhase : std::int32_t { Idle = 0, Prompt = 1, Listen = 2, Correct = 4 };
 
@@ -25,13 +30,13 @@ struct TrainingConfig {
     bool playReferenceNote = true;
     bool showDegrees = false;
     bool restrictStrings = false;
-    NoteSelection selection;
+    theory::NoteSelection selection;
 };
 
 // The exercise: deals targets from a selection, sounds them, judges the notes the detector
 // names, counts and times. Everything runs on the main thread except capture and
 // renderReference, which the audio callback calls.
-class TrainingEngine {
+class TrainingEngine : public audio::AudioConsumer {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::int32_t kPeakHistorySize = 1024;
@@ -39,9 +44,9 @@ public:
     static constexpr std::int32_t kRenderFrames = 512;
 
     // synth is the address of AppCore's field, so the engine sees the synthesizer appear or vanish.
-    TrainingEngine(std::unique_ptr<SoundFontSynth>* synth, std::mutex* synthLock, double sampleRate_Hz,
-                   const DetectionConfig& config);
-    ~TrainingEngine();
+    TrainingEngine(std::unique_ptr<audio::SoundFontSynth>* synth, std::mutex* synthLock, double sampleRate_Hz,
+                   const detection::DetectionConfig& config);
+    ~TrainingEngine() override;
     TrainingEngine(const TrainingEngine&) = delete;
     TrainingEngine& operator=(const TrainingEngine&) = delete;
 
@@ -63,9 +68,9 @@ public:
     void stopReference();
 
     // Audio thread: level meter always, detection queue while a session runs unpaused.
-    void capture(const float* samples, std::int32_t count);
+    void capture(const float* samples, std::int32_t count) override;
     // Audio thread: adds the sounding reference note onto left and right.
-    void renderReference(float* left, float* right, std::int32_t count);
+    void renderReference(float* left, float* right, std::int32_t count) override;
 
     // Events, raised synchronously on the main thread; each is optional.
     std::function<void()> scoreChanged;
@@ -89,9 +94,9 @@ public:
     double sessionSeconds() const { return sessionSeconds_; }
     float sampleRate() const { return sampleRate_Hz; }
     std::int32_t presetIndex() const { return presetIndex_; }
-    const DetectionConfig& detectionConfig() const { return detectionConfig_; }
+    const detection::DetectionConfig& detectionConfig() const { return detectionConfig_; }
     // Main thread: what waits for detection (reader side of the ring).
-    const SampleRingBuffer& sampleRing() const { return ring_; }
+    const detection::SampleRingBuffer& sampleRing() const { return ring_; }
 
     // Level meter, read on the main thread: load peakCount (acquire) once, then copy slots.
     const std::array<float, kPeakHistorySize>& peakHistory() const { return peakHistory_; }
@@ -106,14 +111,14 @@ private:
     void resetRingWhileWriterIsOff();
 
     // AppCore's synthesizer field and its lock; every synthesizer call holds the lock.
-    std::unique_ptr<SoundFontSynth>* synth_;
+    std::unique_ptr<audio::SoundFontSynth>* synth_;
     std::mutex* synthLock_;
     float sampleRate_Hz;
     std::int32_t presetIndex_ = 0;
-    DetectionConfig detectionConfig_;
+    detection::DetectionConfig detectionConfig_;
 
     // Audio thread writes, main thread reads; lock-free (single producer, single consumer).
-    SampleRingBuffer ring_;
+    detection::SampleRingBuffer ring_;
     // Audio thread only.
     float runningPeak_ = 0.0f;
     std::int32_t blockFill_ = 0;
@@ -123,7 +128,7 @@ private:
     // Audio thread only, filled under synthLock.
     std::array<float, 2 * kRenderFrames> renderBuffer_{};
 
-    std::unique_ptr<NoteDetector> detector_;
+    std::unique_ptr<detection::NoteDetector> detector_;
     TrainingPhase phase_ = TrainingPhase::Idle;
     // Audio thread sets it around capture's check-and-write (seq_cst, paired with the
     // flags below), so the main thread can wait out a write that began before the flags changed.
@@ -150,3 +155,5 @@ private:
     double responseSecondsTotal_ = 0.0;
     double sessionSeconds_ = 0.0;
 };
+
+} // namespace training

@@ -15,10 +15,10 @@ namespace {
 // A range wider than the window is shown from fret 0 and no longer marks frets as outside.
 constexpr int windowSpan = 12;
 
-const PatternDef& currentPattern(const NoteSelection& selection)
+const theory::PatternDef& currentPattern(const theory::NoteSelection& selection)
 {
-    return selection.type == 1 ? chordCatalogue().at(selection.chordIndex)
-                               : scaleCatalogue().at(selection.scaleIndex);
+    return selection.type == 1 ? theory::chordCatalogue().at(selection.chordIndex)
+                               : theory::scaleCatalogue().at(selection.scaleIndex);
 }
 
 bool contains(const std::vector<int>& intervals, int interval)
@@ -72,7 +72,7 @@ std::string MiniFretboard::inlayMarkup(int start, int column)
     return {};
 }
 
-MiniFretboard::Look MiniFretboard::compute(const NoteSelection& selection)
+MiniFretboard::Look MiniFretboard::compute(const theory::NoteSelection& selection)
 {
     Look look;
     look.windowStart = windowStart(selection.fretFrom, selection.fretTo);
@@ -83,7 +83,7 @@ MiniFretboard::Look MiniFretboard::compute(const NoteSelection& selection)
     for (int string = 0; string < stringCount; ++string) {
         for (int column = 0; column < columnCount; ++column) {
             const int fret = look.windowStart + column;
-            const int interval = pitchClass(openNote(string) + fret - selection.root);
+            const int interval = theory::pitchClass(theory::openNote(string) + fret - selection.root);
             Dot& dot = look.dots[string][column];
             dot.enabled = selection.degrees[interval];
             if (!dot.enabled) {
@@ -146,7 +146,7 @@ void MiniFretboard::attach(dom::Element* container)
     }
 }
 
-void MiniFretboard::update(const NoteSelection& selection)
+void MiniFretboard::update(const theory::NoteSelection& selection)
 {
     const Look look = compute(selection);
     const bool atNut = look.windowStart == 0;

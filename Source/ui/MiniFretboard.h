@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 
+namespace theory {
 struct NoteSelection;
+}
 
 namespace dom {
 class Element;
@@ -47,13 +49,13 @@ public:
     // Contents of the inlay under window column `column` when the window starts at `start`.
     static std::string inlayMarkup(int start, int column);
 
-    static Look compute(const NoteSelection& selection);
+    static Look compute(const theory::NoteSelection& selection);
 
     // Generates the markup into `container` and keeps references to its elements; a null
     // container leaves every reference null, so later updates change nothing.
     void attach(dom::Element* container);
 
-    void update(const NoteSelection& selection);
+    void update(const theory::NoteSelection& selection);
 
 private:
     void clearReferences();

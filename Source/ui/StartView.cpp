@@ -1,6 +1,6 @@
 #include "ui/StartView.h"
 
-#include "app/Version.h"
+#include "core/Version.h"
 #include "ui/Navigator.h"
 
 namespace ui {

@@ -1,6 +1,6 @@
 #include "ui/TrainingView.h"
 
-#include "app/core/AppCore.h"
+#include "core/AppCore.h"
 #include "dom/Context.h"
 #include "dom/ElementDocument.h"
 #include "dom/Log.h"
@@ -41,7 +41,7 @@ float largest(const std::vector<float>& levels)
 
 } // namespace
 
-TrainingView::TrainingView(Navigator& navigator, AppCore& core, Now now)
+TrainingView::TrainingView(Navigator& navigator, core::AppCore& core, Now now)
     : View(ViewKind::Page, "training", "ui/training.rml"), navigator_(navigator), core_(core),
       now_(std::move(now)), random_(std::random_device{}())
 {
@@ -60,7 +60,7 @@ TrainingView::~TrainingView()
     disconnectController();
 }
 
-TrainingEngine* TrainingView::engine() const
+training::TrainingEngine* TrainingView::engine() const
 {
     return core_.trainingEngine.get();
 }
@@ -72,11 +72,11 @@ bool TrainingView::streamOpen() const
 
 bool TrainingView::degreePromptsApply() const
 {
-    const TrainingEngine* e = engine();
+    const training::TrainingEngine* e = engine();
     if (e == nullptr) {
         return false;
     }
-    const TrainingConfig& config = e->config();
+    const training::TrainingConfig& config = e->config();
     return config.showDegrees && config.mode != earMode && !config.selection.isChromatic();
 }
 
@@ -136,7 +136,7 @@ void TrainingView::onDocumentLoaded(dom::ElementDocument& document)
 
 void TrainingView::onShow(const dom::Dictionary&)
 {
-    if (TrainingEngine* e = engine()) {
+    if (training::TrainingEngine* e = engine()) {
         e->stop();
     }
     running_ = 0;
@@ -151,7 +151,7 @@ void TrainingView::onShow(const dom::Dictionary&)
 
 bool TrainingView::onLeave()
 {
-    if (TrainingEngine* e = engine()) {
+    if (training::TrainingEngine* e = engine()) {
         e->stop();
     }
     running_ = 0;
@@ -165,7 +165,7 @@ void TrainingView::onDestroy()
 
 void TrainingView::connectController()
 {
-    TrainingEngine* e = engine();
+    training::TrainingEngine* e = engine();
     if (e == nullptr) {
         return;
     }
@@ -180,7 +180,7 @@ void TrainingView::connectController()
 
 void TrainingView::disconnectController()
 {
-    TrainingEngine* e = engine();
+    training::TrainingEngine* e = engine();
     if (e == nullptr) {
         return;
     }
@@ -193,11 +193,11 @@ void TrainingView::disconnectController()
 
 void TrainingView::start()
 {
-    TrainingEngine* e = engine();
+    training::TrainingEngine* e = engine();
     if (e == nullptr || selection_.notes().empty() || !streamOpen()) {
         return;
     }
-    TrainingConfig config;
+    training::TrainingConfig config;
     config.mode = mode_ == "ear" ? earMode : 0;
     config.playReferenceNote = playNote_;
     config.showDegrees = showDegrees_;
@@ -209,9 +209,9 @@ void TrainingView::start()
     core_.showDegrees = config.showDegrees;
     core_.restrictStrings = config.restrictStrings;
     core_.trainingSelection = selection_;
-    if (!saveSettings(core_) && context() != nullptr) {
+    if (!settings::saveSettings(core_) && context() != nullptr) {
         context()->log().Message(dom::Log::LT_WARNING, "Could not save the training settings to '%s'",
-                                 settingsFilePath().string().c_str());
+                                 settings::settingsFilePath().string().c_str());
     }
 
     e->start(config);
@@ -224,7 +224,7 @@ void TrainingView::start()
 
 void TrainingView::togglePause()
 {
-    if (TrainingEngine* e = engine()) {
+    if (training::TrainingEngine* e = engine()) {
         e->togglePause();
     }
     refresh();
@@ -232,7 +232,7 @@ void TrainingView::togglePause()
 
 void TrainingView::repeatNote()
 {
-    if (TrainingEngine* e = engine()) {
+    if (training::TrainingEngine* e = engine()) {
         e->replayReference();
     }
 }
@@ -249,7 +249,7 @@ void TrainingView::chooseNotes()
         if (found == result.values.end() || found->second.GetType() != dom::Variant::Type::VoidPtr) {
             return;
         }
-        const auto* chosen = static_cast<const NoteSelection*>(found->second.Get<void*>(nullptr));
+        const auto* chosen = static_cast<const theory::NoteSelection*>(found->second.Get<void*>(nullptr));
         if (chosen == nullptr) {
             return;
         }
@@ -261,9 +261,9 @@ void TrainingView::chooseNotes()
 
 void TrainingView::refresh()
 {
-    const TrainingEngine* e = engine();
+    const training::TrainingEngine* e = engine();
     if (running_ != 0 && e != nullptr) {
-        const TrainingConfig& config = e->config();
+        const training::TrainingConfig& config = e->config();
         phase_ = "round";
         showNote_ = config.mode != earMode;
         canRepeat_ = config.mode == earMode || config.playReferenceNote;
@@ -287,10 +287,10 @@ void TrainingView::refresh()
 void TrainingView::refreshSelection()
 {
     selectionTitle_ = "Custom selection";
-    if (selection_.preset == NoteSelection::presetAll) {
+    if (selection_.preset == theory::NoteSelection::presetAll) {
         selectionTitle_ = selection_.patternDescription();
-    } else if (selection_.preset != NoteSelection::presetCustom && !selection_.isChord()) {
-        for (const SubPattern& sub : subPatterns(selection_.pattern(), selection_.root)) {
+    } else if (selection_.preset != theory::NoteSelection::presetCustom && !selection_.isChord()) {
+        for (const theory::SubPattern& sub : theory::subPatterns(selection_.pattern(), selection_.root)) {
             if (sub.key == selection_.preset) {
                 selectionTitle_ = selection_.patternDescription() + separator + sub.label;
                 break;
@@ -304,10 +304,10 @@ void TrainingView::refreshSelection()
     if (notes.empty()) {
         selectionStatus_ = "No notes selected, choose at least one note";
     } else if (notes.size() == 1) {
-        selectionStatus_ = "1 note: " + midiNoteName(notes.front());
+        selectionStatus_ = "1 note: " + theory::midiNoteName(notes.front());
     } else {
-        selectionStatus_ = std::to_string(notes.size()) + " different notes, " + midiNoteName(notes.front()) +
-                           " to " + midiNoteName(notes.back());
+        selectionStatus_ = std::to_string(notes.size()) + " different notes, " +
+                           theory::midiNoteName(notes.front()) + " to " + theory::midiNoteName(notes.back());
     }
     hasNotes_ = !notes.empty();
     miniSetup_.update(selection_);
@@ -330,7 +330,7 @@ void TrainingView::restartNoSignalWait()
 
 void TrainingView::onScoreChanged()
 {
-    const TrainingEngine& e = *engine();
+    const training::TrainingEngine& e = *engine();
     clearFeedback();
     stats_ = "Correct " + std::to_string(e.firstTryCorrect()) + " / " + std::to_string(e.answered()) +
              " \u00B7 Streak " + std::to_string(e.streak());
@@ -340,11 +340,11 @@ void TrainingView::onScoreChanged()
 
 void TrainingView::onTargetChanged()
 {
-    const TrainingEngine& e = *engine();
-    const TrainingConfig& config = e.config();
+    const training::TrainingEngine& e = *engine();
+    const training::TrainingConfig& config = e.config();
     if (degreePromptsApply()) {
-        const int interval = pitchClass(e.targetNote() - config.selection.root);
-        noteLetter_ = degreeLabel(interval, config.selection.isChord(), config.selection.pattern());
+        const int interval = theory::pitchClass(e.targetNote() - config.selection.root);
+        noteLetter_ = theory::degreeLabel(interval, config.selection.isChord(), config.selection.pattern());
         noteAccidental_.clear();
         noteOctave_.clear();
     } else {
@@ -364,14 +364,14 @@ void TrainingView::onTargetChanged()
     stringLabel_.clear();
     if (config.restrictStrings && config.mode != earMode) {
         std::vector<int> strings;
-        for (const Position& position : config.selection.positions()) {
+        for (const theory::Position& position : config.selection.positions()) {
             if (position.note == e.targetNote()) {
                 strings.push_back(position.stringIndex);
             }
         }
         if (!strings.empty()) {
             std::uniform_int_distribution<std::size_t> pick(0, strings.size() - 1);
-            stringLabel_ = "String " + stringLabel(strings[pick(random_)]);
+            stringLabel_ = "String " + theory::stringLabel(strings[pick(random_)]);
         }
     }
     flashPhase_ = flashPhase_ == 1 ? 2 : 1;
@@ -398,7 +398,7 @@ void TrainingView::onCorrect()
 
 void TrainingView::onFinished(std::int32_t firstTryCorrect, std::int32_t answered)
 {
-    const TrainingEngine& e = *engine();
+    const training::TrainingEngine& e = *engine();
     done_ = true;
     running_ = 0;
     const float accuracy =
@@ -424,7 +424,7 @@ void TrainingView::onTick()
 
 void TrainingView::updateMeter()
 {
-    const TrainingEngine* e = engine();
+    const training::TrainingEngine* e = engine();
     recentLevels_ = e != nullptr ? e->latestPeaks(recentLevelCount) : std::vector<float>{};
     const double peak = std::clamp(static_cast<double>(largest(recentLevels_)), 0.0, 1.0);
     // std::lround rounds halves away from zero, so a peak of 1/256 already lights one segment.
@@ -438,7 +438,7 @@ void TrainingView::updateMeter()
 
 void TrainingView::updateSignal()
 {
-    const TrainingEngine* e = engine();
+    const training::TrainingEngine* e = engine();
     const bool ready = streamOpen();
     const Clock::time_point now = now_();
     bool value = false;

@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+namespace core {
 class AppCore;
+}
+namespace training {
 class TrainingEngine;
+}
 
 namespace ui {
 
@@ -27,7 +31,7 @@ public:
     using Now = std::function<Clock::time_point()>;
 
     // now is the clock of the feedback expiry and the no-signal wait; tests pass their own.
-    TrainingView(Navigator& navigator, AppCore& core, Now now = Clock::now);
+    TrainingView(Navigator& navigator, core::AppCore& core, Now now = Clock::now);
     ~TrainingView() override;
 
     void onShow(const dom::Dictionary& parameters) override;
@@ -38,7 +42,7 @@ public:
     void onDestroy() override;
 
 private:
-    TrainingEngine* engine() const;
+    training::TrainingEngine* engine() const;
     bool streamOpen() const;
     bool degreePromptsApply() const;
 
@@ -68,7 +72,7 @@ private:
     void dirty(const char* name);
 
     Navigator& navigator_;
-    AppCore& core_;
+    core::AppCore& core_;
     Now now_;
 
     // Bound variables, in the order they are bound.
@@ -112,7 +116,7 @@ private:
     // A drill finished; cleared when the page is shown again or a new drill starts.
     bool done_ = false;
     // The view's own copy, which the note picker edits through a pointer.
-    NoteSelection selection_;
+    theory::NoteSelection selection_;
     MiniFretboard miniSetup_;
     MiniFretboard miniRound_;
 

@@ -9,7 +9,7 @@ namespace ui {
 
 // The one place that knows which class serves which identifier. Identifiers without a view yet
 // yield null, which the view manager logs as a failed navigation.
-ViewFactory standardViewFactory(AppCore* core, ViewServices services)
+ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
 {
     return [core, services = std::move(services)](ViewId id, Navigator& navigator) -> std::unique_ptr<View> {
         switch (id) {

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+namespace core {
 class AppCore;
+}
 
 namespace ui {
 
@@ -26,6 +28,6 @@ struct ViewServices {
 using ViewFactory = std::function<std::unique_ptr<View>(ViewId, Navigator&)>;
 
 // The program's views. core may be null for views that do not need it (tests).
-ViewFactory standardViewFactory(AppCore* core, ViewServices services);
+ViewFactory standardViewFactory(core::AppCore* core, ViewServices services);
 
 } // namespace ui

@@ -8,7 +8,7 @@
 
 namespace ui {
 
-ViewManager::ViewManager(AppCore* core, QuitHandler quit, ViewServices services)
+ViewManager::ViewManager(core::AppCore* core, QuitHandler quit, ViewServices services)
     : ViewManager(std::move(quit), standardViewFactory(core, std::move(services)))
 {
 }

@@ -32,7 +32,7 @@ public:
     };
 
     // The program's views (see ViewFactory.h); quit runs when a view asks to quit.
-    ViewManager(AppCore* core, QuitHandler quit, ViewServices services);
+    ViewManager(core::AppCore* core, QuitHandler quit, ViewServices services);
     // Any set of views, for tests and tools.
     ViewManager(QuitHandler quit, ViewFactory factory);
     ~ViewManager() override;

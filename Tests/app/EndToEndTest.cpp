@@ -1,4 +1,4 @@
-#include "app/core/AppCore.h"
+#include "core/AppCore.h"
 #include "support/JackClient.h"
 #include "support/JackServer.h"
 #include "support/RenderedGuitar.h"
@@ -12,6 +12,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+
+using namespace core;
+using namespace theory;
+using namespace training;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using namespace audio;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+using namespace audio;
+
 namespace fs = std::filesystem;
 
 namespace {

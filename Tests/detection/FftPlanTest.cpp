@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+using namespace detection;
+
 namespace {
 
 TEST(FftPlan, RealTransformIsUnscaledWithTheNegativeExponentConvention)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace detection;
+
 namespace {
 
 // Feeds samples in the chunks that 50 ms ticks bring and returns every accepted name.

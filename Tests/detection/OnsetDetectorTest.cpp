@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace detection;
+
 namespace {
 
 constexpr float kFloor = 0.001f;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace detection;
+
 namespace {
 
 TEST(SampleFrame, OverlapFollowsTheDenominatorButAlwaysLeavesAHop)

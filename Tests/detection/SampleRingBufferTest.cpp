@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+using namespace detection;
+
 namespace {
 
 std::vector<float> ramp(std::size_t count, float start = 0.0f)

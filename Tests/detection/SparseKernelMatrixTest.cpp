@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace detection;
+
 namespace {
 
 template <typename Error, typename Action> std::string errorText(Action action)

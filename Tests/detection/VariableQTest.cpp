@@ -10,6 +10,8 @@
 #include <numbers>
 #include <vector>
 
+using namespace detection;
+
 namespace {
 
 std::unique_ptr<VariableQ> builtKernel(float sampleRate)

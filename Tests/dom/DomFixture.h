@@ -4,7 +4,7 @@
 #include "dom/DirectoryFileInterface.h"
 #include "dom/DocumentSync.h"
 #include "dom/Log.h"
-#include "dom/RecordingRenderer.h"
+#include "support/dom/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

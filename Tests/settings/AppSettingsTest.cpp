@@ -10,6 +10,10 @@
 #include <random>
 #include <sstream>
 
+using namespace audio;
+using namespace settings;
+using namespace theory;
+
 namespace {
 
 class AppSettingsTest : public ::testing::Test {

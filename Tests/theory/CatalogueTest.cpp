@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace theory;
+
 namespace {
 
 const PatternDef& scale(const char* key)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+using namespace theory;
+
 TEST(Fretboard, PositionNotesFollowStandardTuning)
 {
     const struct {

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace theory;
+
 TEST(Notes, MidiNoteNameGivesPlainSharpNameAndOctave)
 {
     const struct {

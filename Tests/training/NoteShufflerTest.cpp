@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace training;
+
 namespace {
 
 std::vector<int> deal(NoteShuffler& shuffler, std::size_t count)

@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using namespace audio;
+using namespace detection;
+using namespace theory;
+using namespace training;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -3,13 +3,15 @@
 #include "dom/Context.h"
 #include "dom/DirectoryFileInterface.h"
 #include "dom/Log.h"
-#include "dom/RecordingRenderer.h"
 #include "support/TestPaths.h"
+#include "support/dom/RecordingRenderer.h"
 #include "theory/Catalogue.h"
 #include "theory/NoteSelection.h"
 
 #include <gtest/gtest.h>
 #include <string>
+
+using namespace theory;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "RecordingNavigator.h"
 #include "ViewHarness.h"
-#include "app/Version.h"
+#include "core/Version.h"
 #include "dom/ElementDocument.h"
 #include "ui/ViewManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "RecordingNavigator.h"
 #include "ViewHarness.h"
-#include "app/core/AppCore.h"
+#include "core/AppCore.h"
 #include "dom/DataModel.h"
 #include "dom/ElementDocument.h"
 #include "settings/AppSettings.h"
@@ -19,6 +19,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+
+using namespace core;
+using namespace settings;
+using namespace theory;
+using namespace training;
 
 using namespace std::chrono_literals;
 using ui::ViewId;

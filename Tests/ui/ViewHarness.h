@@ -3,7 +3,7 @@
 #include "dom/Context.h"
 #include "dom/DirectoryFileInterface.h"
 #include "dom/Log.h"
-#include "dom/RecordingRenderer.h"
+#include "support/dom/RecordingRenderer.h"
 
 #include <filesystem>
 #include <string>

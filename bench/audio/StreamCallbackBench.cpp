@@ -1,5 +1,5 @@
 #include "CountingAllocator.h"
-#include "app/core/AppCore.h"
+#include "core/AppCore.h"
 #include "support/JackServer.h"
 #include "support/RenderedGuitar.h"
 #include "support/TestPaths.h"
@@ -9,6 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+
+using namespace audio;
+using namespace core;
+using namespace detection;
+using namespace training;
 
 namespace fs = std::filesystem;
 

@@ -9,6 +9,8 @@
 #include <numbers>
 #include <vector>
 
+using namespace detection;
+
 namespace {
 
 // A plucked-string stand-in: decaying harmonics of 110 Hz after `silence_s` of silence.

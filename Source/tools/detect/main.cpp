@@ -1,9 +1,9 @@
 // fretquill-detect: runs a recording through the note detector exactly as a training session
 // would hear it, and prints each named note with the time it was named.
 
-#include "detection/DetectionConfig.h"
 #include "detection/NoteDetector.h"
 #include "detection/SampleRingBuffer.h"
+#include "settings/DetectionConfigFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -129,7 +129,7 @@ std::optional<Options> parse(int argc, char** argv, std::string& error)
     return options;
 }
 
-std::optional<DetectionConfig> loadConfig(const Options& options, std::string& error)
+std::optional<detection::DetectionConfig> loadConfig(const Options& options, std::string& error)
 {
     std::filesystem::path path = programFolder() / "detection.ini";
     if (options.config) {
@@ -141,7 +141,7 @@ std::optional<DetectionConfig> loadConfig(const Options& options, std::string& e
         path = *options.config;
     }
     std::vector<std::string> warnings;
-    const DetectionConfig config = readDetectionConfig(path, warnings);
+    const detection::DetectionConfig config = settings::readDetectionConfig(path, warnings);
     if (!warnings.empty()) {
         std::fprintf(stderr, "Some entries in %s were ignored:", path.c_str());
         for (const std::string& warning : warnings)
@@ -151,16 +151,16 @@ std::optional<DetectionConfig> loadConfig(const Options& options, std::string& e
     return config;
 }
 
-void feed(SampleRingBuffer& ring, const float* samples, std::size_t count)
+void feed(detection::SampleRingBuffer& ring, const float* samples, std::size_t count)
 {
     for (std::size_t done = 0; done < count; done += kCallbackBlock)
         ring.write(samples + done, std::min(kCallbackBlock, count - done));
 }
 
-void run(const Audio& audio, const DetectionConfig& config, bool printOnsets)
+void run(const Audio& audio, const detection::DetectionConfig& config, bool printOnsets)
 {
-    SampleRingBuffer ring;
-    NoteDetector detector(static_cast<float>(audio.sampleRate_Hz), config);
+    detection::SampleRingBuffer ring;
+    detection::NoteDetector detector(static_cast<float>(audio.sampleRate_Hz), config);
     const std::vector<float> silence(static_cast<std::size_t>(audio.sampleRate_Hz * kTick_s) + 1, 0.0f);
     // Enough silence after the end to finish a collection that started on the last sample.
     const std::size_t tailLimit = audio.samples.size() + detector.noteBufferLength() +
@@ -170,7 +170,7 @@ void run(const Audio& audio, const DetectionConfig& config, bool printOnsets)
     for (long tick = 1;; ++tick) {
         const auto end = static_cast<std::size_t>(static_cast<double>(tick) * kTick_s * audio.sampleRate_Hz);
         if (start >= audio.samples.size() &&
-            (detector.state() != DetectorState::Collecting || start >= tailLimit))
+            (detector.state() != detection::DetectorState::Collecting || start >= tailLimit))
             break;
         if (end <= audio.samples.size()) {
             feed(ring, audio.samples.data() + start, end - start);
@@ -185,7 +185,7 @@ void run(const Audio& audio, const DetectionConfig& config, bool printOnsets)
         const double time_s = static_cast<double>(tick) * kTick_s;
         if (printOnsets && detector.onsetInLastUpdate())
             std::printf("%.3f onset\n", time_s);
-        if (named && detector.state() == DetectorState::NoteDetected)
+        if (named && detector.state() == detection::DetectorState::NoteDetected)
             std::printf("%.3f %s\n", time_s, detector.noteName().c_str());
     }
 }

@@ -1,7 +1,9 @@
-#include "app/core/AppCore.h"
+#include "core/AppCore.h"
 
-#include "detection/DetectionConfig.h"
 #include "platform/Paths.h"
+#include "settings/DetectionConfigFile.h"
+
+namespace core {
 
 namespace {
 
@@ -34,22 +36,22 @@ AppCore::AppCore() : AppCore(Places::ofProgram()) {}
 
 AppCore::AppCore(const Places& places) : places_(places)
 {
-    loadSettings(*this);
-    synth = loadReferenceSoundFont(places_.soundFont, startupMessages);
+    settings::loadSettings(*this);
+    synth = audio::loadReferenceSoundFont(places_.soundFont, startupMessages);
 
     std::vector<std::string> warnings;
     const auto detectionFile = places_.programFolder / "detection.ini";
-    const DetectionConfig detectionConfig = readDetectionConfig(detectionFile, warnings);
+    const detection::DetectionConfig detectionConfig = settings::readDetectionConfig(detectionFile, warnings);
     if (!warnings.empty()) {
         startupMessages.push_back(ignoredEntriesMessage(detectionFile, warnings));
     }
 
     trainingEngine =
-        std::make_unique<TrainingEngine>(&synth, &synthLock, kPlaceholderRate_Hz, detectionConfig);
+        std::make_unique<training::TrainingEngine>(&synth, &synthLock, kPlaceholderRate_Hz, detectionConfig);
     trainingEngine->setPresetIndex(synth ? synth->findPreset(kReferencePresetBank, kReferencePresetNumber)
                                          : 0);
 
-    audioEngine = std::make_unique<AudioEngine>();
+    audioEngine = std::make_unique<audio::AudioEngine>();
     audioEngine->consumer = trainingEngine.get();
     audioEngine->onSampleRate = [this](double rate_Hz) { applyOutputRate(rate_Hz); };
 
@@ -79,10 +81,12 @@ void AppCore::openAudio()
     if (audioSettings && audioEngine->open(audioEngine->requestFromSettings(*audioSettings))) {
         return;
     }
-    if (audioEngine->open({-1, -1, 0.0, AudioEngine::kFramesPerBuffer})) {
+    if (audioEngine->open({-1, -1, 0.0, audio::AudioEngine::kFramesPerBuffer})) {
         return;
     }
     startupMessages.push_back("No audio device could be opened, so the app cannot hear your guitar.\n"
                               "Open Audio Settings and pick your input and output devices.\n\nDetails: " +
                               audioEngine->lastError);
 }
+
+} // namespace core

@@ -1,4 +1,4 @@
-#include "app/core/AppCore.h"
+#include "core/AppCore.h"
 
 #include "support/JackServer.h"
 #include "support/ScopedEnv.h"
@@ -6,6 +6,10 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+
+using namespace audio;
+using namespace core;
+using namespace settings;
 
 namespace fs = std::filesystem;
 

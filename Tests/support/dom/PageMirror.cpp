@@ -1,4 +1,4 @@
-#include "dom/PageMirror.h"
+#include "support/dom/PageMirror.h"
 
 #include <algorithm>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "settings/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace files {
 
 namespace {
 
@@ -109,3 +111,5 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     syncFolder(path.parent_path());
     return true;
 }
+
+} // namespace files

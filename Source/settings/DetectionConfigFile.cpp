@@ -1,12 +1,14 @@
-#include "detection/DetectionConfig.h"
+#include "settings/DetectionConfigFile.h"
 
-#include "settings/IniFile.h"
-#include "settings/NumberText.h"
+#include "files/IniFile.h"
+#include "files/NumberText.h"
 
 #include <cmath>
 #include <limits>
 #include <string_view>
 #include <utility>
+
+namespace settings {
 
 namespace {
 
@@ -68,14 +70,14 @@ void outOfRange(std::string_view path, std::string_view value, const std::string
 }
 
 template <typename Integer>
-void readInteger(const IniFile& ini, std::string_view path, Integer lowest, Integer highest, Integer& field,
-                 std::vector<std::string>& warnings)
+void readInteger(const files::IniFile& ini, std::string_view path, Integer lowest, Integer highest,
+                 Integer& field, std::vector<std::string>& warnings)
 {
     const auto text = ini.get(path);
     if (!text) {
         return;
     }
-    const auto value = parseInteger(*text);
+    const auto value = files::parseInteger(*text);
     if (!value || !std::in_range<Integer>(*value)) {
         notANumber(path, *text, warnings);
     } else if (std::cmp_less(*value, lowest) || std::cmp_greater(*value, highest)) {
@@ -95,14 +97,14 @@ float toFloat(double value)
     return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
 }
 
-void readFloat(const IniFile& ini, std::string_view path, double lowest, double highest, float& field,
+void readFloat(const files::IniFile& ini, std::string_view path, double lowest, double highest, float& field,
                std::vector<std::string>& warnings)
 {
     const auto text = ini.get(path);
     if (!text) {
         return;
     }
-    const auto number = parseDouble(*text);
+    const auto number = files::parseDouble(*text);
     if (!number) {
         notANumber(path, *text, warnings);
         return;
@@ -110,7 +112,7 @@ void readFloat(const IniFile& ini, std::string_view path, double lowest, double 
     // Compared as floats, so that a bound written in the file is itself accepted; NaN is not.
     const float value = toFloat(*number);
     if (!(value >= static_cast<float>(lowest) && value <= static_cast<float>(highest))) {
-        outOfRange(path, *text, formatNumber(lowest), formatNumber(highest), warnings);
+        outOfRange(path, *text, files::formatNumber(lowest), files::formatNumber(highest), warnings);
     } else {
         field = value;
     }
@@ -118,14 +120,15 @@ void readFloat(const IniFile& ini, std::string_view path, double lowest, double 
 
 } // namespace
 
-DetectionConfig readDetectionConfig(const std::filesystem::path& path, std::vector<std::string>& warnings)
+detection::DetectionConfig readDetectionConfig(const std::filesystem::path& path,
+                                               std::vector<std::string>& warnings)
 {
-    DetectionConfig config;
+    detection::DetectionConfig config;
     std::error_code error;
     if (!std::filesystem::exists(path, error) && !error) {
         return config;
     }
-    IniFile ini;
+    files::IniFile ini;
     if (!ini.load(path)) {
         warnings.push_back("The file could not be read, using the defaults");
         return config;
@@ -147,3 +150,5 @@ DetectionConfig readDetectionConfig(const std::filesystem::path& path, std::vect
     readInteger<std::int32_t>(ini, "/Session/NotesPerSession", 1, 1000, config.notesPerSession, warnings);
     return config;
 }
+
+} // namespace settings

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace files {
+
 // An INI file held in memory, addressed by slash paths: "/Audio/HostApi" is key HostApi in section
 // Audio; "/Training/Selection/Type" is key "Selection/Type" in section Training; a path without a
 // second slash names a key of the unnamed section that precedes the first header.
@@ -36,3 +38,5 @@ private:
 
     std::map<std::string, std::map<std::string, std::string>> sections;
 };
+
+} // namespace files

@@ -2,8 +2,8 @@
 
 #include "audio/AudioEngine.h"
 #include "audio/ReferenceSoundFont.h"
+#include "audio/SoundFontSynth.h"
 #include "settings/AppSettings.h"
-#include "training/SoundFontSynth.h"
 #include "training/TrainingEngine.h"
 
 #include <cstdint>
@@ -13,17 +13,19 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 // The one application object: the settings values (inherited, so they read as
 // core.monitorInput) and everything the application runs apart from its window: the
 // reference synthesizer, the training engine and the audio engine. Built and destroyed on
 // the main thread; problems found while building become startupMessages, never exceptions.
-class AppCore : public AppSettings {
+class AppCore : public settings::AppSettings {
 public:
     // Where AppCore looks for its files besides settings.ini; the default is the running
     // program's own places.
     struct Places {
         std::filesystem::path programFolder;
-        SoundFontPlaces soundFont;
+        audio::SoundFontPlaces soundFont;
 
         static Places ofProgram();
     };
@@ -40,11 +42,11 @@ public:
     // Texts for the user, collected while starting; the shell takes them once its first view is up.
     std::vector<std::string> startupMessages;
     // Every call into synth, from either thread, holds synthLock.
-    std::unique_ptr<SoundFontSynth> synth;
+    std::unique_ptr<audio::SoundFontSynth> synth;
     // Main thread (note on/off, output format) and audio thread (render) take it per call.
     std::mutex synthLock;
-    std::unique_ptr<TrainingEngine> trainingEngine;
-    std::unique_ptr<AudioEngine> audioEngine;
+    std::unique_ptr<training::TrainingEngine> trainingEngine;
+    std::unique_ptr<audio::AudioEngine> audioEngine;
 
     const Places& places() const { return places_; }
 
@@ -54,3 +56,5 @@ private:
 
     Places places_;
 };
+
+} // namespace core

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace files {
+
 // Number texts of the configuration files. All of them ignore the process locale, which the
 // window toolkit sets from the user's environment.
 
@@ -16,3 +18,5 @@ std::optional<double> parseDouble(std::string_view text);
 
 // An optional "-" followed by decimal digits and nothing else, within the signed 64-bit range.
 std::optional<std::int64_t> parseInteger(std::string_view text);
+
+} // namespace files

@@ -9,6 +9,8 @@
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 
+namespace audio {
+
 // One SoundFont loaded into FluidSynth, rendered by the app's own stream (no FluidSynth
 // audio driver). Not thread-safe on its own: every call is made under AppCore's synthLock,
 // so FluidSynth's internal API lock is switched off and the audio thread takes only ours.
@@ -52,3 +54,5 @@ private:
     std::vector<Preset> presets_;
     double sampleRate_Hz = 44100.0;
 };
+
+} // namespace audio

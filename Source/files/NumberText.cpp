@@ -1,10 +1,12 @@
-#include "settings/NumberText.h"
+#include "files/NumberText.h"
 
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <locale>
 #include <sstream>
+
+namespace files {
 
 namespace {
 
@@ -54,3 +56,5 @@ std::optional<std::int64_t> parseInteger(std::string_view text)
     }
     return value;
 }
+
+} // namespace files

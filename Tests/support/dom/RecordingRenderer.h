@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dom/PageMirror.h"
 #include "dom/Renderer.h"
+#include "support/dom/PageMirror.h"
 
 #include <vector>
 

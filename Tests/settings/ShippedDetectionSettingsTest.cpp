@@ -1,7 +1,10 @@
-#include "detection/DetectionConfig.h"
+#include "settings/DetectionConfigFile.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
+
+using namespace detection;
+using namespace settings;
 
 namespace {
 

@@ -1,13 +1,15 @@
-#include "settings/IniFile.h"
+#include "files/IniFile.h"
 
-#include "settings/AtomicFile.h"
-#include "settings/NumberText.h"
+#include "files/AtomicFile.h"
+#include "files/NumberText.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+
+namespace files {
 
 namespace {
 
@@ -190,3 +192,5 @@ void IniFile::remove(std::string_view path)
         section->second.erase(address.key);
     }
 }
+
+} // namespace files

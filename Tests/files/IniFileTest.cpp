@@ -1,4 +1,4 @@
-#include "settings/IniFile.h"
+#include "files/IniFile.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/TestPaths.h"
@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <locale>
 #include <sstream>
+
+using namespace files;
 
 namespace {
 

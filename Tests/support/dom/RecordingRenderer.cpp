@@ -1,4 +1,4 @@
-#include "dom/RecordingRenderer.h"
+#include "support/dom/RecordingRenderer.h"
 
 namespace dom {
 

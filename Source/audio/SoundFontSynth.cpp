@@ -1,8 +1,10 @@
-#include "training/SoundFontSynth.h"
+#include "audio/SoundFontSynth.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fluidsynth.h>
+
+namespace audio {
 
 namespace {
 
@@ -109,3 +111,5 @@ std::int32_t SoundFontSynth::activeVoices() const
 {
     return fluid_synth_get_active_voice_count(synth_);
 }
+
+} // namespace audio

@@ -1,4 +1,4 @@
-#include "detection/DetectionConfig.h"
+#include "settings/DetectionConfigFile.h"
 
 #include "support/TestPaths.h"
 
@@ -6,6 +6,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+
+using namespace detection;
+using namespace settings;
 
 namespace {
 

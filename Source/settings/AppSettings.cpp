@@ -58,7 +58,7 @@ void loadSettings(AppSettings& settings)
 
     const AppSettings defaults;
     const auto mode = ini.get("/Training/Mode");
-    settings.trainingMode = mode == "ear" ? AppSettings::earMode : AppSettings::fretboardMode;
+    settings.trainingMode = mode == "ear" ? training::TrainingMode::Ear : training::TrainingMode::Fretboard;
     settings.playReferenceNote = defaults.playReferenceNote;
     readBool(ini, "/Training/PlayReferenceNote", settings.playReferenceNote);
     settings.showDegrees = defaults.showDegrees;
@@ -87,7 +87,7 @@ bool saveSettings(const AppSettings& settings)
         ini.setNumber("/Audio/SampleRate", settings.audioSettings->sampleRate);
     }
     ini.set("/Audio/MonitorInput", boolText(settings.monitorInput));
-    ini.set("/Training/Mode", settings.trainingMode == AppSettings::earMode ? "ear" : "fretboard");
+    ini.set("/Training/Mode", settings.trainingMode == training::TrainingMode::Ear ? "ear" : "fretboard");
     ini.set("/Training/PlayReferenceNote", boolText(settings.playReferenceNote));
     ini.set("/Training/ShowDegrees", boolText(settings.showDegrees));
     ini.set("/Training/RestrictStrings", boolText(settings.restrictStrings));

@@ -2,6 +2,7 @@
 
 #include "audio/AudioDeviceSettings.h"
 #include "theory/NoteSelection.h"
+#include "training/TrainingMode.h"
 
 #include <filesystem>
 #include <optional>
@@ -11,13 +12,10 @@ namespace settings {
 // The values the application keeps between runs in settings.ini. AppCore holds them as its first
 // fields; reading and writing them needs nothing else of it, so they form a record of their own.
 struct AppSettings {
-    static constexpr int fretboardMode = 0;
-    static constexpr int earMode = 1;
-
     // Empty until chosen: the system's default devices are used then.
     std::optional<audio::AudioDeviceSettings> audioSettings;
     bool monitorInput = true;
-    int trainingMode = fretboardMode;
+    training::TrainingMode trainingMode = training::TrainingMode::Fretboard;
     bool playReferenceNote = true;
     bool showDegrees = false;
     bool restrictStrings = false;

@@ -105,9 +105,9 @@ theory::NoteSelection readSelection(const files::IniFile& file, std::string_view
     const SelectionReader reader(file, prefix);
     reader.read("/Type", [&](std::string_view text) {
         if (text == "chord") {
-            s.type = theory::NoteSelection::chordType;
+            s.type = theory::SelectionType::Chord;
         } else if (text == "scale") {
-            s.type = theory::NoteSelection::scaleType;
+            s.type = theory::SelectionType::Scale;
         }
     });
     reader.read("/Scale", [&](std::string_view text) {
@@ -137,7 +137,7 @@ theory::NoteSelection readSelection(const files::IniFile& file, std::string_view
     reader.read("/Preset", [&](std::string_view text) { s.preset = std::string(text); });
     reader.read("/Labels", [&](std::string_view text) {
         if (const int index = indexOf(text, labelNames); index >= 0) {
-            s.labels = index;
+            s.labels = static_cast<theory::LabelMode>(index);
         }
     });
     s.normalise();
@@ -147,7 +147,8 @@ theory::NoteSelection readSelection(const files::IniFile& file, std::string_view
 void writeSelection(files::IniFile& file, std::string_view prefix, const theory::NoteSelection& selection)
 {
     const std::string p(prefix);
-    const bool knownLabels = selection.labels >= 0 && selection.labels < static_cast<int>(labelNames.size());
+    const auto labelIndex = static_cast<std::size_t>(selection.labels);
+    const bool knownLabels = labelIndex < labelNames.size();
     file.set(p + "/Type", selection.isChord() ? "chord" : "scale");
     file.set(p + "/Scale", theory::scaleAt(selection.scaleIndex).key);
     file.set(p + "/Chord", theory::chordAt(selection.chordIndex).key);
@@ -159,7 +160,7 @@ void writeSelection(files::IniFile& file, std::string_view prefix, const theory:
     file.set(p + "/FretTo", std::to_string(selection.fretTo));
     file.set(p + "/FretAnchor", std::to_string(selection.fretAnchor));
     file.set(p + "/Labels",
-             std::string(labelNames[knownLabels ? static_cast<std::size_t>(selection.labels) : 0]));
+             std::string(labelNames[knownLabels ? labelIndex : 0]));
 }
 
 } // namespace settings

@@ -45,7 +45,7 @@ const PatternDef& NoteSelection::pattern() const
 
 bool NoteSelection::isChromatic() const
 {
-    return type == scaleType && pattern().key == "chromatic";
+    return type == SelectionType::Scale && pattern().key == "chromatic";
 }
 
 void NoteSelection::resetDegrees()
@@ -72,11 +72,11 @@ bool NoteSelection::applyPreset(std::string_view key)
 void NoteSelection::normalise()
 {
     // Type and labels have no other meanings; stray values would make stored and shown forms disagree.
-    if (type != scaleType && type != chordType) {
-        type = scaleType;
+    if (type != SelectionType::Scale && type != SelectionType::Chord) {
+        type = SelectionType::Scale;
     }
-    if (labels < labelDegrees || labels > labelsOff) {
-        labels = labelDegrees;
+    if (labels != LabelMode::Degrees && labels != LabelMode::Notes && labels != LabelMode::Off) {
+        labels = LabelMode::Degrees;
     }
     if (scaleIndex < 0 || scaleIndex >= static_cast<int>(scaleCatalogue().size())) {
         scaleIndex = 0;

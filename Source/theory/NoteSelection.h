@@ -4,24 +4,26 @@
 #include "theory/Fretboard.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace theory {
 
+// Whether a selection is built on a scale or on a triad.
+enum class SelectionType : std::int32_t { Scale = 0, Chord = 1 };
+
+// How drawn fretboards label the dots of a selection.
+enum class LabelMode : std::int32_t { Degrees = 0, Notes = 1, Off = 2 };
+
 // Which notes an exercise draws from: a scale or triad on a root, the degrees of it that are
 // on, the strings and frets that may be used, and how drawn fretboards label their dots.
 struct NoteSelection {
-    static constexpr int scaleType = 0;
-    static constexpr int chordType = 1;
-    static constexpr int labelDegrees = 0;
-    static constexpr int labelNotes = 1;
-    static constexpr int labelsOff = 2;
     static constexpr std::string_view presetAll = "all";
     static constexpr std::string_view presetCustom = "custom";
 
-    int type = scaleType;
+    SelectionType type = SelectionType::Scale;
     int scaleIndex = 0;
     int chordIndex = 0;
     int root = 9;
@@ -35,14 +37,14 @@ struct NoteSelection {
     int fretTo = 12;
     // Where the last single click landed in the note picker.
     int fretAnchor = 0;
-    int labels = labelDegrees;
+    LabelMode labels = LabelMode::Degrees;
 
     bool operator==(const NoteSelection&) const = default;
 
     // The scale at scaleIndex, or the chord at chordIndex for a chord selection; an index
     // outside its catalogue reads as the first entry, as normalise would make it.
     const PatternDef& pattern() const;
-    bool isChord() const { return type == chordType; }
+    bool isChord() const { return type == SelectionType::Chord; }
     bool isChromatic() const;
 
     void resetDegrees();

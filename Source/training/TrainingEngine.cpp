@@ -89,7 +89,7 @@ void TrainingEngine::togglePause()
 
 void TrainingEngine::replayReference()
 {
-    const bool wantsReference = config_.mode == 1 || config_.playReferenceNote;
+    const bool wantsReference = config_.mode == TrainingMode::Ear || config_.playReferenceNote;
     const bool awaitingAnswer = phase_ == TrainingPhase::Prompt || phase_ == TrainingPhase::Listen;
     if (running() && !paused() && wantsReference && awaitingAnswer) {
         playReference(targetNote_);
@@ -125,7 +125,7 @@ void TrainingEngine::nextTarget()
         targetChanged();
     }
     phase_ = TrainingPhase::Prompt;
-    if (config_.mode == 1 || config_.playReferenceNote) {
+    if (config_.mode == TrainingMode::Ear || config_.playReferenceNote) {
         playReference(note);
     }
 }

@@ -6,6 +6,7 @@
 #include "detection/SampleRingBuffer.h"
 #include "theory/NoteSelection.h"
 #include "training/NoteShuffler.h"
+#include "training/TrainingMode.h"
 
 #include <array>
 #include <atomic>
@@ -25,8 +26,7 @@ namespace training {
 enum class TrainingPhase : std::int32_t { Idle = 0, Prompt = 1, Listen = 2, Correct = 4 };
 
 struct TrainingConfig {
-    // 0 = fretboard mode, 1 = ear mode.
-    std::int32_t mode = 0;
+    TrainingMode mode = TrainingMode::Fretboard;
     bool playReferenceNote = true;
     bool showDegrees = false;
     bool restrictStrings = false;

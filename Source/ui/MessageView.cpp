@@ -25,7 +25,7 @@ void MessageView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("text", &text_);
     constructor.Bind("mono", &mono_);
     constructor.BindEventCallback("close", callback([this] {
-                                      navigator_.closeDialog({Result::Accepted, {}});
+                                      navigator_.closeDialog({Result::Status::Accepted, {}});
                                   }));
 }
 

@@ -17,7 +17,7 @@ constexpr int windowSpan = 12;
 
 const theory::PatternDef& currentPattern(const theory::NoteSelection& selection)
 {
-    return selection.type == 1 ? theory::chordCatalogue().at(selection.chordIndex)
+    return selection.type == theory::SelectionType::Chord ? theory::chordCatalogue().at(selection.chordIndex)
                                : theory::scaleCatalogue().at(selection.scaleIndex);
 }
 

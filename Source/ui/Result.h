@@ -9,10 +9,9 @@ namespace ui {
 
 // What a dialog hands back to the one who opened it.
 struct Result {
-    static constexpr std::int32_t Accepted = 0;
-    static constexpr std::int32_t Cancelled = 1;
+    enum class Status : std::int32_t { Accepted = 0, Cancelled = 1 };
 
-    std::int32_t status = Cancelled;
+    Status status = Status::Cancelled;
     dom::Dictionary values;
 };
 

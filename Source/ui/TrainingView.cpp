@@ -4,6 +4,7 @@
 #include "dom/Context.h"
 #include "dom/ElementDocument.h"
 #include "dom/Log.h"
+#include "settings/AppSettings.h"
 #include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
@@ -24,7 +25,6 @@ constexpr auto noSignalWait = std::chrono::seconds(10);
 constexpr float signalThreshold = 0.003f;
 constexpr std::int32_t recentLevelCount = 6;
 constexpr std::int32_t meterSegments = 8;
-constexpr std::int32_t earMode = 1;
 const std::string separator = " \u00B7 ";
 
 template <typename... Args> std::string format(const char* pattern, Args... args)
@@ -42,14 +42,24 @@ float largest(const std::vector<float>& levels)
 } // namespace
 
 TrainingView::TrainingView(Navigator& navigator, core::AppCore& core, Now now)
-    : View(ViewKind::Page, "training", "ui/training.rml"), navigator_(navigator), core_(core),
+    : TrainingView(
+          navigator,
+          TrainingParts{core, core.trainingEngine.get(),
+                        [&core] { return core.audioEngine != nullptr && core.audioEngine->isStreamOpen(); }},
+          std::move(now))
+{
+}
+
+TrainingView::TrainingView(Navigator& navigator, TrainingParts parts, Now now)
+    : View(ViewKind::Page, "training", "ui/training.rml"), navigator_(navigator), parts_(std::move(parts)),
       now_(std::move(now)), random_(std::random_device{}())
 {
-    mode_ = core_.trainingMode == earMode ? "ear" : "fretboard";
-    playNote_ = core_.playReferenceNote;
-    showDegrees_ = core_.showDegrees;
-    restrictStrings_ = core_.restrictStrings;
-    selection_ = core_.trainingSelection;
+    const settings::AppSettings& stored = parts_.settings;
+    mode_ = stored.trainingMode == training::TrainingMode::Ear ? "ear" : "fretboard";
+    playNote_ = stored.playReferenceNote;
+    showDegrees_ = stored.showDegrees;
+    restrictStrings_ = stored.restrictStrings;
+    selection_ = stored.trainingSelection;
     recentLevels_.reserve(recentLevelCount);
     refreshSelection();
     connectController();
@@ -62,12 +72,12 @@ TrainingView::~TrainingView()
 
 training::TrainingEngine* TrainingView::engine() const
 {
-    return core_.trainingEngine.get();
+    return parts_.engine;
 }
 
 bool TrainingView::streamOpen() const
 {
-    return core_.audioEngine != nullptr && core_.audioEngine->isStreamOpen();
+    return parts_.inputOpen && parts_.inputOpen();
 }
 
 bool TrainingView::degreePromptsApply() const
@@ -77,7 +87,8 @@ bool TrainingView::degreePromptsApply() const
         return false;
     }
     const training::TrainingConfig& config = e->config();
-    return config.showDegrees && config.mode != earMode && !config.selection.isChromatic();
+    return config.showDegrees && config.mode != training::TrainingMode::Ear &&
+           !config.selection.isChromatic();
 }
 
 void TrainingView::bindModel(dom::DataModelConstructor& constructor)
@@ -139,7 +150,7 @@ void TrainingView::onShow(const dom::Dictionary&)
     if (training::TrainingEngine* e = engine()) {
         e->stop();
     }
-    running_ = 0;
+    running_ = false;
     done_ = false;
     clearFeedback();
     refreshSelection();
@@ -154,7 +165,7 @@ bool TrainingView::onLeave()
     if (training::TrainingEngine* e = engine()) {
         e->stop();
     }
-    running_ = 0;
+    running_ = false;
     return true;
 }
 
@@ -198,24 +209,25 @@ void TrainingView::start()
         return;
     }
     training::TrainingConfig config;
-    config.mode = mode_ == "ear" ? earMode : 0;
+    config.mode = mode_ == "ear" ? training::TrainingMode::Ear : training::TrainingMode::Fretboard;
     config.playReferenceNote = playNote_;
     config.showDegrees = showDegrees_;
     config.restrictStrings = restrictStrings_;
     config.selection = selection_;
 
-    core_.trainingMode = config.mode;
-    core_.playReferenceNote = config.playReferenceNote;
-    core_.showDegrees = config.showDegrees;
-    core_.restrictStrings = config.restrictStrings;
-    core_.trainingSelection = selection_;
-    if (!settings::saveSettings(core_) && context() != nullptr) {
+    settings::AppSettings& stored = parts_.settings;
+    stored.trainingMode = config.mode;
+    stored.playReferenceNote = config.playReferenceNote;
+    stored.showDegrees = config.showDegrees;
+    stored.restrictStrings = config.restrictStrings;
+    stored.trainingSelection = selection_;
+    if (!settings::saveSettings(stored) && context() != nullptr) {
         context()->log().Message(dom::Log::LT_WARNING, "Could not save the training settings to '%s'",
                                  settings::settingsFilePath().string().c_str());
     }
 
     e->start(config);
-    running_ = 1;
+    running_ = true;
     done_ = false;
     noSignal_ = false;
     restartNoSignalWait();
@@ -242,7 +254,7 @@ void TrainingView::chooseNotes()
     dom::Dictionary parameters;
     parameters["selection"] = dom::Variant(static_cast<void*>(&selection_));
     navigator_.openDialog(ViewId::NotePicker, std::move(parameters), [this](const Result& result) {
-        if (result.status != Result::Accepted) {
+        if (result.status != Result::Status::Accepted) {
             return;
         }
         const auto found = result.values.find("selection");
@@ -262,15 +274,15 @@ void TrainingView::chooseNotes()
 void TrainingView::refresh()
 {
     const training::TrainingEngine* e = engine();
-    if (running_ != 0 && e != nullptr) {
+    if (running_ && e != nullptr) {
         const training::TrainingConfig& config = e->config();
         phase_ = "round";
-        showNote_ = config.mode != earMode;
-        canRepeat_ = config.mode == earMode || config.playReferenceNote;
+        showNote_ = config.mode != training::TrainingMode::Ear;
+        canRepeat_ = config.mode == training::TrainingMode::Ear || config.playReferenceNote;
         paused_ = e->paused();
         if (degreePromptsApply()) {
             hint_ = "Play this degree of " + config.selection.patternDescription() + " on the fretboard";
-        } else if (config.mode == earMode) {
+        } else if (config.mode == training::TrainingMode::Ear) {
             hint_ = "Listen to the note, then play it on the fretboard";
         } else {
             hint_ = "Play this note on the fretboard";
@@ -362,7 +374,7 @@ void TrainingView::onTargetChanged()
     }
 
     stringLabel_.clear();
-    if (config.restrictStrings && config.mode != earMode) {
+    if (config.restrictStrings && config.mode != training::TrainingMode::Ear) {
         std::vector<int> strings;
         for (const theory::Position& position : config.selection.positions()) {
             if (position.note == e.targetNote()) {
@@ -400,7 +412,7 @@ void TrainingView::onFinished(std::int32_t firstTryCorrect, std::int32_t answere
 {
     const training::TrainingEngine& e = *engine();
     done_ = true;
-    running_ = 0;
+    running_ = false;
     const float accuracy =
         answered > 0 ? static_cast<float>(firstTryCorrect) * 100.0f / static_cast<float>(answered) : 0.0f;
     resultKind_ = accuracy >= 80.0f ? "good" : accuracy >= 50.0f ? "fair" : "poor";
@@ -442,7 +454,7 @@ void TrainingView::updateSignal()
     const bool ready = streamOpen();
     const Clock::time_point now = now_();
     bool value = false;
-    if (running_ != 1 || e == nullptr) {
+    if (!running_ || e == nullptr) {
         value = false;
     } else if (e->paused()) {
         noSignalSince_ = now;

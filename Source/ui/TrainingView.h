@@ -14,6 +14,9 @@
 namespace core {
 class AppCore;
 }
+namespace settings {
+struct AppSettings;
+}
 namespace training {
 class TrainingEngine;
 }
@@ -21,6 +24,14 @@ class TrainingEngine;
 namespace ui {
 
 class Navigator;
+
+// What the training page uses of the application: the stored options it starts from and keeps,
+// the engine that runs drills, and whether audio input is open (no drill starts without it).
+struct TrainingParts {
+    settings::AppSettings& settings;
+    training::TrainingEngine* engine = nullptr;
+    std::function<bool()> inputOpen;
+};
 
 // The page on which a drill is set up, run and scored. The training engine runs the drill;
 // this view configures and starts it, stops it when the page is left, turns its events into
@@ -32,6 +43,7 @@ public:
 
     // now is the clock of the feedback expiry and the no-signal wait; tests pass their own.
     TrainingView(Navigator& navigator, core::AppCore& core, Now now = Clock::now);
+    TrainingView(Navigator& navigator, TrainingParts parts, Now now = Clock::now);
     ~TrainingView() override;
 
     void onShow(const dom::Dictionary& parameters) override;
@@ -72,7 +84,7 @@ private:
     void dirty(const char* name);
 
     Navigator& navigator_;
-    core::AppCore& core_;
+    TrainingParts parts_;
     Now now_;
 
     // Bound variables, in the order they are bound.
@@ -111,8 +123,8 @@ private:
     std::string resultTotal_;
     std::string resultKind_;
 
-    // 1 while a drill started from this view runs.
-    std::int32_t running_ = 0;
+    // A drill started from this view runs.
+    bool running_ = false;
     // A drill finished; cleared when the page is shown again or a new drill starts.
     bool done_ = false;
     // The view's own copy, which the note picker edits through a pointer.

@@ -13,6 +13,7 @@
 using namespace audio;
 using namespace settings;
 using namespace theory;
+using namespace training;
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(AppSettingsTest, WithoutAFileEveryValueStaysAsItWas)
     EXPECT_EQ(settings, AppSettings{});
     EXPECT_FALSE(settings.audioSettings);
     EXPECT_TRUE(settings.monitorInput);
-    EXPECT_EQ(settings.trainingMode, AppSettings::fretboardMode);
+    EXPECT_EQ(settings.trainingMode, TrainingMode::Fretboard);
     EXPECT_TRUE(settings.playReferenceNote);
     EXPECT_FALSE(settings.showDegrees);
     EXPECT_FALSE(settings.restrictStrings);
@@ -104,11 +105,11 @@ TEST_F(AppSettingsTest, ReadsEveryValue)
     AppSettings expected;
     expected.audioSettings = AudioDeviceSettings{"JACK Audio Connection Kit", "system", "system", 48000.0};
     expected.monitorInput = false;
-    expected.trainingMode = AppSettings::earMode;
+    expected.trainingMode = TrainingMode::Ear;
     expected.playReferenceNote = false;
     expected.showDegrees = true;
     expected.restrictStrings = true;
-    expected.trainingSelection.type = NoteSelection::chordType;
+    expected.trainingSelection.type = SelectionType::Chord;
     expected.trainingSelection.chordIndex = 1;
     expected.trainingSelection.root = 4;
     expected.trainingSelection.normalise();
@@ -145,7 +146,7 @@ TEST_F(AppSettingsTest, OdditiesFallBackQuietly)
         {"[Audio]\nMonitorInput=TRUE\n", {}},
         {"[Audio]\nMonitorInput=0\n", [](auto& s) { s.monitorInput = false; }},
         {"[Training]\nMode=Ear\n", {}},
-        {"[Training]\nMode=ear \n", [](auto& s) { s.trainingMode = AppSettings::earMode; }},
+        {"[Training]\nMode=ear \n", [](auto& s) { s.trainingMode = TrainingMode::Ear; }},
         {"[Training]\nMode=2\n", {}},
         {"[Training]\nShowDegrees=2\nPlayReferenceNote=\n", {}},
         {"[Training]\nSelection/Root=12\nSelection/Degrees=11111111111\n", {}},
@@ -209,14 +210,14 @@ TEST_F(AppSettingsTest, RepeatedSavesWriteIdenticalBytesThatReadBackTheSame)
     AppSettings settings;
     settings.audioSettings = AudioDeviceSettings{"JACK", " padded in ", "system", 88200};
     settings.monitorInput = false;
-    settings.trainingMode = AppSettings::earMode;
+    settings.trainingMode = TrainingMode::Ear;
     settings.restrictStrings = true;
     settings.trainingSelection.scaleIndex = 2;
     settings.trainingSelection.resetDegrees();
     settings.trainingSelection.strings = {true, false, true, false, true, false};
-    settings.referenceSelection.type = NoteSelection::chordType;
+    settings.referenceSelection.type = SelectionType::Chord;
     settings.referenceSelection.root = 0;
-    settings.referenceSelection.labels = NoteSelection::labelsOff;
+    settings.referenceSelection.labels = LabelMode::Off;
     settings.referenceSelection.resetDegrees();
 
     ASSERT_TRUE(saveSettings(settings));
@@ -260,7 +261,7 @@ TEST_F(AppSettingsTest, LineEndsAndAMissingFinalLineFeedDoNotMatter)
         windows += line + "\r\n";
     }
     const AppSettings expected = loaded(unix);
-    EXPECT_EQ(expected.trainingMode, AppSettings::earMode);
+    EXPECT_EQ(expected.trainingMode, TrainingMode::Ear);
     EXPECT_EQ(expected.trainingSelection.root, 2);
     EXPECT_EQ(loaded(windows), expected);
     EXPECT_EQ(loaded(unix.substr(0, unix.size() - 1)), expected);

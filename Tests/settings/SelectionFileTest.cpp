@@ -26,7 +26,7 @@ TEST(SelectionFile, WritesElevenKeysUnderThePrefix)
     s.fretFrom = 3;
     s.fretTo = 9;
     s.fretAnchor = 5;
-    s.labels = NoteSelection::labelsOff;
+    s.labels = LabelMode::Off;
     IniFile file;
     writeSelection(file, "/Training/Selection", s);
     EXPECT_EQ(file.text(), "[Training]\n"
@@ -53,7 +53,7 @@ TEST(SelectionFile, WrittenSelectionsReadBackUnchanged)
     picked.strings = {false, true, false, true, false, true};
     picked.fretFrom = 0;
     picked.fretTo = 0;
-    picked.labels = NoteSelection::labelNotes;
+    picked.labels = LabelMode::Notes;
     selections.push_back(picked);
     NoteSelection custom = scaleSelection("lydian", 7);
     custom.degrees[6] = false;
@@ -128,7 +128,7 @@ TEST(SelectionFile, ReadingAcceptsEveryValidForm)
     file.set("/T/S/Preset", "all");
     file.set("/T/S/Labels", "notes");
     const NoteSelection s = readSelection(file, "/T/S");
-    EXPECT_EQ(s.type, NoteSelection::chordType);
+    EXPECT_EQ(s.type, SelectionType::Chord);
     EXPECT_EQ(s.scaleIndex, 9);
     EXPECT_EQ(s.chordIndex, 3);
     EXPECT_EQ(s.root, 7);
@@ -138,7 +138,7 @@ TEST(SelectionFile, ReadingAcceptsEveryValidForm)
     EXPECT_EQ(s.degrees, degreesAt({0, 3, 6}));
     EXPECT_EQ(s.strings, (std::array<bool, 6>{false, false, false, false, false, true}));
     EXPECT_EQ(s.preset, "all");
-    EXPECT_EQ(s.labels, NoteSelection::labelNotes);
+    EXPECT_EQ(s.labels, LabelMode::Notes);
 }
 
 TEST(SelectionFile, ReadingNormalisesWhatItRead)

@@ -33,7 +33,7 @@ inline theory::NoteSelection scaleSelection(const char* key, int root)
 inline theory::NoteSelection chordSelection(const char* key, int root)
 {
     theory::NoteSelection s;
-    s.type = theory::NoteSelection::chordType;
+    s.type = theory::SelectionType::Chord;
     s.chordIndex = theory::findChord(key);
     s.root = root;
     s.resetDegrees();
@@ -43,13 +43,14 @@ inline theory::NoteSelection chordSelection(const char* key, int root)
 // Every field in range and the preset consistent with the degrees.
 inline void expectNormalised(const theory::NoteSelection& s)
 {
-    EXPECT_TRUE(s.type == 0 || s.type == 1);
+    EXPECT_TRUE(s.type == theory::SelectionType::Scale || s.type == theory::SelectionType::Chord);
     EXPECT_TRUE(s.scaleIndex >= 0 && s.scaleIndex <= 12);
     EXPECT_TRUE(s.chordIndex >= 0 && s.chordIndex <= 3);
     EXPECT_TRUE(s.root >= 0 && s.root <= 11);
     EXPECT_TRUE(0 <= s.fretFrom && s.fretFrom <= s.fretTo && s.fretTo <= 24);
     EXPECT_TRUE(s.fretFrom <= s.fretAnchor && s.fretAnchor <= s.fretTo);
-    EXPECT_TRUE(s.labels >= 0 && s.labels <= 2);
+    EXPECT_TRUE(s.labels == theory::LabelMode::Degrees || s.labels == theory::LabelMode::Notes ||
+                s.labels == theory::LabelMode::Off);
     theory::NoteSelection again = s;
     again.normalise();
     EXPECT_EQ(again, s);

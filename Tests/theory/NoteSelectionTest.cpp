@@ -198,11 +198,11 @@ TEST(NoteSelection, NormaliseMakesThePresetAgreeWithTheDegrees)
 TEST(NoteSelection, NormaliseResetsTypeAndLabelsThatMeanNothing)
 {
     NoteSelection s;
-    s.type = 7;
-    s.labels = -1;
+    s.type = static_cast<SelectionType>(7);
+    s.labels = static_cast<LabelMode>(-1);
     s.normalise();
-    EXPECT_EQ(s.type, NoteSelection::scaleType);
-    EXPECT_EQ(s.labels, NoteSelection::labelDegrees);
+    EXPECT_EQ(s.type, SelectionType::Scale);
+    EXPECT_EQ(s.labels, LabelMode::Degrees);
 }
 
 TEST(NoteSelection, Descriptions)

@@ -28,7 +28,8 @@ NoteSelection lowStringSelection(int fretTo)
     return selection;
 }
 
-TrainingConfig configFor(NoteSelection selection, bool playReferenceNote = false, int mode = 0)
+TrainingConfig configFor(NoteSelection selection, bool playReferenceNote = false,
+                         TrainingMode mode = TrainingMode::Fretboard)
 {
     TrainingConfig config;
     config.selection = selection;
@@ -286,18 +287,19 @@ TEST(TrainingEngine, TheReferenceNoteSoundsUntilFoundAndFallsSilentDuringAPause)
 TEST(TrainingEngine, TheReferenceSoundsInEarModeOrWhenAskedAndReplayAddsAVoiceOnlyWhenUnpaused)
 {
     struct Case {
-        int mode;
+        TrainingMode mode;
         bool playReferenceNote;
         bool sounds;
     };
-    for (const Case c : {Case{0, false, false}, Case{0, true, true}, Case{1, false, true}}) {
+    for (const Case c : {Case{TrainingMode::Fretboard, false, false}, Case{TrainingMode::Fretboard, true, true},
+                         Case{TrainingMode::Ear, false, true}}) {
         Harness h(20, true);
         h.engine.start(configFor(lowStringSelection(3), c.playReferenceNote, c.mode));
-        EXPECT_EQ(h.engine.referenceSounding(), c.sounds) << "mode " << c.mode;
+        EXPECT_EQ(h.engine.referenceSounding(), c.sounds) << "mode " << static_cast<int>(c.mode);
     }
 
     Harness h(20, true);
-    h.engine.start(configFor(lowStringSelection(3), false, 1));
+    h.engine.start(configFor(lowStringSelection(3), false, TrainingMode::Ear));
     const auto voicesOf = [&h] {
         const std::lock_guard<std::mutex> lock(h.lock);
         return h.synth->activeVoices();

@@ -32,7 +32,7 @@ protected:
     std::string text(const std::string& id) { return harness.pageText("ui/message.rml", id); }
 
     test::ViewHarness harness;
-    std::vector<int> statuses;
+    std::vector<ui::Result::Status> statuses;
     ui::ViewManager manager{nullptr, [] {}, {harness.root, {}}};
 };
 
@@ -81,7 +81,7 @@ TEST_F(MessageViewTest, CloseAcceptsAndEscapeCancels)
                                                      {{"key_identifier", int{dom::Input::KI_ESCAPE}}});
     manager.processPending();
 
-    EXPECT_EQ(statuses, (std::vector<int>{Result::Accepted, Result::Cancelled}));
+    EXPECT_EQ(statuses, (std::vector<Result::Status>{Result::Status::Accepted, Result::Status::Cancelled}));
     EXPECT_FALSE(dialog()->IsShown());
     EXPECT_TRUE(manager.currentPage()->document()->IsShown());
 }

@@ -155,7 +155,7 @@ TEST_F(MiniFretboardTest, DotsTakeTheirRoleFromTheScaleAndHideDisabledDegrees)
 TEST_F(MiniFretboardTest, ChordSelectionsUseTheTriadsTones)
 {
     NoteSelection selection;
-    selection.type = NoteSelection::chordType;
+    selection.type = SelectionType::Chord;
     selection.chordIndex = findChord("minor");
     selection.root = 4; // E minor: E G B
     selection.preset = "custom";

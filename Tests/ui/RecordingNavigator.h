@@ -23,7 +23,7 @@ public:
     }
     void closeDialog(ui::Result result) override
     {
-        record("close " + std::to_string(result.status), std::move(result.values));
+        record("close " + std::to_string(static_cast<int>(result.status)), std::move(result.values));
     }
     void quit() override { record("quit", {}); }
 

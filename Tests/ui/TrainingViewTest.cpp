@@ -2,6 +2,7 @@
 
 #include "RecordingNavigator.h"
 #include "ViewHarness.h"
+#include "audio/SoundFontSynth.h"
 #include "core/AppCore.h"
 #include "dom/DataModel.h"
 #include "dom/ElementDocument.h"
@@ -18,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace core;
@@ -30,6 +32,9 @@ using ui::ViewId;
 
 namespace {
 
+// Any General MIDI bank will do: the reference notes only need to sound.
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
 // Keeps the result callback of the last dialog a view asked for, so a test can answer it.
 class DialogNavigator : public test::RecordingNavigator {
 public:
@@ -41,36 +46,31 @@ public:
     ui::ResultCallback lastCallback;
 };
 
-// A training page on the recording renderer over a real AppCore whose audio stream runs on a
-// private JACK server, with a clock the test moves by hand. Sessions are three notes long.
+// A training page on the recording renderer over a real training engine, with the stored
+// settings, the clock and whether input is open in the test's hands. The test plays the audio
+// callback itself (engine().capture), so no audio server is needed. Sessions are three notes long.
 class TrainingViewTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        test::isolateFromJack();
-        server = std::make_unique<test::JackServer>();
-    }
-    static void TearDownTestSuite() { server.reset(); }
-
-    void SetUp() override { ASSERT_TRUE(server->running()) << server->log(); }
+    static constexpr double kSampleRate_Hz = 44100.0;
 
     TrainingViewTest()
     {
         const auto home = test::makeTempDir("training-view-settings");
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        programFolder = test::makeTempDir("training-view-program");
-        std::ofstream(programFolder / "detection.ini") << "[Session]\nNotesPerSession = 3\n";
-        places = AppCore::Places::ofProgram();
-        places.programFolder = programFolder;
+        if (synth) {
+            synth->setOutput(kSampleRate_Hz);
+        }
     }
 
     ~TrainingViewTest() override { manager.shutdown(); }
 
-    // Builds the core (after a test adjusted its settings) and shows the training page.
+    // Builds the engine (once) and shows the training page, which reads the stored settings now.
     void open()
     {
-        if (!core) {
-            core = std::make_unique<AppCore>(places);
+        if (!engine_) {
+            detection::DetectionConfig config;
+            config.notesPerSession = 3;
+            engine_ = std::make_unique<TrainingEngine>(&synth, &synthLock, kSampleRate_Hz, config);
         }
         engine().setClock([this] { return now; });
         manager.setContext(&harness.context);
@@ -79,13 +79,7 @@ protected:
         ASSERT_NE(manager.currentPage(), nullptr);
     }
 
-    AppCore& makeCore()
-    {
-        core = std::make_unique<AppCore>(places);
-        return *core;
-    }
-
-    TrainingEngine& engine() { return *core->trainingEngine; }
+    TrainingEngine& engine() { return core != nullptr ? *core->trainingEngine : *engine_; }
 
     dom::Variant var(const std::string& name)
     {
@@ -133,7 +127,7 @@ protected:
         ASSERT_TRUE(navigator.lastCallback);
         NoteSelection chosen = selection;
         ui::Result result;
-        result.status = ui::Result::Accepted;
+        result.status = ui::Result::Status::Accepted;
         result.values["selection"] = dom::Variant(static_cast<void*>(&chosen));
         navigator.lastCallback(result);
     }
@@ -155,30 +149,38 @@ protected:
         return selection;
     }
 
-    static inline std::unique_ptr<test::JackServer> server;
-    std::filesystem::path programFolder;
-    AppCore::Places places;
-    std::unique_ptr<AppCore> core;
+    AppSettings stored;
+    bool inputOpen = true;
+    std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::load(kSoundFont);
+    std::mutex synthLock;
+    std::unique_ptr<TrainingEngine> engine_;
+    // Set by the tests that run the page on the application core and its real stream.
+    core::AppCore* core = nullptr;
     ui::TrainingView::Clock::time_point now = ui::TrainingView::Clock::time_point() + 1000s;
     test::ViewHarness harness;
     DialogNavigator navigator;
-    ui::ViewManager manager{[] {},
-                            [this](ViewId id, ui::Navigator&) -> std::unique_ptr<ui::View> {
-                                if (id == ViewId::Start) {
-                                    return std::make_unique<ui::StartView>(navigator);
-                                }
-                                if (id == ViewId::Training) {
-                                    return std::make_unique<ui::TrainingView>(navigator, *core,
-                                                                              [this] { return now; });
-                                }
-                                return nullptr;
-                            }};
+    ui::ViewManager manager{
+        [] {},
+        [this](ViewId id, ui::Navigator&) -> std::unique_ptr<ui::View> {
+            if (id == ViewId::Start) {
+                return std::make_unique<ui::StartView>(navigator);
+            }
+            if (id == ViewId::Training) {
+                if (core != nullptr) {
+                    return std::make_unique<ui::TrainingView>(navigator, *core, [this] { return now; });
+                }
+                return std::make_unique<ui::TrainingView>(
+                    navigator, ui::TrainingParts{stored, engine_.get(), [this] { return inputOpen; }},
+                    [this] { return now; });
+            }
+            return nullptr;
+        }};
 };
 
 TEST_F(TrainingViewTest, SetupStartsFromTheStoredOptionsAndSelection)
 {
-    AppCore& settings = makeCore();
-    settings.trainingMode = 1;
+    AppSettings& settings = stored;
+    settings.trainingMode = TrainingMode::Ear;
     settings.playReferenceNote = false;
     settings.showDegrees = true;
     settings.restrictStrings = true;
@@ -209,7 +211,7 @@ TEST_F(TrainingViewTest, SelectionTitleAndStatusDescribeTheChosenNotes)
     NoteSelection unknownKey = aMinor();
     unknownKey.preset = "pent:5:nonsense";
     NoteSelection chord;
-    chord.type = NoteSelection::chordType;
+    chord.type = SelectionType::Chord;
     chord.preset = "chord:0:minor";
     NoteSelection fifteen = aMinor();
     fifteen.strings[0] = false;
@@ -255,10 +257,10 @@ TEST_F(TrainingViewTest, CancelledPickerChangesNothingAndAcceptedOneWaitsForStar
     click("choose-notes");
     NoteSelection other = lowE();
     ui::Result cancelled;
-    cancelled.status = ui::Result::Cancelled;
+    cancelled.status = ui::Result::Status::Cancelled;
     cancelled.values["selection"] = dom::Variant(static_cast<void*>(&other));
     navigator.lastCallback(cancelled);
-    navigator.lastCallback(ui::Result{ui::Result::Accepted, {}});
+    navigator.lastCallback(ui::Result{ui::Result::Status::Accepted, {}});
     EXPECT_EQ(text("selection_title"), before);
     EXPECT_EQ(text("selection_status"), "37 different notes, E2 to E5");
 
@@ -270,7 +272,7 @@ TEST_F(TrainingViewTest, CancelledPickerChangesNothingAndAcceptedOneWaitsForStar
         EXPECT_FALSE(rows->GetChild(5)->GetChild(0)->GetFirstChild()->IsClassSet("outside")) << id;
         EXPECT_TRUE(rows->GetChild(0)->GetChild(0)->GetFirstChild()->IsClassSet("outside")) << id;
     }
-    EXPECT_NE(core->trainingSelection, lowE());
+    EXPECT_NE(stored.trainingSelection, lowE());
 }
 
 TEST_F(TrainingViewTest, StartStoresTheOptionsSavesThemAndRunsTheRound)
@@ -283,13 +285,13 @@ TEST_F(TrainingViewTest, StartStoresTheOptionsSavesThemAndRunsTheRound)
     click("start");
 
     EXPECT_TRUE(engine().running());
-    EXPECT_EQ(engine().config().mode, 0);
+    EXPECT_EQ(engine().config().mode, TrainingMode::Fretboard);
     EXPECT_FALSE(engine().config().playReferenceNote);
-    EXPECT_EQ(core->trainingMode, 0);
-    EXPECT_EQ(core->trainingSelection, lowE());
+    EXPECT_EQ(stored.trainingMode, TrainingMode::Fretboard);
+    EXPECT_EQ(stored.trainingSelection, lowE());
     AppSettings saved;
     loadSettings(saved);
-    EXPECT_EQ(saved.trainingMode, 0);
+    EXPECT_EQ(saved.trainingMode, TrainingMode::Fretboard);
     EXPECT_FALSE(saved.playReferenceNote);
     EXPECT_TRUE(saved.restrictStrings);
     EXPECT_EQ(saved.trainingSelection, lowE());
@@ -318,7 +320,7 @@ TEST_F(TrainingViewTest, StartDoesNothingWithoutNotesOrWithoutAnOpenStream)
     EXPECT_EQ(text("phase"), "setup");
 
     accept(lowE());
-    core->audioEngine->close();
+    inputOpen = false;
     click("start");
     EXPECT_FALSE(engine().running());
     EXPECT_EQ(text("phase"), "setup");
@@ -331,7 +333,7 @@ TEST_F(TrainingViewTest, EarModeAsksToListenAndOffersRepeat)
     setVariable("mode", "ear");
     setVariable("restrict_strings", true);
     click("start");
-    EXPECT_EQ(engine().config().mode, 1);
+    EXPECT_EQ(engine().config().mode, TrainingMode::Ear);
     EXPECT_FALSE(flag("show_note"));
     EXPECT_TRUE(flag("can_repeat"));
     EXPECT_EQ(text("string_label"), "");
@@ -344,7 +346,7 @@ TEST_F(TrainingViewTest, SharpTargetsSplitIntoLetterSignAndOctave)
     fSharp.strings = {false, false, false, false, false, true};
     fSharp.fretFrom = 2;
     fSharp.fretTo = 2;
-    makeCore().trainingSelection = fSharp;
+    stored.trainingSelection = fSharp;
     open();
     click("start");
     EXPECT_EQ(text("note_letter"), "F");
@@ -359,7 +361,7 @@ TEST_F(TrainingViewTest, DegreePromptsShowTheDegreeOnlyForScalesAndChordsInFretb
     minorThird.degrees[3] = true;
     minorThird.preset = "custom";
     NoteSelection chordThird; // E minor triad, only its minor third G
-    chordThird.type = NoteSelection::chordType;
+    chordThird.type = SelectionType::Chord;
     chordThird.chordIndex = findChord("minor");
     chordThird.root = 4;
     chordThird.degrees.fill(false);
@@ -395,7 +397,7 @@ TEST_F(TrainingViewTest, DegreePromptsShowTheDegreeOnlyForScalesAndChordsInFretb
 
 TEST_F(TrainingViewTest, JudgementsShowFeedbackThatExpiresAfterOneAndAHalfSeconds)
 {
-    makeCore().trainingSelection = aMinor();
+    stored.trainingSelection = aMinor();
     open();
     click("start");
     EXPECT_EQ(number("flash_phase"), 1);
@@ -430,7 +432,7 @@ TEST_F(TrainingViewTest, JudgementsShowFeedbackThatExpiresAfterOneAndAHalfSecond
 
 TEST_F(TrainingViewTest, FinishedDrillShowsItsResults)
 {
-    makeCore().trainingSelection = aMinor();
+    stored.trainingSelection = aMinor();
     open();
     click("start");
     // Three targets: one found after a wrong note, two first try; 125.4 s of active time.
@@ -482,7 +484,7 @@ TEST_F(TrainingViewTest, ResultKindFollowsTheFirstTryShare)
 
 TEST_F(TrainingViewTest, PauseMirrorsTheEngineAndRepeatOnlyWorksWhileListening)
 {
-    ASSERT_TRUE(makeCore().synth) << "the reference notes need a SoundFont";
+    ASSERT_TRUE(synth) << "the reference notes need a SoundFont";
     open();
     click("repeat"); // not shown and no drill: nothing
     EXPECT_FALSE(engine().referenceSounding());
@@ -549,8 +551,7 @@ TEST_F(TrainingViewTest, ShutdownRemovesTheEngineListeners)
     EXPECT_FALSE(engine().finished);
 }
 
-// The level meter and the no-signal warning, with the stream closed so that the test alone
-// writes the engine's peak history.
+// The level meter and the no-signal warning; the test alone writes the engine's peak history.
 class TrainingSignalTest : public TrainingViewTest {
 protected:
     void startSilent()
@@ -558,11 +559,6 @@ protected:
         open();
         click("start");
         ASSERT_TRUE(engine().running());
-        core->audioEngine->close();
-        // Blocks the stream delivered leave the six-block window.
-        for (int block = 0; block < 6; ++block) {
-            hear(0.0f);
-        }
         tick();
         harness.context.Update();
     }
@@ -622,7 +618,6 @@ TEST_F(TrainingSignalTest, UnchangedTicksMarkNothingDirty)
 TEST_F(TrainingSignalTest, WarnsAfterTenSilentSecondsOfARunningDrill)
 {
     startSilent();
-    EXPECT_FALSE(flag("audio_ready"));
     tick(9999ms);
     EXPECT_FALSE(flag("no_signal"));
     tick(1ms);
@@ -667,6 +662,46 @@ TEST_F(TrainingSignalTest, NoWarningOutsideARunningDrill)
     open();
     tick(60000ms);
     EXPECT_FALSE(flag("no_signal"));
+}
+
+// The page on the application core, whose stream runs on a private JACK server: what the page
+// knows of audio comes from the stream itself.
+class TrainingViewOnAStreamTest : public TrainingViewTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        test::isolateFromJack();
+        server = std::make_unique<test::JackServer>();
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server->running()) << server->log();
+        auto places = AppCore::Places::ofProgram();
+        places.programFolder = test::makeTempDir("training-view-program");
+        std::ofstream(places.programFolder / "detection.ini") << "[Session]\nNotesPerSession = 3\n";
+        appCore = std::make_unique<AppCore>(places);
+        ASSERT_TRUE(appCore->audioEngine->isStreamOpen()) << appCore->audioEngine->lastError;
+        core = appCore.get();
+    }
+
+    static inline std::unique_ptr<test::JackServer> server;
+    std::unique_ptr<AppCore> appCore;
+};
+
+TEST_F(TrainingViewOnAStreamTest, ADrillStartsWhileTheStreamRunsAndNotOnceItIsGone)
+{
+    open();
+    accept(lowE());
+    click("start");
+    EXPECT_TRUE(engine().running());
+    EXPECT_EQ(appCore->trainingSelection, lowE());
+    engine().stop();
+
+    appCore->audioEngine->close();
+    click("start");
+    EXPECT_FALSE(engine().running());
 }
 
 } // namespace

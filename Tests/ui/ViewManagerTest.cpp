@@ -121,7 +121,7 @@ protected:
     ui::ResultCallback recordClose(const std::string& name)
     {
         return [this, name](const Result& result) {
-            journal.push_back(name + ".closed " + std::to_string(result.status));
+            journal.push_back(name + ".closed " + std::to_string(static_cast<int>(result.status)));
         };
     }
     void pressEscape(ViewId id)
@@ -340,7 +340,7 @@ TEST_F(ViewManagerTest, DialogsStackModalOverThePageAndReturnTheirResult)
     EXPECT_TRUE(message->IsModal());
     EXPECT_EQ(views.at(ViewId::NotePicker)->lastParameters, (dom::Dictionary{{"title", "Pick"}}));
 
-    manager.closeDialog({Result::Accepted, {{"selection", "C major"}}});
+    manager.closeDialog({Result::Status::Accepted, {{"selection", "C major"}}});
     manager.processPending();
 
     EXPECT_FALSE(message->IsShown());
@@ -349,7 +349,7 @@ TEST_F(ViewManagerTest, DialogsStackModalOverThePageAndReturnTheirResult)
     ASSERT_EQ(manager.dialogs().size(), 1u);
     EXPECT_EQ(journal.back(), "message.closed 0");
 
-    manager.closeDialog({Result::Cancelled, {}});
+    manager.closeDialog({Result::Status::Cancelled, {}});
     manager.processPending();
     EXPECT_THAT(manager.dialogs(), IsEmpty());
     EXPECT_EQ(journal.back(), "picker.closed 1");
@@ -362,10 +362,10 @@ TEST_F(ViewManagerTest, AClosedDialogHandsItsValuesToItsCallback)
     Result received;
     openDialog(ViewId::NotePicker, [&](const Result& result) { received = result; });
 
-    manager.closeDialog({Result::Accepted, {{"selection", "C major"}}});
+    manager.closeDialog({Result::Status::Accepted, {{"selection", "C major"}}});
     manager.processPending();
 
-    EXPECT_EQ(received.status, Result::Accepted);
+    EXPECT_EQ(received.status, Result::Status::Accepted);
     EXPECT_EQ(received.values, (dom::Dictionary{{"selection", "C major"}}));
 }
 
@@ -375,12 +375,12 @@ TEST_F(ViewManagerTest, ADialogThatRefusesToCloseKeepsItsCallback)
     openDialog(ViewId::Message, recordClose("message"));
     views.at(ViewId::Message)->allowLeave = false;
 
-    manager.closeDialog({Result::Accepted, {}});
+    manager.closeDialog({Result::Status::Accepted, {}});
     manager.processPending();
     EXPECT_EQ(manager.dialogs().size(), 1u);
 
     views.at(ViewId::Message)->allowLeave = true;
-    manager.closeDialog({Result::Accepted, {}});
+    manager.closeDialog({Result::Status::Accepted, {}});
     manager.processPending();
     EXPECT_THAT(manager.dialogs(), IsEmpty());
     EXPECT_EQ(journal.back(), "message.closed 0");

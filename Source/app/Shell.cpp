@@ -91,7 +91,7 @@ bool Shell::loadFonts()
             log_.Message(dom::Log::LT_WARNING, "Could not read the font '%s'", face.path.c_str());
             continue;
         }
-        loaded |= context_->loadFontFace(face.path, info->family, info->weight, info->style, face.fallback);
+        loaded |= context_->LoadFontFace(face.path, info->family, info->weight, info->style, face.fallback);
     }
     if (!loaded)
         log_.Message(dom::Log::LT_ERROR, "No fonts found in '%s'", (assets_.root() / kFontsFolder).c_str());

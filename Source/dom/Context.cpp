@@ -130,7 +130,7 @@ bool Context::RemoveDataModel(const std::string& name)
     return true;
 }
 
-bool Context::loadFontFace(const std::string& path, const std::string& family, int weight,
+bool Context::LoadFontFace(const std::string& path, const std::string& family, int weight,
                            const std::string& style, bool fallback)
 {
     std::string url = MarkupBuilder::resolveUrl("", path);

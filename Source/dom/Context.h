@@ -62,7 +62,7 @@ public:
     // Registers a font face for the page (an @font-face rule sent with the next batch). path is
     // relative to the asset root; weight 0 means the face's own. Fallback faces join the default
     // font stack. Returns false for an empty path or family.
-    bool loadFontFace(const std::string& path, const std::string& family, int weight,
+    bool LoadFontFace(const std::string& path, const std::string& family, int weight,
                       const std::string& style, bool fallback);
 
     // The element that has the keyboard focus, or null.

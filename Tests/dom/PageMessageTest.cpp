@@ -98,7 +98,7 @@ TEST_F(PageMessageTest, KeyWithoutFocusedElementGoesToTheTopDocument)
 
 TEST_F(PageMessageTest, ReadyMessageMakesTheNextBatchRebuildThePage)
 {
-    context.loadFontFace("fonts/Inter-700.ttf", "Inter", 700, "normal", false);
+    context.LoadFontFace("fonts/Inter-700.ttf", "Inter", 700, "normal", false);
     byId("list")->SetScrollLeft(30);
     renderAndCompare();
     ASSERT_TRUE(send({{"type", "ready"}}));

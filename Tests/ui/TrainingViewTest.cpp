@@ -544,16 +544,24 @@ TEST_F(TrainingViewTest, ShutdownRemovesTheEngineListeners)
     EXPECT_FALSE(engine().finished);
 }
 
-// The level meter and the no-signal warning, with the stream closed so that the test alone
-// writes the engine's peak history.
+// The level meter and the no-signal warning, with a stream that runs without the engine behind
+// it, so that the test alone writes the engine's peak history.
 class TrainingSignalTest : public TrainingViewTest {
 protected:
+    void feedByHand()
+    {
+        const StreamRequest request = core->audioEngine->currentRequest();
+        core->audioEngine->close();
+        core->audioEngine->consumer = nullptr;
+        ASSERT_TRUE(core->audioEngine->open(request)) << core->audioEngine->lastError;
+    }
+
     void startSilent()
     {
         open();
+        feedByHand();
         click("start");
         ASSERT_TRUE(engine().running());
-        core->audioEngine->close();
         // Blocks the stream delivered leave the six-block window.
         for (int block = 0; block < 6; ++block) {
             hear(0.0f);
@@ -601,6 +609,29 @@ TEST_F(TrainingSignalTest, MeterShowsTheLoudestOfTheLastSixBlocksOnEightSegments
     EXPECT_EQ(number("meter_level"), 0);
 }
 
+// A stream that died (its server killed mid-drill) leaves its last peaks in the history.
+TEST_F(TrainingSignalTest, MeterShowsNoLevelWithoutAnOpenStreamOnTheSetupPageAndInADrill)
+{
+    open();
+    feedByHand();
+    hear(1.0f);
+    tick(50ms);
+    EXPECT_EQ(number("meter_level"), 8);
+    core->audioEngine->close();
+    tick(50ms);
+    EXPECT_EQ(number("meter_level"), 0);
+
+    feedByHand();
+    click("start");
+    ASSERT_TRUE(engine().running());
+    hear(1.0f);
+    tick(50ms);
+    EXPECT_EQ(number("meter_level"), 8);
+    core->audioEngine->close();
+    tick(50ms);
+    EXPECT_EQ(number("meter_level"), 0);
+}
+
 TEST_F(TrainingSignalTest, UnchangedTicksMarkNothingDirty)
 {
     startSilent();
@@ -617,7 +648,7 @@ TEST_F(TrainingSignalTest, UnchangedTicksMarkNothingDirty)
 TEST_F(TrainingSignalTest, WarnsAfterTenSilentSecondsOfARunningDrill)
 {
     startSilent();
-    EXPECT_FALSE(flag("audio_ready"));
+    EXPECT_TRUE(flag("audio_ready"));
     tick(9999ms);
     EXPECT_FALSE(flag("no_signal"));
     tick(1ms);

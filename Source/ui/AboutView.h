@@ -10,7 +10,7 @@ namespace ui {
 class Navigator;
 
 // Product, version, website, copyright and the detection file's name, with links to the website
-// and the donation page (each hidden while its address is empty) and the licence texts shown in
+// and the donation page (each hidden while its address is empty) and the license texts shown in
 // the message dialog.
 class AboutView : public View {
 public:

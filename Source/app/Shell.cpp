@@ -26,7 +26,8 @@ Shell::Shell(core::AppCore& core)
       views_(
           &core, [this] { window_.requestQuit(); },
           ui::ViewServices{platform::programFolder(),
-                           [](const std::string& target) { platform::openExternal(target); }}),
+                           [](const std::string& target) { platform::openExternal(target); },
+                           app::kWebsiteUrl, app::kDonateUrl}),
       schedule_(TickSchedule::Clock::now())
 {
 }

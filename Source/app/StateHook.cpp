@@ -1,6 +1,7 @@
 #include "app/StateHook.h"
 
 #include "dom/Context.h"
+#include "dom/Log.h"
 
 #include <chrono>
 #include <cstdio>
@@ -45,6 +46,21 @@ std::int64_t monotonicMs(std::chrono::steady_clock::time_point time)
 }
 
 } // namespace
+
+std::optional<nlohmann::json> readPaintedReport(std::string_view text)
+{
+    const nlohmann::json report = nlohmann::json::parse(text, nullptr, false);
+    if (!report.is_object())
+        return std::nullopt;
+    nlohmann::json read = nlohmann::json::object();
+    for (const char* name : {"elements", "texts"}) {
+        const auto member = report.find(name);
+        if (member != report.end() && !member->is_object())
+            return std::nullopt;
+        read[name] = member != report.end() ? *member : nlohmann::json::object();
+    }
+    return read;
+}
 
 StateHook::StateHook()
 {
@@ -107,15 +123,20 @@ void StateHook::onPainted(GObject* view, GAsyncResult* result, gpointer self)
 
 void StateHook::write(const std::string& elementsJson)
 {
-    const nlohmann::json page = nlohmann::json::parse(elementsJson, nullptr, false);
+    const auto page = readPaintedReport(elementsJson);
+    if (!page) {
+        dom::Log().Message(dom::Log::LT_WARNING,
+                           "Dropped a painted report that is not an object of boxes and texts");
+        return;
+    }
     const nlohmann::json state{{"ready", ready_},
                                {"appliedBatch", lastBatch_},
                                {"shownDocuments", shown_},
                                {"painted", true},
                                {"passStartedMonotonicMs", lastPassStartedMs_},
                                {"paintedMonotonicMs", monotonicMs(std::chrono::steady_clock::now())},
-                               {"elements", page.value("elements", nlohmann::json::object())},
-                               {"texts", page.value("texts", nlohmann::json::object())}};
+                               {"elements", page->at("elements")},
+                               {"texts", page->at("texts")}};
     const std::string temporary = file_ + ".tmp";
     std::ofstream(temporary, std::ios::trunc) << state.dump() << '\n';
     std::rename(temporary.c_str(), file_.c_str());

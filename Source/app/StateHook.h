@@ -3,7 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <webkit/webkit.h>
 
@@ -46,5 +49,10 @@ private:
     std::vector<std::string> shown_;
     GCancellable* cancellable_ = nullptr;
 };
+
+// The boxes and texts the page reports once it has painted, as {"elements": {...}, "texts":
+// {...}}; none for anything else (broken JSON, another type, a lone surrogate in a text), so a
+// broken report is dropped rather than written.
+std::optional<nlohmann::json> readPaintedReport(std::string_view text);
 
 } // namespace app

@@ -22,6 +22,10 @@ FileHandle DirectoryFileInterface::Open(const std::string& path)
     for (const auto& part : relative)
         if (part == "..")
             return 0;
+    // A folder opens like a file but has no size to read, and a pipe blocks the opener.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(root_ / relative, error))
+        return 0;
     std::FILE* file = std::fopen((root_ / relative).c_str(), "rb");
     return reinterpret_cast<FileHandle>(file);
 }

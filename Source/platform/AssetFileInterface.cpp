@@ -44,8 +44,17 @@ std::string stripComments(std::string_view text)
     return out;
 }
 
+// A folder opens like a file but has no size to read, and a pipe blocks the opener.
+bool isRegularFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
 std::optional<std::string> readFile(const std::filesystem::path& path)
 {
+    if (!isRegularFile(path))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -166,6 +175,8 @@ AssetFileInterface::Handle AssetFileInterface::Open(const std::string& path)
             return 0;
         handle->content = substituteTokens(*text, path);
     } else {
+        if (!isRegularFile(*file))
+            return 0;
         handle->file = std::fopen(file->c_str(), "rb");
         if (handle->file == nullptr)
             return 0;

@@ -10,7 +10,8 @@ namespace ui {
 
 AboutView::AboutView(Navigator& navigator, ViewServices services)
     : View(ViewKind::Page, "about", "ui/about.rml"), navigator_(navigator), services_(std::move(services)),
-      appName_(app::kProductName), version_(app::kVersion), websiteUrl_(WebsiteUrl),
+      appName_(app::kProductName), version_(app::kVersion), websiteUrl_(services_.websiteUrl),
+      donateUrl_(services_.donateUrl), hasWebsite_(!websiteUrl_.empty()), hasDonate_(!donateUrl_.empty()),
       copyright_("Copyright \u00a9 2026 The Fretquill developers"), detectionFile_("detection.ini")
 {
 }
@@ -20,11 +21,13 @@ void AboutView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("app_name", &appName_);
     constructor.Bind("version", &version_);
     constructor.Bind("website_url", &websiteUrl_);
+    constructor.Bind("has_website", &hasWebsite_);
+    constructor.Bind("has_donate", &hasDonate_);
     constructor.Bind("copyright", &copyright_);
     constructor.Bind("detection_file", &detectionFile_);
     constructor.BindEventCallback("back", callback([this] { navigator_.back(); }));
-    constructor.BindEventCallback("open_website", callback([this] { openExternal(WebsiteUrl); }));
-    constructor.BindEventCallback("open_donate", callback([this] { openExternal(DonateUrl); }));
+    constructor.BindEventCallback("open_website", callback([this] { openExternal(websiteUrl_); }));
+    constructor.BindEventCallback("open_donate", callback([this] { openExternal(donateUrl_); }));
     constructor.BindEventCallback("show_license",
                                   callback([this] { showTextFile("LICENSE.txt", "License agreement"); }));
     constructor.BindEventCallback(
@@ -33,7 +36,7 @@ void AboutView::bindModel(dom::DataModelConstructor& constructor)
 
 void AboutView::openExternal(const std::string& target) const
 {
-    if (services_.openExternal)
+    if (services_.openExternal && !target.empty())
         services_.openExternal(target);
 }
 

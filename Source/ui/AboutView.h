@@ -10,12 +10,10 @@ namespace ui {
 class Navigator;
 
 // Product, version, website, copyright and the detection file's name, with links to the website
-// and the donation page and the licence texts shown in the message dialog.
+// and the donation page (each hidden while its address is empty) and the license texts shown in
+// the message dialog.
 class AboutView : public View {
 public:
-    static constexpr const char* WebsiteUrl = "https://fretquill.org/";
-    static constexpr const char* DonateUrl = "https://fretquill.org/donate";
-
     AboutView(Navigator& navigator, ViewServices services);
 
     void bindModel(dom::DataModelConstructor& constructor) override;
@@ -30,6 +28,9 @@ private:
     std::string appName_;
     std::string version_;
     std::string websiteUrl_;
+    std::string donateUrl_;
+    bool hasWebsite_ = false;
+    bool hasDonate_ = false;
     std::string copyright_;
     std::string detectionFile_;
 };

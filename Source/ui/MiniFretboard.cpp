@@ -1,7 +1,6 @@
 #include "ui/MiniFretboard.h"
 
 #include "dom/Element.h"
-#include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
 #include "theory/NoteSelection.h"
 #include "theory/Notes.h"
@@ -14,12 +13,6 @@ namespace {
 
 // A range wider than the window is shown from fret 0 and no longer marks frets as outside.
 constexpr int windowSpan = 12;
-
-const theory::PatternDef& currentPattern(const theory::NoteSelection& selection)
-{
-    return selection.type == theory::SelectionType::Chord ? theory::chordCatalogue().at(selection.chordIndex)
-                               : theory::scaleCatalogue().at(selection.scaleIndex);
-}
 
 bool contains(const std::vector<int>& intervals, int interval)
 {
@@ -78,7 +71,7 @@ MiniFretboard::Look MiniFretboard::compute(const theory::NoteSelection& selectio
     look.windowStart = windowStart(selection.fretFrom, selection.fretTo);
     const bool rangeApplies = selection.fretTo - selection.fretFrom <= windowSpan;
     const bool chromatic = selection.isChromatic();
-    const std::vector<int>& intervals = currentPattern(selection).intervals;
+    const std::vector<int>& intervals = selection.pattern().intervals;
 
     for (int string = 0; string < stringCount; ++string) {
         for (int column = 0; column < columnCount; ++column) {

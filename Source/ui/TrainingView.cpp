@@ -437,7 +437,8 @@ void TrainingView::onTick()
 void TrainingView::updateMeter()
 {
     const training::TrainingEngine* e = engine();
-    recentLevels_ = e != nullptr ? e->latestPeaks(recentLevelCount) : std::vector<float>{};
+    // A stream that died leaves its last peaks in the history: without a stream nothing is heard.
+    recentLevels_ = e != nullptr && streamOpen() ? e->latestPeaks(recentLevelCount) : std::vector<float>{};
     const double peak = std::clamp(static_cast<double>(largest(recentLevels_)), 0.0, 1.0);
     // std::lround rounds halves away from zero, so a peak of 1/256 already lights one segment.
     const auto level = static_cast<std::int32_t>(

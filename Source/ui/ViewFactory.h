@@ -22,6 +22,9 @@ struct ViewServices {
     std::filesystem::path programFolder;
     // Hands a web address or a file to the desktop's default handler.
     std::function<void(const std::string&)> openExternal;
+    // What the About page links to; an empty address hides its link.
+    std::string websiteUrl{};
+    std::string donateUrl{};
 };
 
 // Builds the view for an identifier, or null for one it does not know.

@@ -98,7 +98,8 @@ TEST(DocumentLoading, MissingOrBrokenDocumentsYieldNothingAndALogLine)
     std::vector<std::string> lines;
     dom::Log log([&](dom::Log::Type, const std::string& text) { lines.push_back(text); });
     dom::Context context("main", files, renderer, log);
-    for (const char* path : {"missing.rml", "broken.rml", "nobody.rml", "../dom/fixtures/dialog.rml"}) {
+    // "." is the fixtures folder itself.
+    for (const char* path : {"missing.rml", "broken.rml", "nobody.rml", "../dom/fixtures/dialog.rml", "."}) {
         lines.clear();
         EXPECT_EQ(context.LoadDocument(path), nullptr) << path;
         EXPECT_EQ(lines.size(), 1u) << path;

@@ -105,17 +105,21 @@ TEST_F(Program, FailedStartUpsEndWithCodeOne)
         const char* name;
         const char* removed; // under the program folder, or null
         std::map<std::string, std::string> environment;
+        bool folderInstead = false; // a folder takes the removed file's place
     };
     const Case cases[] = {
         {"no tokens", "Resources/ui/tokens-dark.txt", {}},
         {"no fonts", "Resources/ui/fonts", {}},
         {"no start document", "Resources/ui/start.rml", {}},
+        {"a folder for the start document", "Resources/ui/start.rml", {}, true},
         {"no display", nullptr, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
     };
     for (const auto& c : cases) {
         folder = e2e::copyProgramFolder("e2e-fail");
         if (c.removed != nullptr)
             std::filesystem::remove_all(folder / c.removed);
+        if (c.folderInstead)
+            std::filesystem::create_directory(folder / c.removed);
         e2e::ProgramRun program(folder, c.environment);
         EXPECT_EQ(program.waitForExit(kStartTimeout), 1) << c.name;
         std::filesystem::remove_all(folder);

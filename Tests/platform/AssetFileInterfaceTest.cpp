@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -120,6 +121,24 @@ TEST_F(AssetFiles, PathsOutsideTheAssetFolderAreRefused)
     EXPECT_EQ(assets.readAll("ui/./a.txt"), "inside");
     EXPECT_EQ(assets.Open("ui/missing.txt"), 0u);
     std::filesystem::remove(root.parent_path() / (root.filename().string() + "-secret.txt"));
+}
+
+// A folder opens with fopen and reports no usable length, and a pipe blocks the opener: neither
+// is an asset, whatever its name.
+TEST_F(AssetFiles, FoldersAndPipesCannotBeOpened)
+{
+    std::filesystem::create_directories(root / "ui/start.rml");
+    std::filesystem::create_directories(root / "ui/folder.rcss");
+    ASSERT_EQ(mkfifo((root / "ui/pipe.rml").c_str(), 0600), 0);
+    platform::AssetFileInterface assets(root, log);
+    for (const char* path : {"ui", "ui/start.rml", "ui/folder.rcss", "ui/pipe.rml"}) {
+        EXPECT_EQ(assets.Open(path), 0u) << path;
+        EXPECT_FALSE(assets.readAll(path)) << path;
+        std::string text;
+        EXPECT_FALSE(assets.LoadFile(path, text)) << path;
+    }
+    EXPECT_FALSE(assets.loadTokens("ui"));
+    EXPECT_EQ(assets.tokens().size(), 0u);
 }
 
 TEST_F(AssetFiles, SeekTellAndReadFollowTheBoundsOfAStyleSheet)

@@ -17,8 +17,11 @@ using ui::ViewId;
 
 namespace {
 
-// The about page with the program's real views; LICENSE.txt and the notices are looked up in a
-// folder of the test's own.
+const std::string website = "https://example.org/";
+const std::string donate = "https://example.org/give";
+
+// The about page with the program's real views, a website and a donation page; LICENSE.txt and
+// the notices are looked up in a folder of the test's own.
 class AboutViewTest : public testing::Test {
 protected:
     AboutViewTest()
@@ -45,9 +48,10 @@ protected:
     test::ViewHarness harness;
     std::filesystem::path programFolder = test::makeTempDir("about-program");
     std::vector<std::string> opened;
-    ui::ViewManager manager{nullptr, [] {}, ui::ViewServices{programFolder, [this](const std::string& url) {
-                                                                 opened.push_back(url);
-                                                             }}};
+    ui::ViewManager manager{nullptr, [] {},
+                            ui::ViewServices{programFolder,
+                                             [this](const std::string& url) { opened.push_back(url); },
+                                             website, donate}};
 };
 
 TEST_F(AboutViewTest, ShowsProductVersionWebsiteCopyrightAndDetectionFile)
@@ -55,7 +59,7 @@ TEST_F(AboutViewTest, ShowsProductVersionWebsiteCopyrightAndDetectionFile)
     EXPECT_THAT(harness.problems(), IsEmpty());
     EXPECT_EQ(harness.pageText("ui/about.rml", "app-name"), "Fretquill");
     EXPECT_EQ(harness.pageText("ui/about.rml", "version"), std::string("Version ") + app::kVersion);
-    EXPECT_EQ(harness.pageText("ui/about.rml", "website"), ui::AboutView::WebsiteUrl);
+    EXPECT_EQ(harness.pageText("ui/about.rml", "website"), website);
     EXPECT_THAT(harness.pageText("ui/about.rml", "copyright"), testing::HasSubstr("Fretquill"));
     EXPECT_EQ(harness.pageText("ui/about.rml", "detection-file"), "detection.ini");
 }
@@ -65,9 +69,48 @@ TEST_F(AboutViewTest, WebsiteAndDonationOpenInTheDesktopsBrowser)
     click("website");
     click("open-website");
     click("open-donate");
-    EXPECT_THAT(opened,
-                ElementsAre(ui::AboutView::WebsiteUrl, ui::AboutView::WebsiteUrl, ui::AboutView::DonateUrl));
+    EXPECT_THAT(opened, ElementsAre(website, website, donate));
     EXPECT_EQ(manager.currentPageId(), ViewId::About);
+}
+
+// The addresses are build settings, empty unless set: an empty one hides what leads to it.
+TEST(AboutViewAddresses, AnEmptyAddressHidesItsLinksAndOpensNothing)
+{
+    const struct {
+        std::string website;
+        std::string donate;
+        std::vector<std::string> opened; // by clicks on the website link, its button and donate
+    } cases[] = {
+        {"", "", {}},
+        {website, "", {website, website}},
+        {"", donate, {donate}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("website '" + c.website + "', donate '" + c.donate + "'");
+        test::ViewHarness harness;
+        std::vector<std::string> opened;
+        ui::ViewManager manager{nullptr, [] {},
+                                ui::ViewServices{harness.root,
+                                                 [&](const std::string& url) { opened.push_back(url); },
+                                                 c.website, c.donate}};
+        manager.setContext(&harness.context);
+        manager.navigate(ViewId::About, {});
+        manager.processPending();
+        harness.context.Update();
+        dom::ElementDocument* document = manager.currentPage()->document();
+        const std::pair<const char*, bool> links[] = {{"website", !c.website.empty()},
+                                                      {"open-website", !c.website.empty()},
+                                                      {"open-donate", !c.donate.empty()}};
+        for (const auto& [id, shown] : links) {
+            dom::Element* element = document->GetElementById(id);
+            ASSERT_NE(element, nullptr) << id;
+            EXPECT_EQ(element->IsVisible(), shown) << id;
+            element->Click();
+        }
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_TRUE(document->GetElementById("show-license")->IsVisible());
+        EXPECT_THAT(harness.problems(), IsEmpty());
+    }
 }
 
 TEST_F(AboutViewTest, LicenceAndNoticesOpenByteForByteInMonospace)

@@ -18,6 +18,18 @@ namespace {
 const std::string onePip = "<span class=\"mb-pip\"></span>";
 const std::string twoPips = onePip + onePip;
 
+// The role of every dot, string by string: R root, S scale, C chromatic, . hidden.
+std::string roles(const ui::MiniFretboard::Look& look)
+{
+    std::string text;
+    for (const auto& string : look.dots) {
+        for (const auto& dot : string)
+            text += !dot.enabled ? '.' : dot.root ? 'R' : dot.scale ? 'S' : dot.chromatic ? 'C' : '?';
+        text += '|';
+    }
+    return text;
+}
+
 // The string rows and the inlay row as generated, read back by position.
 class MiniFretboardTest : public ::testing::Test {
 protected:
@@ -163,6 +175,40 @@ TEST_F(MiniFretboardTest, ChordSelectionsUseTheTriadsTones)
     EXPECT_TRUE(dot(0, 0)->IsClassSet("root"));      // E
     EXPECT_TRUE(dot(0, 3)->IsClassSet("scale"));     // G
     EXPECT_TRUE(dot(0, 1)->IsClassSet("chromatic")); // F
+}
+
+// A selection that was never normalised reads an index outside its catalogue as the first entry.
+TEST_F(MiniFretboardTest, IndicesOutsideTheCataloguesReadAsTheirFirstEntry)
+{
+    const int scales = static_cast<int>(scaleCatalogue().size());
+    const int chords = static_cast<int>(chordCatalogue().size());
+    const struct {
+        SelectionType type;
+        int scaleIndex;
+        int chordIndex;
+    } cases[] = {
+        {SelectionType::Scale, -1, 0},              // before the first scale
+        {SelectionType::Scale, scales, chords},     // past the last scale
+        {SelectionType::Chord, 0, -1},              // before the first chord
+        {SelectionType::Chord, scales, chords},     // past the last chord
+        {static_cast<SelectionType>(6), scales, 0}, // an unknown type shows a scale
+    };
+    for (const auto& c : cases) {
+        NoteSelection selection;
+        selection.type = c.type;
+        selection.scaleIndex = c.scaleIndex;
+        selection.chordIndex = c.chordIndex;
+        selection.root = 4;
+        selection.degrees = {true, false, true, false, true, false, false, true, false, false, true, false};
+        NoteSelection first = selection;
+        first.scaleIndex = 0;
+        first.chordIndex = 0;
+        const std::string expected = roles(ui::MiniFretboard::compute(first));
+        EXPECT_EQ(roles(ui::MiniFretboard::compute(selection)), expected)
+            << static_cast<int>(c.type) << " " << c.scaleIndex << " " << c.chordIndex;
+        board_.update(selection);
+        EXPECT_TRUE(dot(0, 0)->IsClassSet("root"));
+    }
 }
 
 TEST_F(MiniFretboardTest, MissingContainerLeavesTheOtherDiagramWorking)

@@ -6,6 +6,8 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -58,6 +60,22 @@ TEST(ShippedFiles, LicenceAndNoticesLieBesideTheProgram)
          {"PortAudio", "KISS FFT", "FluidSynth", "WebKitGTK", "GTK", "FreeType", "TinyXML-2", "nlohmann/json",
           "TimGM6mb", "Inter", "DejaVu", "GNU LESSER GENERAL PUBLIC LICENSE", "SIL OPEN FONT LICENSE"})
         EXPECT_NE(notices.find(component), std::string::npos) << component;
+}
+
+// One spelling throughout, the one of the "License agreement" button.
+TEST(ShippedFiles, DocumentsSpellLicenseTheAmericanWay)
+{
+    int documents = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(resources / "ui")) {
+        if (entry.path().extension() != ".rml")
+            continue;
+        ++documents;
+        std::string text = readFile(entry.path());
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        EXPECT_EQ(text.find("licence"), std::string::npos) << entry.path();
+    }
+    EXPECT_GE(documents, 4);
 }
 
 class FontLibrary {

@@ -602,6 +602,28 @@ TEST_F(TrainingSignalTest, MeterShowsTheLoudestOfTheLastSixBlocksOnEightSegments
     EXPECT_EQ(number("meter_level"), 0);
 }
 
+// A stream that died (its server killed mid-drill) leaves its last peaks in the history.
+TEST_F(TrainingSignalTest, MeterShowsNoLevelWithoutAnOpenStreamOnTheSetupPageAndInADrill)
+{
+    open();
+    hear(1.0f);
+    tick(50ms);
+    EXPECT_EQ(number("meter_level"), 8);
+    inputOpen = false;
+    tick(50ms);
+    EXPECT_EQ(number("meter_level"), 0);
+
+    inputOpen = true;
+    click("start");
+    ASSERT_TRUE(engine().running());
+    hear(1.0f);
+    tick(50ms);
+    EXPECT_EQ(number("meter_level"), 8);
+    inputOpen = false;
+    tick(50ms);
+    EXPECT_EQ(number("meter_level"), 0);
+}
+
 TEST_F(TrainingSignalTest, UnchangedTicksMarkNothingDirty)
 {
     startSilent();
@@ -618,6 +640,7 @@ TEST_F(TrainingSignalTest, UnchangedTicksMarkNothingDirty)
 TEST_F(TrainingSignalTest, WarnsAfterTenSilentSecondsOfARunningDrill)
 {
     startSilent();
+    EXPECT_TRUE(flag("audio_ready"));
     tick(9999ms);
     EXPECT_FALSE(flag("no_signal"));
     tick(1ms);
@@ -702,6 +725,12 @@ TEST_F(TrainingViewOnAStreamTest, ADrillStartsWhileTheStreamRunsAndNotOnceItIsGo
     appCore->audioEngine->close();
     click("start");
     EXPECT_FALSE(engine().running());
+
+    // What the dead stream left in the level history is not shown.
+    const std::vector<float> loud(TrainingEngine::kPeakBlockSize, 1.0f);
+    engine().capture(loud.data(), static_cast<std::int32_t>(loud.size()));
+    tick(50ms);
+    EXPECT_EQ(number("meter_level"), 0);
 }
 
 } // namespace

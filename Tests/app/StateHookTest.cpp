@@ -1,0 +1,34 @@
+#include "app/StateHook.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nlohmann::json;
+
+TEST(PaintedReport, KeepsTheBoxesAndTextsOfAnObject)
+{
+    const struct {
+        const char* text;
+        json read;
+    } cases[] = {
+        {R"({"elements": {"start": [1, 2, 30, 40]}, "texts": {"start": "Start"}, "extra": 1})",
+         {{"elements", {{"start", {1, 2, 30, 40}}}}, {"texts", {{"start", "Start"}}}}},
+        {"{}", {{"elements", json::object()}, {"texts", json::object()}}},
+    };
+    for (const auto& c : cases) {
+        const auto read = app::readPaintedReport(c.text);
+        ASSERT_TRUE(read) << c.text;
+        EXPECT_EQ(*read, c.read) << c.text;
+    }
+}
+
+// A text cut inside a surrogate pair reaches us as a lone "\ud83d", which is no valid JSON.
+TEST(PaintedReport, DropsAnythingElse)
+{
+    for (const char* text : {"", "{", "null", "[]", "\"{}\"", "42", "{} {}", R"({"elements": 1})",
+                             R"({"texts": ["Start"]})", R"({"texts": {"title": "\ud83d"}})", "undefined"})
+        EXPECT_FALSE(app::readPaintedReport(text)) << text;
+}
+
+} // namespace

@@ -127,7 +127,7 @@ bool AudioEngine::open(const StreamRequest& request)
     context_ = std::move(context);
     everOpened_ = true;
     currentRequest_ = {inputDevice, outputDevice, rate, request.framesPerBuffer};
-    currentSampleRate_Hz = rate;
+    currentSampleRate_Hz_ = rate;
     lastError.clear();
     if (onSampleRate) {
         onSampleRate(rate);
@@ -184,7 +184,7 @@ void AudioEngine::abandonDeadStream()
 
 void AudioEngine::setMonitorInput(bool enabled)
 {
-    monitor.exchange(enabled);
+    monitor_.exchange(enabled);
 }
 
 StreamRequest AudioEngine::requestFromSettings(const AudioDeviceSettings& settings) const
@@ -267,7 +267,7 @@ std::vector<double> AudioEngine::supportedSampleRates(std::int32_t inputDevice,
 AudioDeviceSettings AudioEngine::currentDevices() const
 {
     AudioDeviceSettings devices;
-    devices.sampleRate = currentSampleRate_Hz;
+    devices.sampleRate = currentSampleRate_Hz_;
     if (!initialised_ || !everOpened_) {
         return devices;
     }
@@ -290,7 +290,7 @@ void AudioEngine::process(const float* const* input, float* const* output, std::
     const auto count = static_cast<std::size_t>(frames);
     const bool hasInput = inputChannels_ > 0 && input != nullptr;
 
-    if (hasInput && monitor.load(std::memory_order_relaxed)) {
+    if (hasInput && monitor_.load(std::memory_order_relaxed)) {
         std::copy_n(input[0], count, left);
         if (right != nullptr) {
             std::copy_n(input[inputChannels_ == 2 ? 1 : 0], count, right);

@@ -32,7 +32,7 @@ public:
     // is noticed here, let go and reported in lastError.
     bool isStreamOpen();
     void setMonitorInput(bool enabled);
-    bool monitorInput() const { return monitor.load(std::memory_order_relaxed); }
+    bool monitorInput() const { return monitor_.load(std::memory_order_relaxed); }
 
     StreamRequest requestFromSettings(const AudioDeviceSettings& settings) const;
     std::vector<HostApiEntry> listHostApis() const;
@@ -41,7 +41,7 @@ public:
 
     bool initialised() const { return initialised_; }
     const StreamRequest& currentRequest() const { return currentRequest_; }
-    double currentSampleRate() const { return currentSampleRate_Hz; }
+    double currentSampleRate() const { return currentSampleRate_Hz_; }
     std::int32_t inputChannels() const { return inputChannels_; }
     std::int32_t outputChannels() const { return outputChannels_; }
 
@@ -79,12 +79,12 @@ private:
     std::int32_t abandonedStreams_ = 0;
     bool everOpened_ = false;
     StreamRequest currentRequest_;
-    double currentSampleRate_Hz = 44100.0;
+    double currentSampleRate_Hz_ = 44100.0;
     // Written only while no stream runs; the callback reads them without a lock.
     std::int32_t inputChannels_ = 0;
     std::int32_t outputChannels_ = 0;
     // Main thread replaces it atomically, the callback reads it once per callback.
-    std::atomic<bool> monitor{true};
+    std::atomic<bool> monitor_{true};
 };
 
 } // namespace audio

@@ -76,12 +76,12 @@ std::int32_t SoundFontSynth::findPreset(std::int32_t bank, std::int32_t number) 
 void SoundFontSynth::setOutput(double rate_Hz)
 {
     const double whole = std::trunc(rate_Hz);
-    sampleRate_Hz = whole < 1.0 ? kFallbackRate_Hz : whole;
+    sampleRate_Hz_ = whole < 1.0 ? kFallbackRate_Hz : whole;
     // Changing "synth.sample-rate" after creation has no effect; this call does, and
     // keeps the loaded font.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    fluid_synth_set_sample_rate(synth_, static_cast<float>(sampleRate_Hz));
+    fluid_synth_set_sample_rate(synth_, static_cast<float>(sampleRate_Hz_));
 #pragma GCC diagnostic pop
     fluid_synth_set_gain(synth_, kUnityGain);
 }

@@ -35,7 +35,7 @@ public:
 
     // Interleaved stereo float at rate_Hz (truncated; 44100 below 1) and unity gain.
     void setOutput(double rate_Hz);
-    double sampleRate() const { return sampleRate_Hz; }
+    double sampleRate() const { return sampleRate_Hz_; }
 
     // velocity 0..1; 1 is full MIDI velocity 127.
     void noteOn(std::int32_t presetIndex, std::int32_t midiNote, float velocity);
@@ -52,7 +52,7 @@ private:
     _fluid_synth_t* synth_ = nullptr;
     std::int32_t fontId_ = -1;
     std::vector<Preset> presets_;
-    double sampleRate_Hz = 44100.0;
+    double sampleRate_Hz_ = 44100.0;
 };
 
 } // namespace audio

@@ -17,44 +17,45 @@ float semitoneQ()
 } // namespace
 
 ConstantQ::ConstantQ(float minFrequency, float maxFrequency, float sampleRate)
-    : minFrequency_Hz(minFrequency), maxFrequency_Hz(maxFrequency), sampleRate_Hz(sampleRate),
+    : minFrequency_Hz_(minFrequency), maxFrequency_Hz_(maxFrequency), sampleRate_Hz_(sampleRate),
       // In float on purpose: the application's range gives exactly 79 bins this way (80 in double).
-      bins(static_cast<std::uint32_t>(std::ceil(12.0f * std::log2(maxFrequency / minFrequency)))),
-      qFactor(semitoneQ()),
-      exponent(static_cast<std::uint32_t>(
-          std::bit_width(static_cast<std::uint32_t>(std::ceil(qFactor * sampleRate / minFrequency)) - 1))),
-      length(1u << exponent), fft(exponent), kernelBuffer(length), transformBuffer(length), accumulators(bins)
+      bins_(static_cast<std::uint32_t>(std::ceil(12.0f * std::log2(maxFrequency / minFrequency)))),
+      qFactor_(semitoneQ()),
+      exponent_(static_cast<std::uint32_t>(
+          std::bit_width(static_cast<std::uint32_t>(std::ceil(qFactor_ * sampleRate / minFrequency)) - 1))),
+      length_(1u << exponent_), fft_(exponent_), kernelBuffer_(length_), transformBuffer_(length_),
+      accumulators_(bins_)
 {
 }
 
 float ConstantQ::binFrequency(std::uint32_t k) const
 {
-    return static_cast<float>(minFrequency_Hz * std::pow(2.0, static_cast<double>(k) / 12.0));
+    return static_cast<float>(minFrequency_Hz_ * std::pow(2.0, static_cast<double>(k) / 12.0));
 }
 
 SparseKernelMatrix ConstantQ::buildKernel()
 {
     return buildRows([this](float f, float) {
-        return static_cast<std::uint32_t>(std::ceil(sampleRate_Hz * qFactor / f));
+        return static_cast<std::uint32_t>(std::ceil(sampleRate_Hz_ * qFactor_ / f));
     });
 }
 
 void ConstantQ::transform(std::span<const float> samples, std::span<float> spectrum)
 {
-    if (samples.size() != length || spectrum.size() < bins)
+    if (samples.size() != length_ || spectrum.size() < bins_)
         throw std::invalid_argument("Transform needs fftLength samples and binCount spectrum values");
-    for (std::uint32_t i = 0; i < length; ++i)
-        kernelBuffer[i] = {samples[i], 0.0f};
-    fft.forwardComplex(kernelBuffer.data(), transformBuffer.data());
-    for (std::uint32_t r = 0; r < bins; ++r) {
+    for (std::uint32_t i = 0; i < length_; ++i)
+        kernelBuffer_[i] = {samples[i], 0.0f};
+    fft_.forwardComplex(kernelBuffer_.data(), transformBuffer_.data());
+    for (std::uint32_t r = 0; r < bins_; ++r) {
         std::complex<float> acc = 0.0f;
-        for (const auto& entry : kernel.row(r))
-            acc += transformBuffer[entry.column] * entry.value;
-        accumulators[bins - 1 - r] = acc;
+        for (const auto& entry : kernel_.row(r))
+            acc += transformBuffer_[entry.column] * entry.value;
+        accumulators_[bins_ - 1 - r] = acc;
     }
-    const auto scale = static_cast<float>(length);
-    for (std::uint32_t k = 0; k < bins; ++k)
-        spectrum[k] = std::hypot(accumulators[k].real(), accumulators[k].imag()) / scale;
+    const auto scale = static_cast<float>(length_);
+    for (std::uint32_t k = 0; k < bins_; ++k)
+        spectrum[k] = std::hypot(accumulators_[k].real(), accumulators_[k].imag()) / scale;
 }
 
 } // namespace detection

@@ -24,15 +24,15 @@ public:
     // N real values in; the N/2 + 1 bins land in spectrum().
     void forwardReal(const float* input);
 
-    std::uint32_t size() const { return length; }
-    std::uint32_t binCount() const { return length / 2 + 1; }
-    std::span<const std::complex<float>> spectrum() const { return bins; }
+    std::uint32_t size() const { return length_; }
+    std::uint32_t binCount() const { return length_ / 2 + 1; }
+    std::span<const std::complex<float>> spectrum() const { return bins_; }
 
 private:
-    std::uint32_t length;
-    kiss_fft_state* complexForward = nullptr;
-    kiss_fftr_state* realForward = nullptr;
-    std::vector<std::complex<float>> bins;
+    std::uint32_t length_;
+    kiss_fft_state* complexForward_ = nullptr;
+    kiss_fftr_state* realForward_ = nullptr;
+    std::vector<std::complex<float>> bins_;
 };
 
 } // namespace detection

@@ -27,96 +27,97 @@ float NoteDetector::maxFrequency_Hz()
 }
 
 NoteDetector::NoteDetector(float sampleRate_Hz, const DetectionConfig& config)
-    : skipLength(config.samplesToSkipAfterOnset), noteToNoiseRatioThreshold(config.noteToNoiseRatioThreshold),
-      variableQ(kMinFrequency_Hz, maxFrequency_Hz(), sampleRate_Hz), noteBuffer(variableQ.fftLength(), 0.0f),
-      binMagnitudes(variableQ.binCount(), 0.0f),
-      onsetDetector(kOnsetFrameExponent, config.overlapDenominator, config.amplitudeAcceptanceThreshold,
-                    config.adaptiveThresholdOffset, config.smoothingWindowSize, config.pastMklMeanUpdateRate)
+    : skipLength_(config.samplesToSkipAfterOnset),
+      noteToNoiseRatioThreshold_(config.noteToNoiseRatioThreshold),
+      variableQ_(kMinFrequency_Hz, maxFrequency_Hz(), sampleRate_Hz),
+      noteBuffer_(variableQ_.fftLength(), 0.0f), binMagnitudes_(variableQ_.binCount(), 0.0f),
+      onsetDetector_(kOnsetFrameExponent, config.overlapDenominator, config.amplitudeAcceptanceThreshold,
+                     config.adaptiveThresholdOffset, config.smoothingWindowSize, config.pastMklMeanUpdateRate)
 {
-    variableQ.setKernel(variableQ.buildKernel());
-    skipLength = std::min<std::uint64_t>(skipLength, noteBuffer.size() - 1);
+    variableQ_.setKernel(variableQ_.buildKernel());
+    skipLength_ = std::min<std::uint64_t>(skipLength_, noteBuffer_.size() - 1);
 }
 
 bool NoteDetector::update(SampleRingBuffer& ring)
 {
-    onsetSeen = false;
+    onsetSeen_ = false;
     const auto available = static_cast<std::uint64_t>(ring.available());
     if (available == 0)
         return false;
-    if (available >= noteBuffer.size()) {
+    if (available >= noteBuffer_.size()) {
         // Fallen behind by a whole buffer: start over on fresh samples.
-        onsetDetector.reset();
-        currentState = DetectorState::WarmingUp;
+        onsetDetector_.reset();
+        currentState_ = DetectorState::WarmingUp;
         ring.discardAll();
-        noteFill = 0;
+        noteFill_ = 0;
         return false;
     }
 
-    const DetectorState previousState = currentState;
-    const std::uint64_t count = std::min<std::uint64_t>(available, noteBuffer.size() - noteFill);
-    ring.read(noteBuffer.data() + noteFill, count);
-    const std::uint64_t position = noteFill;
-    noteFill += count;
+    const DetectorState previousState = currentState_;
+    const std::uint64_t count = std::min<std::uint64_t>(available, noteBuffer_.size() - noteFill_);
+    ring.read(noteBuffer_.data() + noteFill_, count);
+    const std::uint64_t position = noteFill_;
+    noteFill_ += count;
 
     std::uint64_t lookBackStart = 0;
     feedOnsetDetector(position, lookBackStart);
 
-    if (currentState == DetectorState::WarmingUp &&
-        onsetDetector.historyCount() >= onsetDetector.smoothingWindow())
-        currentState = DetectorState::Listening;
+    if (currentState_ == DetectorState::WarmingUp &&
+        onsetDetector_.historyCount() >= onsetDetector_.smoothingWindow())
+        currentState_ = DetectorState::Listening;
 
-    if (onsetSeen) {
+    if (onsetSeen_) {
         if (lookBackStart > 0)
             dropFront(lookBackStart);
-        skipPending = true;
-        currentState = DetectorState::Collecting;
-    } else if (currentState != DetectorState::Collecting) {
-        noteFill = 0;
+        skipPending_ = true;
+        currentState_ = DetectorState::Collecting;
+    } else if (currentState_ != DetectorState::Collecting) {
+        noteFill_ = 0;
     }
 
-    if (skipPending && noteFill >= skipLength) {
-        dropFront(skipLength);
-        skipPending = false;
+    if (skipPending_ && noteFill_ >= skipLength_) {
+        dropFront(skipLength_);
+        skipPending_ = false;
     }
 
-    if (noteFill == noteBuffer.size()) {
-        variableQ.transform(noteBuffer, binMagnitudes);
-        noteFill = 0;
-        std::string detected = nameFromSpectrum(binMagnitudes);
+    if (noteFill_ == noteBuffer_.size()) {
+        variableQ_.transform(noteBuffer_, binMagnitudes_);
+        noteFill_ = 0;
+        std::string detected = nameFromSpectrum(binMagnitudes_);
         if (detected.empty()) {
-            currentState = DetectorState::Listening;
+            currentState_ = DetectorState::Listening;
         } else {
-            currentState = DetectorState::NoteDetected;
-            name = std::move(detected);
+            currentState_ = DetectorState::NoteDetected;
+            name_ = std::move(detected);
             return true;
         }
     }
-    return previousState != currentState;
+    return previousState != currentState_;
 }
 
 void NoteDetector::feedOnsetDetector(std::uint64_t position, std::uint64_t& lookBackStart)
 {
-    SampleFrame& frame = onsetDetector.frame();
+    SampleFrame& frame = onsetDetector_.frame();
     const std::uint64_t delay =
-        static_cast<std::uint64_t>(onsetDetector.hop()) * ((onsetDetector.smoothingWindow() + 1) / 2);
+        static_cast<std::uint64_t>(onsetDetector_.hop()) * ((onsetDetector_.smoothingWindow() + 1) / 2);
     std::uint64_t missing = frame.length() - frame.fill();
-    while (noteFill - position >= missing) {
-        frame.fill(noteBuffer.data() + position, missing);
+    while (noteFill_ - position >= missing) {
+        frame.fill(noteBuffer_.data() + position, missing);
         position += missing;
-        if (onsetDetector.process()) {
-            onsetSeen = true;
+        if (onsetDetector_.process()) {
+            onsetSeen_ = true;
             lookBackStart = position > delay ? position - delay : 0;
         }
         missing = frame.length() - frame.fill();
     }
-    frame.fill(noteBuffer.data() + position, noteFill - position);
+    frame.fill(noteBuffer_.data() + position, noteFill_ - position);
 }
 
 void NoteDetector::dropFront(std::uint64_t count)
 {
-    std::copy(noteBuffer.begin() + static_cast<std::ptrdiff_t>(count),
-              noteBuffer.begin() + static_cast<std::ptrdiff_t>(noteFill), noteBuffer.begin());
-    noteFill -= count;
+    std::copy(noteBuffer_.begin() + static_cast<std::ptrdiff_t>(count),
+              noteBuffer_.begin() + static_cast<std::ptrdiff_t>(noteFill_), noteBuffer_.begin());
+    noteFill_ -= count;
 }
 
 std::string NoteDetector::nameFromSpectrum(std::span<const float> spectrum) const
@@ -127,7 +128,7 @@ std::string NoteDetector::nameFromSpectrum(std::span<const float> spectrum) cons
     // Bins from fullRowStart up come from full-length kernel rows, which also pick up the bright
     // partials of the attack. Judge candidates whose three factors lie below them as before, and
     // let a higher candidate win only when it clearly dominates.
-    const std::uint32_t fullRowStart = std::min(variableQ.firstFullRowBin(), bins);
+    const std::uint32_t fullRowStart = std::min(variableQ_.firstFullRowBin(), bins);
     const std::uint32_t lastCandidate = std::min(kHighestCandidate, bins - 1 - kTwelfth);
     const auto strongest = [&spectrum](std::uint32_t from, std::uint32_t to, std::uint32_t& bin) {
         float best = 0.0f;
@@ -160,7 +161,7 @@ std::string NoteDetector::nameFromSpectrum(std::span<const float> spectrum) cons
     for (std::uint32_t k = 0; k < fullRowStart; ++k)
         total += spectrum[k];
     const float harmonic = spectrum[m] + spectrum[m + kOctave] + spectrum[m + kTwelfth];
-    if (total < kSilentTotal || harmonic / total < noteToNoiseRatioThreshold)
+    if (total < kSilentTotal || harmonic / total < noteToNoiseRatioThreshold_)
         return {};
     return theory::midiNoteName(kLowestMidiNote + static_cast<int>(m));
 }

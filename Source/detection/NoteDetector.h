@@ -34,14 +34,14 @@ public:
     // call, otherwise whether the state changed.
     bool update(SampleRingBuffer& ring);
 
-    DetectorState state() const { return currentState; }
-    const std::string& noteName() const { return name; }
+    DetectorState state() const { return currentState_; }
+    const std::string& noteName() const { return name_; }
     // Whether the last update saw an onset (for tools that show them).
-    bool onsetInLastUpdate() const { return onsetSeen; }
-    std::span<const float> spectrum() const { return binMagnitudes; }
-    std::uint64_t samplesToSkipAfterOnset() const { return skipLength; }
-    std::size_t noteBufferLength() const { return noteBuffer.size(); }
-    const VariableQ& kernel() const { return variableQ; }
+    bool onsetInLastUpdate() const { return onsetSeen_; }
+    std::span<const float> spectrum() const { return binMagnitudes_; }
+    std::uint64_t samplesToSkipAfterOnset() const { return skipLength_; }
+    std::size_t noteBufferLength() const { return noteBuffer_.size(); }
+    const VariableQ& kernel() const { return variableQ_; }
 
     // The maximum frequency of the kernel: 79 semitones above the low E, computed in float.
     static float maxFrequency_Hz();
@@ -54,17 +54,17 @@ private:
     void feedOnsetDetector(std::uint64_t position, std::uint64_t& lookBackStart);
     void dropFront(std::uint64_t count);
 
-    DetectorState currentState = DetectorState::WarmingUp;
-    std::uint64_t skipLength;
-    float noteToNoiseRatioThreshold;
-    VariableQ variableQ;
-    std::uint64_t noteFill = 0;
-    std::vector<float> noteBuffer;
-    bool skipPending = false;
-    bool onsetSeen = false;
-    std::vector<float> binMagnitudes;
-    std::string name;
-    OnsetDetector onsetDetector;
+    DetectorState currentState_ = DetectorState::WarmingUp;
+    std::uint64_t skipLength_;
+    float noteToNoiseRatioThreshold_;
+    VariableQ variableQ_;
+    std::uint64_t noteFill_ = 0;
+    std::vector<float> noteBuffer_;
+    bool skipPending_ = false;
+    bool onsetSeen_ = false;
+    std::vector<float> binMagnitudes_;
+    std::string name_;
+    OnsetDetector onsetDetector_;
 };
 
 } // namespace detection

@@ -17,37 +17,38 @@ constexpr float kInitialMagnitude = 100000.0f;
 OnsetDetector::OnsetDetector(std::uint32_t frameExponent, std::uint32_t overlapDenominator,
                              float amplitudeAcceptanceThreshold, float adaptiveThresholdOffset,
                              std::uint64_t smoothingWindowSize, float pastMklMeanUpdateRate)
-    : amplitudeFloor(amplitudeAcceptanceThreshold), thresholdOffset(adaptiveThresholdOffset),
-      windowSize(std::max<std::uint64_t>(smoothingWindowSize, 1)), pastMeanRate(pastMklMeanUpdateRate),
-      fft(frameExponent), sampleFrame(frameExponent, overlapDenominator),
-      halfLength(sampleFrame.length() / 2), previousMagnitudes(2 * sampleFrame.length(), kInitialMagnitude),
-      currentMagnitudes(2 * sampleFrame.length(), kInitialMagnitude), window(sampleFrame.length()),
-      history(windowSize, 0.0f)
+    : amplitudeFloor_(amplitudeAcceptanceThreshold), thresholdOffset_(adaptiveThresholdOffset),
+      windowSize_(std::max<std::uint64_t>(smoothingWindowSize, 1)), pastMeanRate_(pastMklMeanUpdateRate),
+      fft_(frameExponent), sampleFrame_(frameExponent, overlapDenominator),
+      halfLength_(sampleFrame_.length() / 2),
+      previousMagnitudes_(2 * sampleFrame_.length(), kInitialMagnitude),
+      currentMagnitudes_(2 * sampleFrame_.length(), kInitialMagnitude), window_(sampleFrame_.length()),
+      history_(windowSize_, 0.0f)
 {
-    const auto last = static_cast<double>(sampleFrame.length() - 1);
-    for (std::size_t i = 0; i < window.size(); ++i)
-        window[i] =
+    const auto last = static_cast<double>(sampleFrame_.length() - 1);
+    for (std::size_t i = 0; i < window_.size(); ++i)
+        window_[i] =
             static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / last));
 }
 
 float OnsetDetector::mklValue()
 {
-    const std::uint32_t length = sampleFrame.length();
-    const float* samples = sampleFrame.samples();
+    const std::uint32_t length = sampleFrame_.length();
+    const float* samples = sampleFrame_.samples();
     for (std::uint32_t i = 0; i < length; ++i)
-        currentMagnitudes[i] = samples[i] * window[i];
-    fft.forwardReal(currentMagnitudes.data());
-    const auto bins = fft.spectrum();
+        currentMagnitudes_[i] = samples[i] * window_[i];
+    fft_.forwardReal(currentMagnitudes_.data());
+    const auto bins = fft_.spectrum();
     for (std::size_t k = 0; k < bins.size(); ++k)
-        currentMagnitudes[k] = std::sqrt(bins[k].real() * bins[k].real() + bins[k].imag() * bins[k].imag());
-    const float scale = 1.0f / static_cast<float>(halfLength);
+        currentMagnitudes_[k] = std::sqrt(bins[k].real() * bins[k].real() + bins[k].imag() * bins[k].imag());
+    const float scale = 1.0f / static_cast<float>(halfLength_);
     for (std::uint32_t i = 0; i < length; ++i)
-        currentMagnitudes[i] *= scale;
+        currentMagnitudes_[i] *= scale;
 
     float mkl = 0.0f;
-    for (std::uint32_t k = 0; k < halfLength; ++k) {
-        const float rise = std::log2(std::max(amplitudeFloor, currentMagnitudes[k]) /
-                                     std::max(amplitudeFloor, previousMagnitudes[k]));
+    for (std::uint32_t k = 0; k < halfLength_; ++k) {
+        const float rise = std::log2(std::max(amplitudeFloor_, currentMagnitudes_[k]) /
+                                     std::max(amplitudeFloor_, previousMagnitudes_[k]));
         mkl += std::max(0.0f, rise);
     }
     return mkl;
@@ -55,45 +56,45 @@ float OnsetDetector::mklValue()
 
 bool OnsetDetector::process()
 {
-    if (!sampleFrame.isFull())
+    if (!sampleFrame_.isFull())
         throw std::underflow_error("Current frame has not been completely filled with samples");
 
     const float mkl = mklValue();
-    std::swap(previousMagnitudes, currentMagnitudes);
-    sampleFrame.advance();
+    std::swap(previousMagnitudes_, currentMagnitudes_);
+    sampleFrame_.advance();
 
-    history[historyIndex] = mkl;
-    historyIndex = (historyIndex + 1) % windowSize;
-    if (storedValues < windowSize)
-        ++storedValues;
+    history_[historyIndex_] = mkl;
+    historyIndex_ = (historyIndex_ + 1) % windowSize_;
+    if (storedValues_ < windowSize_)
+        ++storedValues_;
     float sum = 0.0f;
-    for (std::uint64_t i = 0; i < storedValues; ++i)
-        sum += history[i];
-    smoothed = sum / static_cast<float>(storedValues);
+    for (std::uint64_t i = 0; i < storedValues_; ++i)
+        sum += history_[i];
+    smoothed_ = sum / static_cast<float>(storedValues_);
 
-    if (storedValues < windowSize) {
-        meanOfPast = smoothed;
+    if (storedValues_ < windowSize_) {
+        meanOfPast_ = smoothed_;
         return false;
     }
-    const float threshold = meanOfPast + thresholdOffset;
-    const bool above = smoothed > threshold;
-    const bool onset = above && !aboveThreshold;
-    aboveThreshold = above;
-    meanOfPast += pastMeanRate * (smoothed - meanOfPast);
+    const float threshold = meanOfPast_ + thresholdOffset_;
+    const bool above = smoothed_ > threshold;
+    const bool onset = above && !aboveThreshold_;
+    aboveThreshold_ = above;
+    meanOfPast_ += pastMeanRate_ * (smoothed_ - meanOfPast_);
     return onset;
 }
 
 void OnsetDetector::reset()
 {
-    std::fill(previousMagnitudes.begin(), previousMagnitudes.end(), kInitialMagnitude);
-    std::fill(currentMagnitudes.begin(), currentMagnitudes.end(), kInitialMagnitude);
-    sampleFrame.clear();
-    std::fill(history.begin(), history.end(), 0.0f);
-    historyIndex = 0;
-    storedValues = 0;
-    smoothed = 0.0f;
-    meanOfPast = 0.0f;
-    aboveThreshold = false;
+    std::fill(previousMagnitudes_.begin(), previousMagnitudes_.end(), kInitialMagnitude);
+    std::fill(currentMagnitudes_.begin(), currentMagnitudes_.end(), kInitialMagnitude);
+    sampleFrame_.clear();
+    std::fill(history_.begin(), history_.end(), 0.0f);
+    historyIndex_ = 0;
+    storedValues_ = 0;
+    smoothed_ = 0.0f;
+    meanOfPast_ = 0.0f;
+    aboveThreshold_ = false;
 }
 
 } // namespace detection

@@ -15,22 +15,22 @@ public:
 
     // Appends count samples; throws std::invalid_argument when they do not fit.
     void fill(const float* samples, std::size_t count);
-    bool isFull() const { return filled == frameLength; }
+    bool isFull() const { return filled_ == frameLength_; }
     // Moves the last overlap samples to the front; the frame then holds only them.
     void advance();
     void clear();
 
-    std::uint32_t length() const { return frameLength; }
-    std::uint32_t overlap() const { return overlapLength; }
-    std::uint32_t hop() const { return frameLength - overlapLength; }
-    std::uint64_t fill() const { return filled; }
-    const float* samples() const { return storage.data(); }
+    std::uint32_t length() const { return frameLength_; }
+    std::uint32_t overlap() const { return overlapLength_; }
+    std::uint32_t hop() const { return frameLength_ - overlapLength_; }
+    std::uint64_t fill() const { return filled_; }
+    const float* samples() const { return storage_.data(); }
 
 private:
-    std::uint32_t frameLength;
-    std::uint32_t overlapLength;
-    std::vector<float> storage;
-    std::uint64_t filled = 0;
+    std::uint32_t frameLength_;
+    std::uint32_t overlapLength_;
+    std::vector<float> storage_;
+    std::uint64_t filled_ = 0;
 };
 
 } // namespace detection

@@ -30,11 +30,11 @@ public:
     std::int32_t capacity() const { return kCapacity; }
 
 private:
-    std::vector<float> storage;
+    std::vector<float> storage_;
     // Main thread writes, audio thread reads; lock-free (release on store, acquire on load).
-    std::atomic<std::int32_t> readIndex{0};
+    std::atomic<std::int32_t> readIndex_{0};
     // Audio thread writes, main thread reads; lock-free (release on store, acquire on load).
-    std::atomic<std::int32_t> writeIndex{0};
+    std::atomic<std::int32_t> writeIndex_{0};
 };
 
 } // namespace detection

@@ -7,41 +7,41 @@
 namespace detection {
 
 SparseKernelMatrix::SparseKernelMatrix(std::uint32_t rows, std::uint32_t columns, float threshold)
-    : rowCount(rows), columnCount(columns), magnitudeThreshold(threshold)
+    : rowCount_(rows), columnCount_(columns), magnitudeThreshold_(threshold)
 {
-    starts.reserve(static_cast<std::size_t>(rows) + 1);
+    starts_.reserve(static_cast<std::size_t>(rows) + 1);
 }
 
 void SparseKernelMatrix::startRow()
 {
-    if (starts.size() >= rowCount)
+    if (starts_.size() >= rowCount_)
         throw std::logic_error("Cannot start a new row after the last row. All rows are inserted.");
-    starts.push_back(static_cast<std::uint32_t>(entries.size()));
+    starts_.push_back(static_cast<std::uint32_t>(entries_.size()));
 }
 
 void SparseKernelMatrix::insert(std::uint32_t column, std::complex<float> value)
 {
-    if (starts.empty())
+    if (starts_.empty())
         throw std::logic_error("No row has been started");
-    if (entries.size() > starts.back() && entries.back().column >= column)
+    if (entries_.size() > starts_.back() && entries_.back().column >= column)
         throw std::invalid_argument(
             "Previous inserted column index is greater or equal to the passed colIndex");
-    if (std::hypot(value.real(), value.imag()) > magnitudeThreshold)
-        entries.push_back({column, value});
+    if (std::hypot(value.real(), value.imag()) > magnitudeThreshold_)
+        entries_.push_back({column, value});
 }
 
 SparseKernelMatrix SparseKernelMatrix::finish()
 {
-    while (starts.size() < static_cast<std::size_t>(rowCount) + 1)
-        starts.push_back(static_cast<std::uint32_t>(entries.size()));
+    while (starts_.size() < static_cast<std::size_t>(rowCount_) + 1)
+        starts_.push_back(static_cast<std::uint32_t>(entries_.size()));
     return std::move(*this);
 }
 
 std::span<const SparseKernelMatrix::Entry> SparseKernelMatrix::row(std::uint32_t r) const
 {
-    if (r >= rowCount || static_cast<std::size_t>(r) + 1 >= starts.size())
+    if (r >= rowCount_ || static_cast<std::size_t>(r) + 1 >= starts_.size())
         throw std::invalid_argument("Invalid row");
-    return std::span<const Entry>(entries).subspan(starts[r], starts[r + 1] - starts[r]);
+    return std::span<const Entry>(entries_).subspan(starts_[r], starts_[r + 1] - starts_[r]);
 }
 
 } // namespace detection

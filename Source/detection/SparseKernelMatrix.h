@@ -26,18 +26,18 @@ public:
     // Throws std::invalid_argument("Invalid row") for r >= rows().
     std::span<const Entry> row(std::uint32_t r) const;
 
-    std::uint32_t rows() const { return rowCount; }
-    std::uint32_t columns() const { return columnCount; }
-    float threshold() const { return magnitudeThreshold; }
-    std::size_t entryCount() const { return entries.size(); }
-    const std::vector<std::uint32_t>& rowStarts() const { return starts; }
+    std::uint32_t rows() const { return rowCount_; }
+    std::uint32_t columns() const { return columnCount_; }
+    float threshold() const { return magnitudeThreshold_; }
+    std::size_t entryCount() const { return entries_.size(); }
+    const std::vector<std::uint32_t>& rowStarts() const { return starts_; }
 
 private:
-    std::uint32_t rowCount = 0;
-    std::uint32_t columnCount = 0;
-    float magnitudeThreshold = 0.0f;
-    std::vector<Entry> entries;
-    std::vector<std::uint32_t> starts;
+    std::uint32_t rowCount_ = 0;
+    std::uint32_t columnCount_ = 0;
+    float magnitudeThreshold_ = 0.0f;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> starts_;
 };
 
 } // namespace detection

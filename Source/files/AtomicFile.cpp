@@ -14,21 +14,21 @@ namespace {
 // Owns an open descriptor so that every early return closes it.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd(fd) {}
+    explicit Descriptor(int fd) : fd_(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() { closeNow(); }
 
-    int get() const { return fd; }
+    int get() const { return fd_; }
     bool closeNow()
     {
-        const bool closed = fd < 0 || ::close(fd) == 0;
-        fd = -1;
+        const bool closed = fd_ < 0 || ::close(fd_) == 0;
+        fd_ = -1;
         return closed;
     }
 
 private:
-    int fd;
+    int fd_;
 };
 
 // Creates a file that did not exist before, named after the target and hidden, in its folder.

@@ -87,7 +87,7 @@ bool needsQuotes(const std::string& value)
 
 bool IniFile::load(const std::filesystem::path& path)
 {
-    sections.clear();
+    sections_.clear();
     const auto bytes = readFile(path);
     if (!bytes) {
         return false;
@@ -125,7 +125,7 @@ void IniFile::parse(std::string_view bytes)
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }
-        sections[section][std::string(trim(line.substr(0, equals)))] = value;
+        sections_[section][std::string(trim(line.substr(0, equals)))] = value;
     }
 }
 
@@ -137,7 +137,7 @@ bool IniFile::save(const std::filesystem::path& path) const
 std::string IniFile::text() const
 {
     std::string out;
-    for (const auto& [name, keys] : sections) {
+    for (const auto& [name, keys] : sections_) {
         if (keys.empty()) {
             continue;
         }
@@ -157,8 +157,8 @@ std::string IniFile::text() const
 std::optional<std::string> IniFile::get(std::string_view path) const
 {
     const Address address = split(path);
-    const auto section = sections.find(address.section);
-    if (section == sections.end()) {
+    const auto section = sections_.find(address.section);
+    if (section == sections_.end()) {
         return std::nullopt;
     }
     const auto key = section->second.find(address.key);
@@ -176,7 +176,7 @@ std::string IniFile::getOr(std::string_view path, const std::string& fallback) c
 void IniFile::set(std::string_view path, std::string value)
 {
     Address address = split(path);
-    sections[std::move(address.section)][std::move(address.key)] = std::move(value);
+    sections_[std::move(address.section)][std::move(address.key)] = std::move(value);
 }
 
 void IniFile::setNumber(std::string_view path, double value)
@@ -187,8 +187,8 @@ void IniFile::setNumber(std::string_view path, double value)
 void IniFile::remove(std::string_view path)
 {
     const Address address = split(path);
-    const auto section = sections.find(address.section);
-    if (section != sections.end()) {
+    const auto section = sections_.find(address.section);
+    if (section != sections_.end()) {
         section->second.erase(address.key);
     }
 }

@@ -36,7 +36,7 @@ public:
 private:
     void parse(std::string_view bytes);
 
-    std::map<std::string, std::map<std::string, std::string>> sections;
+    std::map<std::string, std::map<std::string, std::string>> sections_;
 };
 
 } // namespace files

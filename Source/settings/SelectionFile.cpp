@@ -74,11 +74,11 @@ int indexOf(std::string_view text, const std::array<std::string_view, 3>& names)
 // Reads one key of the selection; the callback sees only values that are present.
 class SelectionReader {
 public:
-    SelectionReader(const files::IniFile& file, std::string_view prefix) : file(file), prefix(prefix) {}
+    SelectionReader(const files::IniFile& file, std::string_view prefix) : file_(file), prefix_(prefix) {}
 
     template <typename Apply> void read(std::string_view suffix, Apply apply) const
     {
-        if (const std::optional<std::string> value = file.get(prefix + std::string(suffix))) {
+        if (const std::optional<std::string> value = file_.get(prefix_ + std::string(suffix))) {
             apply(std::string_view(*value));
         }
     }
@@ -93,8 +93,8 @@ public:
     }
 
 private:
-    const files::IniFile& file;
-    std::string prefix;
+    const files::IniFile& file_;
+    std::string prefix_;
 };
 
 } // namespace
@@ -159,8 +159,7 @@ void writeSelection(files::IniFile& file, std::string_view prefix, const theory:
     file.set(p + "/FretFrom", std::to_string(selection.fretFrom));
     file.set(p + "/FretTo", std::to_string(selection.fretTo));
     file.set(p + "/FretAnchor", std::to_string(selection.fretAnchor));
-    file.set(p + "/Labels",
-             std::string(labelNames[knownLabels ? labelIndex : 0]));
+    file.set(p + "/Labels", std::string(labelNames[knownLabels ? labelIndex : 0]));
 }
 
 } // namespace settings

@@ -22,7 +22,7 @@ double toSeconds(std::chrono::steady_clock::duration duration)
 
 TrainingEngine::TrainingEngine(std::unique_ptr<audio::SoundFontSynth>* synth, std::mutex* synthLock,
                                double sampleRate_Hz, const detection::DetectionConfig& config)
-    : synth_(synth), synthLock_(synthLock), sampleRate_Hz(static_cast<float>(sampleRate_Hz)),
+    : synth_(synth), synthLock_(synthLock), sampleRate_Hz_(static_cast<float>(sampleRate_Hz)),
       detectionConfig_(config)
 {
 }
@@ -34,7 +34,7 @@ TrainingEngine::~TrainingEngine()
 
 void TrainingEngine::setSampleRate(double sampleRate_Hz)
 {
-    this->sampleRate_Hz = static_cast<float>(sampleRate_Hz);
+    sampleRate_Hz_ = static_cast<float>(sampleRate_Hz);
 }
 
 void TrainingEngine::start(const TrainingConfig& config)
@@ -61,7 +61,7 @@ void TrainingEngine::start(const TrainingConfig& config)
     if (scoreChanged) {
         scoreChanged();
     }
-    detector_ = std::make_unique<detection::NoteDetector>(sampleRate_Hz, detectionConfig_);
+    detector_ = std::make_unique<detection::NoteDetector>(sampleRate_Hz_, detectionConfig_);
     nextTarget();
 }
 

@@ -92,7 +92,7 @@ public:
     std::int32_t notesPerSession() const { return detectionConfig_.notesPerSession; }
     double responseSecondsTotal() const { return responseSecondsTotal_; }
     double sessionSeconds() const { return sessionSeconds_; }
-    float sampleRate() const { return sampleRate_Hz; }
+    float sampleRate() const { return sampleRate_Hz_; }
     std::int32_t presetIndex() const { return presetIndex_; }
     const detection::DetectionConfig& detectionConfig() const { return detectionConfig_; }
     // Main thread: what waits for detection (reader side of the ring).
@@ -113,7 +113,7 @@ private:
     // AppCore's synthesizer field and its lock; every synthesizer call holds the lock.
     std::unique_ptr<audio::SoundFontSynth>* synth_;
     std::mutex* synthLock_;
-    float sampleRate_Hz;
+    float sampleRate_Hz_;
     std::int32_t presetIndex_ = 0;
     detection::DetectionConfig detectionConfig_;
 

@@ -54,9 +54,9 @@ TEST_F(Program, ShowsTheStartPageNavigatesAndEndsWithCodeZeroOnClose)
     folder = e2e::copyProgramFolder("e2e-run");
     // An out-of-range detection setting gives a start-up message, shown in the message dialog.
     std::ofstream(folder / "detection.ini") << "[OnsetDetection]\nSmoothingWindowSize=0\n";
-    e2e::ProgramRun program(folder);
     e2e::X11Display display;
     ASSERT_TRUE(display.open());
+    e2e::ProgramRun program(folder);
 
     auto state = program.waitForState(
         [](const nlohmann::json& s) {
@@ -114,6 +114,9 @@ TEST_F(Program, FailedStartUpsEndWithCodeOne)
         {"a folder for the start document", "Resources/ui/start.rml", {}, true},
         {"no display", nullptr, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
     };
+    // Held open so that a display starting over cannot be why a run fails.
+    e2e::X11Display display;
+    ASSERT_TRUE(display.open());
     for (const auto& c : cases) {
         folder = e2e::copyProgramFolder("e2e-fail");
         if (c.removed != nullptr)

@@ -22,6 +22,8 @@ constexpr auto kStartTimeout = 30s;
 constexpr auto kJudgeTimeout = 15s;
 constexpr int kE2 = 40;
 constexpr int kA2 = 45;
+// Held 1.5 s, then released: TimGM6mb's guitars are silent 0.4 s after the release.
+constexpr double kPluckSeconds = 2.0;
 
 // Where the screenshots and the measured figures go.
 fs::path outputFolder()
@@ -146,10 +148,12 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
 
+    // Each pluck is released after 1.5 s and its buffer ends in silence once the release has
+    // died away; the next one starts only then, so no pluck smears into the one after it.
     void pluck(int midiNote)
     {
-        guitar.waitUntilPlayed(10s);
-        guitar.play(renderer.note(midiNote, 1.5, 0.05));
+        ASSERT_TRUE(guitar.waitUntilPlayed(10s)) << "the previous pluck is still playing";
+        guitar.play(renderer.note(midiNote, kPluckSeconds, 0.05));
     }
 
     test::JackServer server;
@@ -178,32 +182,27 @@ TEST_F(TrainingDrill, PluckedNotesRunADrillFromSetupToResults)
     // A wrong note first: the other open string.
     const int first = targetNote(state);
     const int wrong = first == kE2 ? kA2 : kE2;
-    pluck(wrong);
+    ASSERT_NO_FATAL_FAILURE(pluck(wrong));
     state = program.waitForState(
         [](const nlohmann::json& s) { return text(s, "feedback-text").rfind("Heard ", 0) == 0; },
         kJudgeTimeout);
     EXPECT_EQ(text(state, "feedback-text"), wrong == kE2 ? "Heard E2" : "Heard A2") << state.dump();
     EXPECT_EQ(text(state, "feedback-detail"), "try again");
-    guitar.waitUntilPlayed(10s);
+    ASSERT_EQ(text(state, "round-label"), "Round 1 / 3") << state.dump();
 
-    // Then the right note of every round, read from the page each time.
+    // Then the right note of every round, read from the page each time. A right note moves the
+    // round counter on (the last one shows the results): "Correct" alone could be the previous
+    // round's, which stays shown a while.
     for (int round = 1; round <= 3; ++round) {
-        const std::string label = "Round " + std::to_string(round) + " / 3";
-        state = program.waitForState([&](const nlohmann::json& s) { return text(s, "round-label") == label; },
-                                     5s);
-        ASSERT_EQ(text(state, "round-label"), label) << state.dump();
-        pluck(targetNote(state));
-        state = program.waitForState(
-            [&](const nlohmann::json& s) {
-                return text(s, "feedback-text") == "Correct" || visible(s, "result-accuracy");
-            },
-            kJudgeTimeout);
-        ASSERT_TRUE(text(state, "feedback-text") == "Correct" || visible(state, "result-accuracy"))
-            << state.dump();
+        ASSERT_NO_FATAL_FAILURE(pluck(targetNote(state)));
+        const std::string next = "Round " + std::to_string(round + 1) + " / 3";
+        const auto judged = [&](const nlohmann::json& s) {
+            return round < 3 ? text(s, "round-label") == next : visible(s, "result-accuracy");
+        };
+        state = program.waitForState(judged, kJudgeTimeout);
+        ASSERT_TRUE(judged(state)) << "round " << round << " not judged right: " << state.dump();
     }
 
-    state = program.waitForState([](const nlohmann::json& s) { return visible(s, "result-accuracy"); }, 5s);
-    ASSERT_TRUE(visible(state, "result-accuracy")) << state.dump();
     EXPECT_EQ(text(state, "result-title"), "2/3 notes found");
     EXPECT_EQ(text(state, "result-accuracy"), "67%");
     EXPECT_EQ(text(state, "result-first-try"), "2 of 3 first try");

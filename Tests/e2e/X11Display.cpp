@@ -47,7 +47,15 @@ bool run(const std::string& command)
 
 } // namespace
 
-X11Display::X11Display() : display_(XOpenDisplay(nullptr)) {}
+X11Display::X11Display()
+{
+    // Xvfb starts over when its last client leaves, as between two tests, and refuses
+    // connections meanwhile.
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while ((display_ = XOpenDisplay(nullptr)) == nullptr && std::getenv("DISPLAY") != nullptr &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+}
 
 X11Display::~X11Display()
 {

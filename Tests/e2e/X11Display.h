@@ -9,7 +9,8 @@ typedef struct _XDisplay Display;
 namespace e2e {
 
 // The test's own connection to the display the program runs on: finds the program's window,
-// reads its pixels and sends it what a window manager or the user would.
+// reads its pixels and sends it what a window manager or the user would. While it is open the
+// display stays up, so open it before starting the program.
 class X11Display {
 public:
     X11Display();

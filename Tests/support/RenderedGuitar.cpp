@@ -24,7 +24,7 @@ struct RenderedGuitar::Synth {
 
 std::filesystem::path RenderedGuitar::soundFontPath()
 {
-    return "/usr/share/sounds/sf2/default-GM.sf2";
+    return "/usr/share/sounds/sf2/TimGM6mb.sf2";
 }
 
 RenderedGuitar::RenderedGuitar(double sampleRate, int program, double gain)

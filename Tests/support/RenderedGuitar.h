@@ -11,8 +11,10 @@ namespace test {
 // than sine waves.
 //
 // What each render holds:
-// - SoundFont: /usr/share/sounds/sf2/default-GM.sf2 (Debian's timgm6mb-soundfont, TimGM6mb),
-//   bank 0, one of the General MIDI guitar programs below, on MIDI channel 0.
+// - SoundFont: /usr/share/sounds/sf2/TimGM6mb.sf2, the file of Debian's timgm6mb-soundfont
+//   (scripts/install-deps installs it), bank 0, one of the General MIDI guitar programs below,
+//   on MIDI channel 0. Named by its own path, not through default-GM.sf2: that link follows
+//   whichever General MIDI bank the machine prefers, and another bank's guitars sound different.
 // - Mono 32-bit float samples (the synthesizer's left channel), at the rate asked for.
 // - Reverb and chorus off; synth.gain kRealisticGain, which puts a velocity-100 pluck at
 //   roughly -11 to -6 dBFS peak depending on note and program, a realistic interface level.

@@ -111,7 +111,11 @@ void StateHook::onPainted(GObject* view, GAsyncResult* result, gpointer self)
     JSCValue* value =
         webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (error != nullptr) {
-        // Cancelled means the hook is gone: self must not be touched.
+        // Cancelled means the hook is gone: self must not be touched. Any other failure leaves the
+        // state file behind the page, which a test would read as a change that never came.
+        if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+            dom::Log().Message(dom::Log::LT_WARNING, "The state hook could not read the painted page: %s",
+                               error->message);
         g_error_free(error);
         return;
     }

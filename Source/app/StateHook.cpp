@@ -33,7 +33,8 @@ for (const root of roots) {
         const box = element.getBoundingClientRect();
         if (box.width > 0 && box.height > 0 && element.checkVisibility()) {
             boxes[element.id] = [Math.round(box.x), Math.round(box.y), Math.round(box.width), Math.round(box.height)];
-            texts[element.id] = element.textContent.trim().slice(0, 200);
+            // Cut by code points: a cut inside a surrogate pair would make the report unreadable.
+            texts[element.id] = Array.from(element.textContent.trim()).slice(0, 200).join('');
         }
     }
 }

@@ -709,6 +709,9 @@ protected:
         core = appCore.get();
     }
 
+    // The page lets go of the core's engine before the core goes.
+    void TearDown() override { manager.shutdown(); }
+
     static inline std::unique_ptr<test::JackServer> server;
     std::unique_ptr<AppCore> appCore;
 };

@@ -6,6 +6,7 @@
 #include "platform/FontFaces.h"
 #include "platform/OpenExternal.h"
 #include "platform/Paths.h"
+#include "settings/DetectionConfigFile.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -22,12 +23,12 @@ constexpr const char* kFontsFolder = "ui/fonts";
 
 Shell::Shell(core::AppCore& core)
     : core_(core), assets_(platform::programFolder() / "Resources", log_), window_(assets_, log_),
-      renderer_(log_),
-      views_(
-          &core, [this] { window_.requestQuit(); },
-          ui::ViewServices{platform::programFolder(),
-                           [](const std::string& target) { platform::openExternal(target); },
-                           app::kWebsiteUrl, app::kDonateUrl}),
+      renderer_(log_), views_(
+                           &core, [this] { window_.requestQuit(); },
+                           ui::ViewServices{platform::programFolder(),
+                                            [](const std::string& target) { platform::openExternal(target); },
+                                            app::kWebsiteUrl, app::kDonateUrl, core.detectionConfigFile,
+                                            settings::userDetectionConfigPath()}),
       schedule_(TickSchedule::Clock::now())
 {
 }

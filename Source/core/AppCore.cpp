@@ -40,10 +40,11 @@ AppCore::AppCore(const Places& places) : places_(places)
     synth = audio::loadReferenceSoundFont(places_.soundFont, startupMessages);
 
     std::vector<std::string> warnings;
-    const auto detectionFile = places_.programFolder / "detection.ini";
-    const detection::DetectionConfig detectionConfig = settings::readDetectionConfig(detectionFile, warnings);
+    detectionConfigFile = settings::activeDetectionConfigPath(places_.programFolder);
+    const detection::DetectionConfig detectionConfig =
+        settings::readDetectionConfig(detectionConfigFile, warnings);
     if (!warnings.empty()) {
-        startupMessages.push_back(ignoredEntriesMessage(detectionFile, warnings));
+        startupMessages.push_back(ignoredEntriesMessage(detectionConfigFile, warnings));
     }
 
     trainingEngine =

@@ -39,6 +39,8 @@ public:
 
     // The main window (a GtkWindow*), set by the shell once it exists.
     void* windowHandle = nullptr;
+    // The detection.ini that was read (the user's copy, else the shipped one); the About page shows it.
+    std::filesystem::path detectionConfigFile;
     // Texts for the user, collected while starting; the shell takes them once its first view is up.
     std::vector<std::string> startupMessages;
     // Every call into synth, from either thread, holds synthLock.

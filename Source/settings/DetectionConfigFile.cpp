@@ -2,6 +2,7 @@
 
 #include "files/IniFile.h"
 #include "files/NumberText.h"
+#include "platform/Paths.h"
 
 #include <cmath>
 #include <limits>
@@ -119,6 +120,19 @@ void readFloat(const files::IniFile& ini, std::string_view path, double lowest, 
 }
 
 } // namespace
+
+std::filesystem::path userDetectionConfigPath()
+{
+    return platform::settingsFolder() / "detection.ini";
+}
+
+std::filesystem::path activeDetectionConfigPath(const std::filesystem::path& programFolder)
+{
+    const auto user = userDetectionConfigPath();
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(user, error);
+    return std::filesystem::exists(status) ? user : programFolder / "detection.ini";
+}
 
 detection::DetectionConfig readDetectionConfig(const std::filesystem::path& path,
                                                std::vector<std::string>& warnings)

@@ -8,6 +8,14 @@
 
 namespace settings {
 
+// The detection.ini the user may edit: in the settings folder, since the program's folder of an
+// installed copy cannot be written.
+std::filesystem::path userDetectionConfigPath();
+
+// The detection.ini that is read: the user's copy when anything stands at its path (so an
+// unreadable one is reported rather than passed over), else the one shipped beside the program.
+std::filesystem::path activeDetectionConfigPath(const std::filesystem::path& programFolder);
+
 // Reads the file at path over the defaults. A missing file or key keeps the default silently;
 // an unreadable file or a bad value keeps the default and appends a text for the user to warnings.
 detection::DetectionConfig readDetectionConfig(const std::filesystem::path& path,

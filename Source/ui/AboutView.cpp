@@ -12,7 +12,11 @@ AboutView::AboutView(Navigator& navigator, ViewServices services)
     : View(ViewKind::Page, "about", "ui/about.rml"), navigator_(navigator), services_(std::move(services)),
       appName_(app::kProductName), version_(app::kVersion), websiteUrl_(services_.websiteUrl),
       donateUrl_(services_.donateUrl), hasWebsite_(!websiteUrl_.empty()), hasDonate_(!donateUrl_.empty()),
-      copyright_("Copyright \u00a9 2026 The Fretquill developers"), detectionFile_("detection.ini")
+      copyright_("Copyright \u00a9 2026 The Fretquill developers"),
+      detectionFile_(services_.detectionFile.empty() ? "detection.ini" : services_.detectionFile.string()),
+      userDetectionFile_(services_.userDetectionFile.string()),
+      detectionFileIsUsers_(!services_.userDetectionFile.empty() &&
+                            services_.detectionFile == services_.userDetectionFile)
 {
 }
 
@@ -25,6 +29,8 @@ void AboutView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("has_donate", &hasDonate_);
     constructor.Bind("copyright", &copyright_);
     constructor.Bind("detection_file", &detectionFile_);
+    constructor.Bind("user_detection_file", &userDetectionFile_);
+    constructor.Bind("detection_file_is_users", &detectionFileIsUsers_);
     constructor.BindEventCallback("back", callback([this] { navigator_.back(); }));
     constructor.BindEventCallback("open_website", callback([this] { openExternal(websiteUrl_); }));
     constructor.BindEventCallback("open_donate", callback([this] { openExternal(donateUrl_); }));

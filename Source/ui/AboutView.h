@@ -33,6 +33,8 @@ private:
     bool hasDonate_ = false;
     std::string copyright_;
     std::string detectionFile_;
+    std::string userDetectionFile_;
+    bool detectionFileIsUsers_ = false;
 };
 
 } // namespace ui

@@ -25,6 +25,9 @@ struct ViewServices {
     // What the About page links to; an empty address hides its link.
     std::string websiteUrl{};
     std::string donateUrl{};
+    // The detection.ini that was read, and where the user's own copy goes.
+    std::filesystem::path detectionFile{};
+    std::filesystem::path userDetectionFile{};
 };
 
 // Builds the view for an identifier, or null for one it does not know.

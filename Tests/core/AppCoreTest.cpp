@@ -115,3 +115,21 @@ TEST(AppCore, StoredDevicesThatCannotBeOpenedFallBackToTheDefaultsWithoutAMessag
         EXPECT_EQ(core.audioEngine->currentDevices().outputDevice, "system");
     }
 }
+
+TEST(AppCore, ReadsTheUsersDetectionIniInsteadOfTheShippedOne)
+{
+    test::isolateFromJack();
+    Sandbox sandbox;
+    sandbox.writeDetectionIni("[Session]\nNotesPerSession = 7\n");
+    const fs::path user = sandbox.root / "config" / "Fretquill" / "detection.ini";
+    fs::create_directories(user.parent_path());
+    std::ofstream(user) << "[Session]\nNotesPerSession = 9\n[OnsetDetection]\nOverlapDenominator = x\n";
+
+    AppCore core(sandbox.places);
+    EXPECT_EQ(core.detectionConfigFile, user);
+    EXPECT_EQ(core.trainingEngine->notesPerSession(), 9);
+    ASSERT_GE(core.startupMessages.size(), 2u);
+    EXPECT_EQ(core.startupMessages[1].rfind("Some entries in " + user.generic_string() + " were ignored:", 0),
+              0u)
+        << core.startupMessages[1];
+}

@@ -1,5 +1,6 @@
 #include "settings/DetectionConfigFile.h"
 
+#include "support/ScopedEnv.h"
 #include "support/TestPaths.h"
 
 #include <fstream>
@@ -176,6 +177,60 @@ TEST_F(DetectionConfigTest, RandomBytesNeverGiveAnOutOfRangeValue)
         EXPECT_LE(warnings.size(), 8u);
         warnings.clear();
     }
+}
+
+// The user's copy in the settings folder wins over the shipped file whenever anything stands at its
+// path, so that a copy the user cannot read is reported instead of silently passed over.
+TEST(ActiveDetectionConfig, TheUsersCopyIsReadWhenPresentElseTheShippedOne)
+{
+    const auto root = test::makeTempDir("active-detection-config");
+    const test::ScopedEnv config("XDG_CONFIG_HOME", (root / "config").string());
+    const auto program = root / "program";
+    std::filesystem::create_directories(program);
+    std::ofstream(program / "detection.ini") << "[Session]\nNotesPerSession = 7\n";
+    const auto user = root / "config" / "Fretquill" / "detection.ini";
+    EXPECT_EQ(userDetectionConfigPath(), user);
+
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool usersCopy;
+        std::int32_t notesPerSession;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"absent", [] {}, false, 7, {}},
+        {"present and valid",
+         [&] {
+             std::filesystem::create_directories(user.parent_path());
+             std::ofstream(user) << "[Session]\nNotesPerSession = 9\n";
+         },
+         true,
+         9,
+         {}},
+        {"present with warnings",
+         [&] { std::ofstream(user) << "[Session]\nNotesPerSession = 0\n"; },
+         true,
+         20,
+         {"/Session/NotesPerSession = 0 is out of range [1, 1000], using the default"}},
+        {"unreadable",
+         [&] {
+             std::filesystem::remove(user);
+             std::filesystem::create_directory(user);
+         },
+         true,
+         20,
+         {"The file could not be read, using the defaults"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const auto active = activeDetectionConfigPath(program);
+        EXPECT_EQ(active, c.usersCopy ? user : program / "detection.ini");
+        std::vector<std::string> warnings;
+        EXPECT_EQ(readDetectionConfig(active, warnings).notesPerSession, c.notesPerSession);
+        EXPECT_EQ(warnings, c.warnings);
+    }
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -113,6 +113,40 @@ TEST(AboutViewAddresses, AnEmptyAddressHidesItsLinksAndOpensNothing)
     }
 }
 
+// The page names the detection.ini that was read by its full path; while that is the shipped one it
+// says where the user's own copy goes, since an installed program's folder cannot be written.
+TEST(AboutViewDetectionFile, NamesTheFileThatWasReadAndWhereTheUsersCopyGoes)
+{
+    const std::filesystem::path shipped = "/usr/lib/fretquill/detection.ini";
+    const std::filesystem::path user = "/home/player/.config/Fretquill/detection.ini";
+    const struct {
+        std::filesystem::path active;
+        bool copyHint;
+    } cases[] = {
+        {shipped, true},
+        {user, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.active);
+        test::ViewHarness harness;
+        ui::ViewServices services{harness.root, nullptr};
+        services.detectionFile = c.active;
+        services.userDetectionFile = user;
+        ui::ViewManager manager{nullptr, [] {}, services};
+        manager.setContext(&harness.context);
+        manager.navigate(ViewId::About, {});
+        manager.processPending();
+        EXPECT_EQ(harness.pageText("ui/about.rml", "detection-file"), c.active.string());
+        EXPECT_EQ(harness.pageText("ui/about.rml", "user-detection-file"), user.string());
+        harness.context.Update();
+        dom::ElementDocument* document = manager.currentPage()->document();
+        EXPECT_EQ(document->GetElementById("detection-copy-hint")->IsVisible(), c.copyHint);
+        EXPECT_EQ(document->GetElementById("detection-edit-hint")->IsVisible(), !c.copyHint);
+        EXPECT_THAT(harness.problems(), IsEmpty());
+        manager.shutdown();
+    }
+}
+
 TEST_F(AboutViewTest, LicenceAndNoticesOpenByteForByteInMonospace)
 {
     const std::string licence = "MIT License\r\n\r\nCopyright <2026> & \"friends\"\r\n";

@@ -429,16 +429,17 @@ void TrainingView::onFinished(std::int32_t firstTryCorrect, std::int32_t answere
 
 void TrainingView::onTick()
 {
-    updateMeter();
-    updateSignal();
+    const bool inputOpen = streamOpen();
+    updateMeter(inputOpen);
+    updateSignal(inputOpen);
     expireFeedback();
 }
 
-void TrainingView::updateMeter()
+void TrainingView::updateMeter(bool inputOpen)
 {
     const training::TrainingEngine* e = engine();
     // A stream that died leaves its last peaks in the history: without a stream nothing is heard.
-    recentLevels_ = e != nullptr && streamOpen() ? e->latestPeaks(recentLevelCount) : std::vector<float>{};
+    recentLevels_ = e != nullptr && inputOpen ? e->latestPeaks(recentLevelCount) : std::vector<float>{};
     const double peak = std::clamp(static_cast<double>(largest(recentLevels_)), 0.0, 1.0);
     // std::lround rounds halves away from zero, so a peak of 1/256 already lights one segment.
     const auto level = static_cast<std::int32_t>(
@@ -449,10 +450,9 @@ void TrainingView::updateMeter()
     }
 }
 
-void TrainingView::updateSignal()
+void TrainingView::updateSignal(bool inputOpen)
 {
     const training::TrainingEngine* e = engine();
-    const bool ready = streamOpen();
     const Clock::time_point now = now_();
     bool value = false;
     if (!running_ || e == nullptr) {
@@ -468,8 +468,8 @@ void TrainingView::updateSignal()
     } else {
         value = now - noSignalSince_ >= noSignalWait;
     }
-    if (ready != audioReady_ || value != noSignal_) {
-        audioReady_ = ready;
+    if (inputOpen != audioReady_ || value != noSignal_) {
+        audioReady_ = inputOpen;
         noSignal_ = value;
         dirty("audio_ready");
         dirty("no_signal");

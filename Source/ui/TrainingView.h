@@ -76,9 +76,9 @@ private:
     void onCorrect();
     void onFinished(std::int32_t firstTryCorrect, std::int32_t answered);
 
-    // Per-tick work: each marks only what changed.
-    void updateMeter();
-    void updateSignal();
+    // Per-tick work: each marks only what changed. inputOpen is asked once per tick.
+    void updateMeter(bool inputOpen);
+    void updateSignal(bool inputOpen);
     void expireFeedback();
 
     void dirty(const char* name);

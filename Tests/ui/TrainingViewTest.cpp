@@ -606,22 +606,20 @@ TEST_F(TrainingSignalTest, MeterShowsTheLoudestOfTheLastSixBlocksOnEightSegments
 TEST_F(TrainingSignalTest, MeterShowsNoLevelWithoutAnOpenStreamOnTheSetupPageAndInADrill)
 {
     open();
-    hear(1.0f);
-    tick(50ms);
-    EXPECT_EQ(number("meter_level"), 8);
-    inputOpen = false;
-    tick(50ms);
-    EXPECT_EQ(number("meter_level"), 0);
-
-    inputOpen = true;
-    click("start");
-    ASSERT_TRUE(engine().running());
-    hear(1.0f);
-    tick(50ms);
-    EXPECT_EQ(number("meter_level"), 8);
-    inputOpen = false;
-    tick(50ms);
-    EXPECT_EQ(number("meter_level"), 0);
+    for (const bool inDrill : {false, true}) {
+        SCOPED_TRACE(inDrill ? "in a drill" : "on the setup page");
+        inputOpen = true;
+        if (inDrill) {
+            click("start");
+            ASSERT_TRUE(engine().running());
+        }
+        hear(1.0f);
+        tick(50ms);
+        EXPECT_EQ(number("meter_level"), 8);
+        inputOpen = false;
+        tick(50ms);
+        EXPECT_EQ(number("meter_level"), 0);
+    }
 }
 
 TEST_F(TrainingSignalTest, UnchangedTicksMarkNothingDirty)

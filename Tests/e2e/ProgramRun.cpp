@@ -41,6 +41,8 @@ ProgramRun::ProgramRun(const std::filesystem::path& folder,
         if (equals != std::string::npos)
             variables[text.substr(0, equals)] = text.substr(equals + 1);
     }
+    // A state left by an earlier run in the same folder is not this run's.
+    std::filesystem::remove(stateFile_);
     variables["FRETQUILL_STATE_FILE"] = stateFile_.string();
     // In a sanitizer build, LeakSanitizer's stop-the-world now and then crashes at the program's
     // exit, while WebKit's and GLib's threads still wind down. Memory errors stay fatal; leaks

@@ -21,6 +21,8 @@ bool showing(const nlohmann::json& state, const std::string& document);
 bool visible(const nlohmann::json& state, const std::string& id);
 std::string text(const nlohmann::json& state, const std::string& id);
 std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id);
+// The drill's target as the page shows it ("C", "♯", "4") turned back into a MIDI note.
+int targetNote(const nlohmann::json& state);
 
 // A private JACK server, Fretquill started from a copy of its folder on that server with a
 // three-note session and its own settings folder, and a JACK client playing rendered guitar

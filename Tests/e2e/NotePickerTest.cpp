@@ -8,21 +8,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using e2e::showing;
+using e2e::targetNote;
 using e2e::text;
 using e2e::visible;
 
 constexpr auto kJudgeTimeout = 15s;
 constexpr auto kPageTimeout = 10s;
 const std::string kMajorDegrees = "101011010101";
-
-// The target as the page shows it ("C", "♯", "4") turned back into a MIDI note.
-int targetNote(const nlohmann::json& state)
-{
-    static const std::string letters = "C D EF G A B";
-    const int octave = std::stoi(text(state, "note-octave"));
-    return static_cast<int>(letters.find(text(state, "note-letter"))) +
-           (text(state, "note-accidental").empty() ? 0 : 1) + (octave + 1) * 12;
-}
 
 // The note picker opened from the training page, and the fretboard reference page, driven with
 // the mouse and the keyboard in the real window.

@@ -5,22 +5,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::targetNote;
 using e2e::text;
 using e2e::visible;
 
 constexpr auto kJudgeTimeout = 15s;
 constexpr int kE2 = 40;
 constexpr int kA2 = 45;
-
-// The target as the page shows it ("C", "♯", "4") turned back into a MIDI note.
-int targetNote(const nlohmann::json& state)
-{
-    static const std::string letters = "C D EF G A B";
-    const std::string letter = text(state, "note-letter");
-    const bool sharp = !text(state, "note-accidental").empty();
-    const int octave = std::stoi(text(state, "note-octave"));
-    return static_cast<int>(letters.find(letter)) + (sharp ? 1 : 0) + (octave + 1) * 12;
-}
 
 // Fretboard mode without reference notes, on the open A and low E strings.
 class TrainingDrill : public e2e::AppSession {

@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -500,6 +501,16 @@ TEST_F(NotePickerViewTest, ChooseNotesOnTheTrainingPageTakesThePickersChoice)
     manager.processPending();
     EXPECT_EQ(training("selection-title"), "A Major (Ionian)");
     EXPECT_EQ(training("selection-details"), "All strings \u00B7 Fret 5");
+    // The preview shows the four notes of A major at fret 5: A, E, D and A again.
+    const std::function<int(const dom::Element*)> insideDots = [&](const dom::Element* element) {
+        int dots = element->IsClassSet("mb-dot") && !element->IsClassSet("hidden") &&
+                   !element->IsClassSet("outside");
+        for (int i = 0; i < element->GetNumChildren(); ++i) {
+            dots += insideDots(element->GetChild(i));
+        }
+        return dots;
+    };
+    EXPECT_EQ(insideDots(manager.currentPage()->document()->GetElementById("mini-setup")), 4);
 }
 
 TEST_F(NotePickerViewTest, ReferenceShowsTheWholeNeckAndSavesEveryEdit)

@@ -32,11 +32,18 @@ protected:
     }
 
     // Focuses a select box through its label (a click on the box itself opens its popup) and
-    // types the first letters of an option, which chooses it; waits for the new subtitle.
+    // types the first letters of an option, which chooses it; waits for the new subtitle. The
+    // label is a thin strip right above the box, and the boxes the page reported may be those of
+    // the dialog's short slide-in: the click goes near the label's top, after the slide.
     void typeInto(e2e::ProgramRun& program, const std::string& label, const std::string& keys,
                   const std::string& wanted)
     {
-        click(program, label);
+        const auto state =
+            program.waitForState([&](const nlohmann::json& s) { return visible(s, label); }, 5s);
+        ASSERT_TRUE(visible(state, label)) << label;
+        std::this_thread::sleep_for(300ms);
+        const auto& box = state["elements"][label];
+        ASSERT_TRUE(e2e::clickAt(window, box[0].get<int>() + box[2].get<int>() / 2, box[1].get<int>() + 4));
         ASSERT_TRUE(e2e::pressKey(window, keys));
         waitForText(program, "subtitle", wanted);
     }

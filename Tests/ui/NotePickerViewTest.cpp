@@ -596,4 +596,21 @@ TEST_F(NotePickerViewTest, WheelScrollsTheFretsTheSameDistanceAtEveryScale)
     EXPECT_FLOAT_EQ(byId("fb-scroll")->GetScrollLeft(), 0.0f);
 }
 
+// The program's own factory: "Choose notes" opens a dialog (it did nothing before).
+TEST(NotePickerFactory, ThePickerIsADialogOfTheProgram)
+{
+    test::ViewHarness harness;
+    ui::ViewManager manager{nullptr, [] {}, {harness.root, {}}};
+    manager.setContext(&harness.context);
+    manager.navigate(ViewId::Start, {});
+    manager.openDialog(ViewId::NotePicker, {}, {});
+    manager.processPending();
+
+    EXPECT_THAT(harness.problems(), IsEmpty());
+    ASSERT_EQ(manager.dialogs().size(), 1u);
+    EXPECT_EQ(manager.dialogs().front().view->kind(), ui::ViewKind::Dialog);
+    EXPECT_TRUE(manager.dialogs().front().view->document()->IsModal());
+    manager.shutdown();
+}
+
 } // namespace

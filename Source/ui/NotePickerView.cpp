@@ -88,13 +88,7 @@ void NotePickerView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("is_chromatic_scale", &isChromaticScale_);
     constructor.Bind("has_notes", &hasNotes_);
 
-    constructor.BindEventCallback("ok", callback([this] {
-                                      Result result;
-                                      result.status = Result::Status::Accepted;
-                                      result.values["selection"] =
-                                          dom::Variant(static_cast<void*>(&selection_));
-                                      navigator_.closeDialog(std::move(result));
-                                  }));
+    constructor.BindEventCallback("ok", callback([this] { accept(); }));
     constructor.BindEventCallback("cancel", callback([this] { navigator_.closeDialog({}); }));
     constructor.BindEventCallback("back", callback([this] { navigator_.back(); }));
     constructor.BindEventCallback("set_labels",
@@ -107,20 +101,35 @@ void NotePickerView::bindModel(dom::DataModelConstructor& constructor)
                                       selection_.strings.fill(true);
                                       edited();
                                   }));
-    constructor.BindEventCallback("clear_positions", callback([this] {
-                                      selection_.strings.fill(false);
-                                      selection_.fretFrom = selection_.fretTo = selection_.fretAnchor = 0;
-                                      edited();
-                                  }));
+    constructor.BindEventCallback("clear_positions", callback([this] { clearPositions(); }));
     constructor.BindEventCallback("reset_degrees", callback([this] {
                                       selection_.resetDegrees();
                                       edited();
                                   }));
-    constructor.BindEventCallback("clear_degrees", callback([this] {
-                                      selection_.degrees.fill(false);
-                                      selection_.preset = std::string(theory::NoteSelection::presetCustom);
-                                      edited();
-                                  }));
+    constructor.BindEventCallback("clear_degrees", callback([this] { clearDegrees(); }));
+}
+
+// The opener copies the selection in its result callback; the view outlives the dialog.
+void NotePickerView::accept()
+{
+    Result result;
+    result.status = Result::Status::Accepted;
+    result.values["selection"] = dom::Variant(static_cast<void*>(&selection_));
+    navigator_.closeDialog(std::move(result));
+}
+
+void NotePickerView::clearPositions()
+{
+    selection_.strings.fill(false);
+    selection_.fretFrom = selection_.fretTo = selection_.fretAnchor = theory::lowestFret;
+    edited();
+}
+
+void NotePickerView::clearDegrees()
+{
+    selection_.degrees.fill(false);
+    selection_.preset = std::string(theory::NoteSelection::presetCustom);
+    edited();
 }
 
 void NotePickerView::setLabels(const dom::VariantList& arguments)

@@ -48,6 +48,9 @@ private:
 
     // Every edit ends here: the page follows the selection, which reference mode saves.
     void edited();
+    void accept();
+    void clearPositions();
+    void clearDegrees();
     void setLabels(const dom::VariantList& arguments);
     void setType(const dom::VariantList& arguments);
     void onBoardClick(dom::Event& event);

@@ -47,12 +47,14 @@ bool run(const std::string& command)
 
 } // namespace
 
-X11Display::X11Display()
+X11Display::X11Display(const std::string& name)
 {
     // Xvfb starts over when its last client leaves, as between two tests, and refuses
     // connections meanwhile.
+    const char* display = name.empty() ? nullptr : name.c_str();
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while ((display_ = XOpenDisplay(nullptr)) == nullptr && std::getenv("DISPLAY") != nullptr &&
+    while ((display_ = XOpenDisplay(display)) == nullptr &&
+           (display != nullptr || std::getenv("DISPLAY") != nullptr) &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
 }
@@ -120,6 +122,83 @@ void X11Display::sendDeleteWindow(unsigned long window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, window, False, NoEventMask, &event);
     XFlush(display_);
+}
+
+void X11Display::resizeWindow(unsigned long window, int width, int height)
+{
+    XResizeWindow(display_, window, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    XFlush(display_);
+}
+
+std::pair<int, int> X11Display::windowSize(unsigned long window)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, window, &attributes) == 0)
+        return {0, 0};
+    return {attributes.width, attributes.height};
+}
+
+std::vector<std::string> X11Display::windowStates(unsigned long window)
+{
+    std::vector<std::string> names;
+    const Atom property = XInternAtom(display_, "_NET_WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) != Success ||
+        data == nullptr)
+        return names;
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+        char* name = XGetAtomName(display_, atoms[i]);
+        if (name != nullptr) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    }
+    XFree(data);
+    return names;
+}
+
+std::string X11Display::windowClass(unsigned long window)
+{
+    XClassHint hint{};
+    if (XGetClassHint(display_, window, &hint) == 0)
+        return {};
+    std::string name = hint.res_class != nullptr ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
+}
+
+std::vector<int> X11Display::iconWidths(unsigned long window)
+{
+    // _NET_WM_ICON: width, height, then width x height pixels, for each icon in turn.
+    std::vector<int> widths;
+    const Atom property = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, property, 0, 1 << 24, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) != Success ||
+        data == nullptr)
+        return widths;
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i + 2 <= count;) {
+        const unsigned long width = values[i];
+        const unsigned long pixels = width * values[i + 1];
+        if (width == 0 || i + 2 + pixels > count)
+            break;
+        widths.push_back(static_cast<int>(width));
+        i += 2 + pixels;
+    }
+    XFree(data);
+    return widths;
 }
 
 bool clickAt(unsigned long window, int x, int y)

@@ -13,25 +13,34 @@ namespace {
 
 using namespace std::chrono_literals;
 
-pid_t windowPid(Display* display, Window window)
+// The 32-bit items of a window property (each in an unsigned long, as Xlib hands them out).
+std::vector<unsigned long> propertyItems(Display* display, Window window, const char* name, Atom type)
 {
-    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    std::vector<unsigned long> items;
+    const Atom property = XInternAtom(display, name, True);
     if (property == None)
-        return 0;
-    Atom type = None;
+        return items;
+    Atom actualType = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    pid_t pid = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+    if (XGetWindowProperty(display, window, property, 0, 1 << 24, False, type, &actualType, &format, &count,
                            &after, &data) == Success &&
         data != nullptr) {
-        if (count == 1 && format == 32)
-            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        if (format == 32) {
+            const auto* values = reinterpret_cast<const unsigned long*>(data);
+            items.assign(values, values + count);
+        }
         XFree(data);
     }
-    return pid;
+    return items;
+}
+
+pid_t windowPid(Display* display, Window window)
+{
+    const auto items = propertyItems(display, window, "_NET_WM_PID", XA_CARDINAL);
+    return items.size() == 1 ? static_cast<pid_t>(items[0]) : 0;
 }
 
 bool isViewable(Display* display, Window window)
@@ -141,25 +150,13 @@ std::pair<int, int> X11Display::windowSize(unsigned long window)
 std::vector<std::string> X11Display::windowStates(unsigned long window)
 {
     std::vector<std::string> names;
-    const Atom property = XInternAtom(display_, "_NET_WM_STATE", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window, property, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                           &data) != Success ||
-        data == nullptr)
-        return names;
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < count; ++i) {
-        char* name = XGetAtomName(display_, atoms[i]);
+    for (const unsigned long atom : propertyItems(display_, window, "_NET_WM_STATE", XA_ATOM)) {
+        char* name = XGetAtomName(display_, atom);
         if (name != nullptr) {
             names.emplace_back(name);
             XFree(name);
         }
     }
-    XFree(data);
     return names;
 }
 
@@ -178,26 +175,15 @@ std::vector<int> X11Display::iconWidths(unsigned long window)
 {
     // _NET_WM_ICON: width, height, then width x height pixels, for each icon in turn.
     std::vector<int> widths;
-    const Atom property = XInternAtom(display_, "_NET_WM_ICON", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window, property, 0, 1 << 24, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) != Success ||
-        data == nullptr)
-        return widths;
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    for (unsigned long i = 0; i + 2 <= count;) {
+    const auto values = propertyItems(display_, window, "_NET_WM_ICON", XA_CARDINAL);
+    for (std::size_t i = 0; i + 2 <= values.size();) {
         const unsigned long width = values[i];
         const unsigned long pixels = width * values[i + 1];
-        if (width == 0 || i + 2 + pixels > count)
+        if (width == 0 || i + 2 + pixels > values.size())
             break;
         widths.push_back(static_cast<int>(width));
         i += 2 + pixels;
     }
-    XFree(data);
     return widths;
 }
 

@@ -1,12 +1,10 @@
 #include "settings/WindowSettings.h"
 
+#include "SettingsFolderTest.h"
 #include "settings/AppSettings.h"
-#include "support/ScopedEnv.h"
-#include "support/TestPaths.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 using platform::WindowPlacement;
 using platform::WindowSize;
@@ -14,28 +12,7 @@ using namespace settings;
 
 namespace {
 
-class WindowSettingsTest : public ::testing::Test {
-protected:
-    void TearDown() override { std::filesystem::remove_all(home); }
-
-    void writeFile(const std::string& bytes)
-    {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-
-    std::string fileBytes() const
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-
-    std::filesystem::path home = test::makeTempDir("window-settings");
-    test::ScopedEnv configHome{"XDG_CONFIG_HOME", home.string()};
-    std::filesystem::path file = home / "Fretquill" / "settings.ini";
-};
+using WindowSettingsTest = SettingsFolderTest;
 
 TEST_F(WindowSettingsTest, ReadsTheSizeAndStateAndFallsBackOnBadValues)
 {

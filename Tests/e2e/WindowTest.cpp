@@ -106,4 +106,19 @@ TEST_F(SmallScreen, TheWindowFitsTheScreenAndKeepsItsSizeAndMaximisedStateAcross
     EXPECT_EQ(remembered(), (platform::WindowPlacement{platform::WindowSize{1000, 650}, true}));
 }
 
+// A window manager's panels (here 64 pixels on the left, 30 at the top) leave a smaller work area
+// than the screen: the window fits that.
+TEST_F(SmallScreen, TheWindowFitsTheWorkAreaTheWindowManagerLeaves)
+{
+    ASSERT_FALSE(screen.name().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(display.open());
+    display.announceWorkArea(64, 30, 1216, 690);
+    e2e::ProgramRun program(folder, environment);
+    const auto window = start(program);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(display.windowSize(window), (Size{1216, 690}));
+    display.sendDeleteWindow(window);
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
 } // namespace

@@ -133,6 +133,23 @@ void X11Display::sendDeleteWindow(unsigned long window)
     XFlush(display_);
 }
 
+void X11Display::announceWorkArea(int x, int y, int width, int height)
+{
+    const Window root = DefaultRootWindow(display_);
+    const Window check = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+    auto setItems = [this](Window window, const char* name, Atom type, std::vector<long> items) {
+        XChangeProperty(display_, window, XInternAtom(display_, name, False), type, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+    };
+    setItems(check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, {static_cast<long>(check)});
+    setItems(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, {static_cast<long>(check)});
+    setItems(root, "_NET_SUPPORTED", XA_ATOM,
+             {static_cast<long>(XInternAtom(display_, "_NET_WORKAREA", False))});
+    setItems(root, "_NET_CURRENT_DESKTOP", XA_CARDINAL, {0});
+    setItems(root, "_NET_WORKAREA", XA_CARDINAL, {x, y, width, height});
+    XSync(display_, False);
+}
+
 void X11Display::resizeWindow(unsigned long window, int width, int height)
 {
     XResizeWindow(display_, window, static_cast<unsigned int>(width), static_cast<unsigned int>(height));

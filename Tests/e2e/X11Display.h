@@ -29,6 +29,9 @@ public:
     std::size_t distinctColours(unsigned long window);
     // What a window manager sends when the user closes the window.
     void sendDeleteWindow(unsigned long window);
+    // What a window manager announces about the space left by its panels (_NET_WORKAREA, and the
+    // check window that says a manager supporting it runs); for as long as this connection lasts.
+    void announceWorkArea(int x, int y, int width, int height);
     // What the user does by dragging the window's border.
     void resizeWindow(unsigned long window, int width, int height);
 

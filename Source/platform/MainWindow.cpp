@@ -5,8 +5,11 @@
 #include "platform/AssetFileInterface.h"
 #include "platform/HostPage.h"
 
-#include <csignal>
+#ifdef GDK_WINDOWING_X11
 #include <gdk/x11/gdkx.h>
+#endif
+
+#include <csignal>
 #include <glib-unix.h>
 #include <utility>
 
@@ -45,24 +48,20 @@ void finishWith(WebKitURISchemeRequest* request, GBytes* bytes, const std::strin
 }
 
 // The area a window may take on the monitor it will most likely open on. GTK 4 has no general
-// work-area query; on X11 the window manager's work area (_NET_WORKAREA) leaves out panels and
-// docks, elsewhere the monitor's whole geometry is the best there is.
+// work-area query; on X11 the window manager's work area (_NET_WORKAREA) of the primary monitor
+// leaves out panels and docks, elsewhere the first monitor's whole geometry is the best there is.
 std::optional<WindowSize> workArea(GdkDisplay* display)
 {
+    auto* first = static_cast<GdkMonitor*>(g_list_model_get_item(gdk_display_get_monitors(display), 0));
+    if (first == nullptr)
+        return std::nullopt;
     GdkRectangle area{};
-    if (GDK_IS_X11_DISPLAY(display)) {
-        GdkMonitor* monitor = gdk_x11_display_get_primary_monitor(display);
-        if (monitor == nullptr)
-            return std::nullopt;
-        gdk_x11_monitor_get_workarea(monitor, &area);
-    } else {
-        GListModel* monitors = gdk_display_get_monitors(display);
-        auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0));
-        if (monitor == nullptr)
-            return std::nullopt;
-        gdk_monitor_get_geometry(monitor, &area);
-        g_object_unref(monitor);
-    }
+    gdk_monitor_get_geometry(first, &area);
+    g_object_unref(first);
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(display))
+        gdk_x11_monitor_get_workarea(gdk_x11_display_get_primary_monitor(display), &area);
+#endif
     if (area.width <= 0 || area.height <= 0)
         return std::nullopt;
     return WindowSize{area.width, area.height};

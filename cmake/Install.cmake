@@ -4,8 +4,9 @@
 #                                 Resources/ and detection.ini beside itself through /proc/self/exe
 #   bin/fretquill, bin/fretquill-detect
 #                                 relative symlinks into it, so both run from PATH
-#   share/applications, share/icons/hicolor, share/metainfo, share/man/man1
-#                                 the menu entry, icons, AppStream data and the tool's manual page
+#   share/applications, share/icons/hicolor, share/metainfo, share/man/man1, share/doc/fretquill
+#                                 the menu entry, icons, AppStream data, the tool's manual page and
+#                                 the licence terms
 include(GNUInstallDirs)
 
 set(FRETQUILL_INSTALL_DIR lib/fretquill CACHE STRING "The program folder, relative to the install prefix")
@@ -22,6 +23,16 @@ set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${packaging_dir}/fretquill.desktop.in ${packaging_out}/${FRETQUILL_APP_ID}.desktop @ONLY)
 configure_file(${packaging_dir}/fretquill.metainfo.xml.in ${packaging_out}/${FRETQUILL_APP_ID}.metainfo.xml @ONLY)
 configure_file(${packaging_dir}/fretquill-detect.1.in ${packaging_out}/fretquill-detect.1 @ONLY)
+
+# Debian's place for the licence terms of everything the package ships: ours, then the notices
+# for the libraries, fonts and SoundFont.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE.txt
+             ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE.txt license_text)
+file(READ ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt notices_text)
+# Written as it is (no @ substitution: the notices hold e-mail addresses), and only when changed.
+file(WRITE ${packaging_out}/copyright.new "Fretquill\n\n${license_text}\n\n${notices_text}")
+file(COPY_FILE ${packaging_out}/copyright.new ${packaging_out}/copyright ONLY_IF_DIFFERENT)
 
 # The icons live in the program folder too, so the window finds its icon in a build or in a copy
 # outside the system's icon theme paths; the install copies the same tree into share/icons.
@@ -70,6 +81,7 @@ install(FILES ${packaging_out}/${FRETQUILL_APP_ID}.desktop DESTINATION ${CMAKE_I
 install(FILES ${packaging_out}/${FRETQUILL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${icon_root} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${packaging_out}/fretquill-detect.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${packaging_out}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fretquill)
 
 # The Debian package (scripts/package): dependencies of the linked libraries from dpkg-shlibdeps,
 # plus what the program opens at run time without linking it: a General MIDI SoundFont for the

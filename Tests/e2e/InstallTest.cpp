@@ -84,6 +84,7 @@ TEST_F(Install, IntoAPrefixGivesTheProgramFolderLinksAndDesktopFilesThatValidate
         "share/applications/" + kAppId + ".desktop",
         "share/metainfo/" + kAppId + ".metainfo.xml",
         "share/man/man1/fretquill-detect.1.gz",
+        "share/doc/fretquill/copyright",
         "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
     };
     for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {

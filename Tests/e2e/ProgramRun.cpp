@@ -63,6 +63,9 @@ ProgramRun::ProgramRun(const std::filesystem::path& folder,
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
+    // A state left by an earlier run in the same folder would pass for this run's.
+    std::error_code error;
+    std::filesystem::remove(stateFile_, error);
     const std::string path = (program.empty() ? folder / "Fretquill" : program).string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)

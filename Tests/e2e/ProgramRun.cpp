@@ -31,7 +31,8 @@ std::filesystem::path copyProgramFolder(const std::string& name)
 }
 
 ProgramRun::ProgramRun(const std::filesystem::path& folder,
-                       const std::map<std::string, std::string>& environment)
+                       const std::map<std::string, std::string>& environment,
+                       const std::filesystem::path& program)
     : stateFile_(folder / "state.json")
 {
     std::map<std::string, std::string> variables;
@@ -62,9 +63,12 @@ ProgramRun::ProgramRun(const std::filesystem::path& folder,
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    const std::string program = (folder / "Fretquill").string();
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+    // A state left by an earlier run in the same folder would pass for this run's.
+    std::error_code error;
+    std::filesystem::remove(stateFile_, error);
+    const std::string path = (program.empty() ? folder / "Fretquill" : program).string();
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
         pid_ = -1;
 }
 

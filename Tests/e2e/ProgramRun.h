@@ -18,9 +18,12 @@ std::filesystem::path copyProgramFolder(const std::string& name);
 // in that folder. Killed (with its web processes gone with it) if still running at the end.
 class ProgramRun {
 public:
-    // Variables in environment replace the inherited ones; an empty value removes one.
+    // Variables in environment replace the inherited ones; an empty value removes one. The
+    // program is folder/Fretquill unless another one is named (an installed copy, say); the
+    // state file and the settings folder are in folder either way.
     ProgramRun(const std::filesystem::path& folder,
-               const std::map<std::string, std::string>& environment = {});
+               const std::map<std::string, std::string>& environment = {},
+               const std::filesystem::path& program = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

@@ -1,5 +1,6 @@
 #include "settings/AppSettings.h"
 
+#include "SettingsFolderTest.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScopedEnv.h"
 #include "support/TestPaths.h"
@@ -17,24 +18,8 @@ using namespace training;
 
 namespace {
 
-class AppSettingsTest : public ::testing::Test {
+class AppSettingsTest : public SettingsFolderTest {
 protected:
-    void TearDown() override { std::filesystem::remove_all(home); }
-
-    void writeFile(const std::string& bytes)
-    {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-
-    std::string fileBytes() const
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-
     AppSettings loaded(const std::string& bytes)
     {
         writeFile(bytes);
@@ -42,10 +27,6 @@ protected:
         loadSettings(settings);
         return settings;
     }
-
-    std::filesystem::path home = test::makeTempDir("settings");
-    test::ScopedEnv configHome{"XDG_CONFIG_HOME", home.string()};
-    std::filesystem::path file = home / "Fretquill" / "settings.ini";
 };
 
 const std::string selectionKeys = "Selection/Chord=major\n"

@@ -15,29 +15,8 @@ namespace fs = std::filesystem;
 
 constexpr auto kStartTimeout = 30s;
 
-fs::path outputFolder()
-{
-    const fs::path folder = fs::path(FRETQUILL_PROGRAM_DIR).parent_path() / "test-output" / "audio-settings";
-    fs::create_directories(folder);
-    return folder;
-}
-
-bool on(const nlohmann::json& state, const std::string& document)
-{
-    const auto documents = e2e::shownDocuments(state);
-    return !documents.empty() && documents.back() == document;
-}
-
-bool visible(const nlohmann::json& state, const std::string& id)
-{
-    return state.contains("elements") && state["elements"].contains(id);
-}
-
-std::string text(const nlohmann::json& state, const std::string& id)
-{
-    return state.contains("texts") && state["texts"].contains(id) ? state["texts"][id].get<std::string>()
-                                                                  : "";
-}
+using e2e::text;
+using e2e::visible;
 
 // Fretquill from a copy of its folder with its own settings folder, and the page it shows.
 class AudioSettingsPage : public ::testing::Test {
@@ -79,15 +58,14 @@ protected:
     {
         const auto state = waitFor(program, [&](const nlohmann::json& s) { return visible(s, id); });
         ASSERT_TRUE(visible(state, id)) << id << ": " << state.dump();
-        const auto& box = state["elements"][id];
-        ASSERT_TRUE(e2e::clickAt(window, box[0].get<int>() + box[2].get<int>() / 2,
-                                 box[1].get<int>() + box[3].get<int>() / 2));
+        const auto [x, y] = e2e::centreOf(state, id);
+        ASSERT_TRUE(e2e::clickAt(window, x, y));
     }
 
     void screenshot(const std::string& name)
     {
         std::this_thread::sleep_for(500ms);
-        const fs::path file = outputFolder() / (name + ".png");
+        const fs::path file = e2e::testOutputFolder("audio-settings") / (name + ".png");
         const std::string command = "import -window " + std::to_string(window) + " '" + file.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
@@ -116,7 +94,7 @@ TEST_F(AudioSettingsPage, FromTheStartPageApplyOnJackSaysAppliedAndSaved)
 
     click(program, "audio-settings");
     auto state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "apply"); });
-    ASSERT_TRUE(on(state, "ui/audio_settings.rml")) << state.dump();
+    ASSERT_TRUE(e2e::showing(state, "ui/audio_settings.rml")) << state.dump();
     click(program, "apply");
     state = waitFor(program, [](const nlohmann::json& s) { return !text(s, "status").empty(); });
     EXPECT_EQ(text(state, "status"), "Audio settings applied and saved") << state.dump();
@@ -128,7 +106,7 @@ TEST_F(AudioSettingsPage, FromTheStartPageApplyOnJackSaysAppliedAndSaved)
 
     click(program, "back");
     state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "start-training"); });
-    EXPECT_TRUE(on(state, "ui/start.rml")) << state.dump();
+    EXPECT_TRUE(e2e::showing(state, "ui/start.rml")) << state.dump();
     display.sendDeleteWindow(window);
     EXPECT_EQ(program.waitForExit(10s), 0);
 }
@@ -155,17 +133,17 @@ TEST_F(AudioSettingsPage, WithoutAudioTheAdviceAndTheBannerLeadToThePageAndBackR
     screenshot("no-server");
     click(program, "back");
     state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "start-training"); });
-    ASSERT_TRUE(on(state, "ui/start.rml")) << state.dump();
+    ASSERT_TRUE(e2e::showing(state, "ui/start.rml")) << state.dump();
 
     click(program, "start-training");
     state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "no-audio-settings"); });
     ASSERT_TRUE(visible(state, "no-audio-settings")) << state.dump();
     click(program, "no-audio-settings");
     state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "apply"); });
-    ASSERT_TRUE(on(state, "ui/audio_settings.rml")) << state.dump();
+    ASSERT_TRUE(e2e::showing(state, "ui/audio_settings.rml")) << state.dump();
     click(program, "back");
     state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "no-audio-settings"); });
-    EXPECT_TRUE(on(state, "ui/training.rml")) << state.dump();
+    EXPECT_TRUE(e2e::showing(state, "ui/training.rml")) << state.dump();
 
     display.sendDeleteWindow(window);
     EXPECT_EQ(program.waitForExit(10s), 0);

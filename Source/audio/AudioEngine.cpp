@@ -104,17 +104,24 @@ bool AudioEngine::canTerminate() const
     }
     const PaHostApiIndex jack = pa_->HostApiTypeIdToHostApiIndex(paJACK);
     const PaHostApiInfo* hostApi = jack >= 0 ? pa_->GetHostApiInfo(jack) : nullptr;
-    if (hostApi == nullptr || hostApi->defaultOutputDevice < 0) {
+    if (hostApi == nullptr) {
         return true;
     }
-    const PaDeviceInfo* output = deviceInfo(*pa_, hostApi->defaultOutputDevice);
+    // Either direction will do; a client without a device to try is not trusted.
+    const bool output = hostApi->defaultOutputDevice >= 0;
+    const PaDeviceIndex device = output ? hostApi->defaultOutputDevice : hostApi->defaultInputDevice;
+    const PaDeviceInfo* info = deviceInfo(*pa_, device);
+    if (info == nullptr) {
+        return false;
+    }
     const PaStreamParameters parameters = parametersFor(
-        *pa_, hostApi->defaultOutputDevice, std::min(kMaxChannels, output->maxOutputChannels), false);
+        *pa_, device, std::min(kMaxChannels, output ? info->maxOutputChannels : info->maxInputChannels),
+        !output);
     const auto silence = [](const void*, void*, unsigned long, const PaStreamCallbackTimeInfo*,
                             PaStreamCallbackFlags, void*) { return static_cast<int>(paComplete); };
     PaStream* probe = nullptr;
-    if (pa_->OpenStream(&probe, nullptr, &parameters, output->defaultSampleRate, kFramesPerBuffer, paNoFlag,
-                        silence, nullptr) != paNoError) {
+    if (pa_->OpenStream(&probe, output ? nullptr : &parameters, output ? &parameters : nullptr,
+                        info->defaultSampleRate, kFramesPerBuffer, paNoFlag, silence, nullptr) != paNoError) {
         return false;
     }
     pa_->CloseStream(probe);

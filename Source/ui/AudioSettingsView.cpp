@@ -102,12 +102,17 @@ void AudioSettingsView::back()
     navigator_.back();
 }
 
+dom::ElementFormControlSelect* AudioSettingsView::findSelect(const std::string& id) const
+{
+    return document() != nullptr
+               ? dynamic_cast<dom::ElementFormControlSelect*>(document()->GetElementById(id))
+               : nullptr;
+}
+
 void AudioSettingsView::fillSelect(const std::string& id, const std::vector<std::string>& texts,
                                    std::int32_t wanted)
 {
-    auto* select = document() != nullptr
-                       ? dynamic_cast<dom::ElementFormControlSelect*>(document()->GetElementById(id))
-                       : nullptr;
+    dom::ElementFormControlSelect* select = findSelect(id);
     if (select == nullptr) {
         return;
     }
@@ -123,9 +128,7 @@ void AudioSettingsView::fillSelect(const std::string& id, const std::vector<std:
 
 std::int32_t AudioSettingsView::selectedIndex(const std::string& id) const
 {
-    auto* select = document() != nullptr
-                       ? dynamic_cast<dom::ElementFormControlSelect*>(document()->GetElementById(id))
-                       : nullptr;
+    const dom::ElementFormControlSelect* select = findSelect(id);
     return select != nullptr ? select->GetSelection() : -1;
 }
 

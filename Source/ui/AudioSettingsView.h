@@ -10,6 +10,9 @@
 namespace core {
 class AppCore;
 }
+namespace dom {
+class ElementFormControlSelect;
+}
 
 namespace ui {
 
@@ -29,6 +32,8 @@ public:
     void onDocumentLoaded(dom::ElementDocument& document) override;
 
 private:
+    // Null while no document is loaded or when the document lacks the select.
+    dom::ElementFormControlSelect* findSelect(const std::string& id) const;
     void fillSelect(const std::string& id, const std::vector<std::string>& texts, std::int32_t wanted);
     std::int32_t selectedIndex(const std::string& id) const;
     void setStatus(const std::string& text);

@@ -152,7 +152,7 @@ void AudioSettingsView::reloadDevices()
         return;
     }
     const audio::AudioEngine& engine = *core_.audioEngine;
-    hostApis_ = core_.audioEngine->listHostApis();
+    hostApis_ = engine.listHostApis();
     monitorInput_ = core_.monitorInput;
     model().DirtyVariable("monitor_input");
 

@@ -7,6 +7,7 @@
 #include "dom/ElementFormControlSelect.h"
 #include "settings/AppSettings.h"
 #include "support/AlsaNullDevice.h"
+#include "support/JackClient.h"
 #include "support/JackServer.h"
 #include "support/TestPaths.h"
 #include "ui/ViewManager.h"
@@ -264,6 +265,24 @@ TEST_F(AudioSettingsViewTest, AfterTheServerDiesAndComesBackApplyReopensTheStrea
         EXPECT_EQ(chosen("host-api"), kJack);
         EXPECT_EQ(chosen("input-device"), "system");
     }
+}
+
+// Every JACK client is a PortAudio device, named as the client is: markup characters stay text.
+class AudioSettingsWithAnOddlyNamedClient : public AudioSettingsViewTest {
+protected:
+    test::JackClient client{"Amp & <Cab>"};
+};
+
+TEST_F(AudioSettingsWithAnOddlyNamedClient, DeviceNamesAreShownAsTheLibraryGivesThem)
+{
+    ASSERT_TRUE(client.isOpen());
+    choose("host-api", kJack);
+    EXPECT_THAT(options("input-device"), ElementsAre("(none)", "system", "Amp &amp; &lt;Cab&gt;"));
+    choose("input-device", "Amp &amp; &lt;Cab&gt;");
+    harness.context.Render();
+    const dom::PageMirror::Node* select = harness.renderer.page().find(kPage, "input-device");
+    ASSERT_NE(select, nullptr);
+    EXPECT_NE(harness.renderer.page().textOf(select).find("Amp & <Cab>"), std::string::npos);
 }
 
 // Server channels shape the JACK device: without playback ports it is input-only, without

@@ -115,6 +115,11 @@ void Shell::showStartupMessages()
     dom::Dictionary parameters;
     parameters["title"] = dom::Variant(std::string(kProductName));
     parameters["text"] = dom::Variant(text);
+    // The advice to pick devices leads straight to the page where that is done.
+    if (!core_.audioEngine->isStreamOpen()) {
+        parameters["action_text"] = dom::Variant(std::string("Audio settings"));
+        parameters["action_view"] = dom::Variant(static_cast<int>(ui::ViewId::AudioSettings));
+    }
     views_.openDialog(ui::ViewId::Message, std::move(parameters), {});
     views_.processPending();
 }

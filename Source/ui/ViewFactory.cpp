@@ -1,6 +1,7 @@
 #include "ui/ViewFactory.h"
 
 #include "ui/AboutView.h"
+#include "ui/AudioSettingsView.h"
 #include "ui/MessageView.h"
 #include "ui/StartView.h"
 #include "ui/TrainingView.h"
@@ -18,6 +19,8 @@ ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
         case ViewId::Training:
             // Without the application core there is nothing to train with.
             return core != nullptr ? std::make_unique<TrainingView>(navigator, *core) : nullptr;
+        case ViewId::AudioSettings:
+            return core != nullptr ? std::make_unique<AudioSettingsView>(navigator, *core) : nullptr;
         case ViewId::About:
             return std::make_unique<AboutView>(navigator, services);
         case ViewId::Message:

@@ -122,4 +122,35 @@ std::vector<std::string> shownDocuments(const nlohmann::json& state)
     return state["shownDocuments"].get<std::vector<std::string>>();
 }
 
+bool showing(const nlohmann::json& state, const std::string& document)
+{
+    const auto documents = shownDocuments(state);
+    return !documents.empty() && documents.back() == document;
+}
+
+bool visible(const nlohmann::json& state, const std::string& id)
+{
+    return state.contains("elements") && state["elements"].contains(id);
+}
+
+std::string text(const nlohmann::json& state, const std::string& id)
+{
+    if (!state.contains("texts") || !state["texts"].contains(id))
+        return {};
+    return state["texts"][id].get<std::string>();
+}
+
+std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id)
+{
+    const auto& box = state.at("elements").at(id);
+    return {box[0].get<int>() + box[2].get<int>() / 2, box[1].get<int>() + box[3].get<int>() / 2};
+}
+
+std::filesystem::path testOutputFolder(const std::string& name)
+{
+    const auto folder = std::filesystem::path(FRETQUILL_PROGRAM_DIR).parent_path() / "test-output" / name;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 } // namespace e2e

@@ -47,5 +47,15 @@ private:
 
 // The documents the page reports as shown, bottom first.
 std::vector<std::string> shownDocuments(const nlohmann::json& state);
+// The topmost shown document is this one.
+bool showing(const nlohmann::json& state, const std::string& document);
+// The page reported a box for the element with this id (it is shown).
+bool visible(const nlohmann::json& state, const std::string& id);
+// The element's text as the page reported it; empty when none was.
+std::string text(const nlohmann::json& state, const std::string& id);
+// The centre of the element's box, in window coordinates.
+std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id);
+// build/<preset>/test-output/<name>, created, for screenshots and measured figures.
+std::filesystem::path testOutputFolder(const std::string& name);
 
 } // namespace e2e

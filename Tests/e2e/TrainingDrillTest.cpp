@@ -25,37 +25,14 @@ constexpr int kA2 = 45;
 // Held 1.5 s, then released: TimGM6mb's guitars are silent 0.4 s after the release.
 constexpr double kPluckSeconds = 2.0;
 
-// Where the screenshots and the measured figures go.
+using e2e::centreOf;
+using e2e::showing;
+using e2e::text;
+using e2e::visible;
+
 fs::path outputFolder()
 {
-    const fs::path folder = fs::path(FRETQUILL_PROGRAM_DIR).parent_path() / "test-output" / "training-drill";
-    fs::create_directories(folder);
-    return folder;
-}
-
-bool showing(const nlohmann::json& state, const std::string& document)
-{
-    const auto documents = e2e::shownDocuments(state);
-    return !documents.empty() && documents.back() == document;
-}
-
-bool visible(const nlohmann::json& state, const std::string& id)
-{
-    return state.contains("elements") && state["elements"].contains(id);
-}
-
-std::string text(const nlohmann::json& state, const std::string& id)
-{
-    if (!state.contains("texts") || !state["texts"].contains(id)) {
-        return {};
-    }
-    return state["texts"][id].get<std::string>();
-}
-
-std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id)
-{
-    const auto& box = state.at("elements").at(id);
-    return {box[0].get<int>() + box[2].get<int>() / 2, box[1].get<int>() + box[3].get<int>() / 2};
+    return e2e::testOutputFolder("training-drill");
 }
 
 // The target as the page shows it ("C", "♯", "4") turned back into a MIDI note.

@@ -101,6 +101,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "timgm6mb-soundfont | sf2-soundfont-gm")
+# PortAudio is opened at run time (a private copy per audio engine) rather than linked, so
+# dpkg-shlibdeps cannot see it; the SoundFont is a data file the program opens.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libportaudio2, timgm6mb-soundfont | sf2-soundfont-gm")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${FRETQUILL_HOMEPAGE})
 include(CPack)

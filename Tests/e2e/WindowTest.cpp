@@ -73,7 +73,9 @@ TEST_F(SmallScreen, TheWindowFitsTheScreenAndKeepsItsSizeAndMaximisedStateAcross
         // The user makes it smaller, then closes it.
         display.resizeWindow(window, 1000, 650);
         ASSERT_EQ(waitForSize(window, {1000, 650}), (Size{1000, 650}));
-        std::this_thread::sleep_for(200ms);
+        // GTK takes the new size over at its next frame, not when the server reports it; a user
+        // never closes within that moment, a test must wait it out.
+        std::this_thread::sleep_for(1s);
         display.sendDeleteWindow(window);
         ASSERT_EQ(program.waitForExit(10s), 0);
     }

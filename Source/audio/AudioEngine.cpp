@@ -79,6 +79,8 @@ AudioEngine::AudioEngine()
 AudioEngine::~AudioEngine()
 {
     close();
+    // The devices of the last open, by name: their indices change with the new catalogue.
+    const AudioDeviceSettings previous = currentDevices();
     if (canTerminate()) {
         pa_->Terminate();
     }
@@ -134,6 +136,8 @@ bool AudioEngine::rescan()
         return false;
     }
     close();
+    // The devices of the last open, by name: their indices change with the new catalogue.
+    const AudioDeviceSettings previous = currentDevices();
     if (canTerminate()) {
         pa_->Terminate();
     } else if (initialised_) {
@@ -147,9 +151,9 @@ bool AudioEngine::rescan()
         pa_ = std::move(fresh);
         abandonedStreams_ = 0;
     }
-    everOpened_ = false;
-    currentRequest_ = StreamRequest{};
     initialise();
+    currentRequest_ = initialised_ ? requestFromSettings(previous) : StreamRequest{};
+    currentRequest_.sampleRate = currentSampleRate_Hz_;
     return initialised_;
 }
 

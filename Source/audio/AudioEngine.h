@@ -32,7 +32,8 @@ public:
     void close();
     // Closes the stream and asks the library for its host APIs and devices anew, so a server
     // started since (or started again after it went away) is found. Device indices of earlier
-    // catalogues mean nothing afterwards. False (with lastError) when the library is unusable.
+    // catalogues mean nothing afterwards; the current request names the last opened devices in
+    // the new one (-1 where they are gone). False (with lastError) when the library is unusable.
     bool rescan();
     // A stream runs. A stream that died by itself (its server or device went away)
     // is noticed here, let go and reported in lastError.

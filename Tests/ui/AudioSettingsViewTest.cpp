@@ -265,6 +265,17 @@ TEST_F(AudioSettingsViewTest, AfterTheServerDiesAndComesBackApplyReopensTheStrea
         EXPECT_EQ(chosen("host-api"), kJack);
         EXPECT_EQ(chosen("input-device"), "system");
     }
+
+    // Coming to the page after the server came back shows the devices chosen before.
+    click("back");
+    server.kill();
+    waitForStreamLoss();
+    ASSERT_TRUE(server.start()) << server.log();
+    click("audio-settings");
+    EXPECT_FALSE(engine().isStreamOpen());
+    EXPECT_EQ(chosen("host-api"), kJack);
+    EXPECT_EQ(chosen("input-device"), "system");
+    EXPECT_EQ(chosen("output-device"), "system");
 }
 
 // Every JACK client is a PortAudio device, named as the client is: markup characters stay text.

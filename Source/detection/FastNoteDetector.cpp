@@ -29,7 +29,6 @@ constexpr float kRingCheck_s = 0.01f;
 constexpr float kRingingShare = 0.1f;
 // Without the last note, at least this share of the level must remain to name the new one from it.
 constexpr float kNewNoteShare = 0.2f;
-constexpr float kSameNote_octaves = 0.5f / 12.0f;
 // Blocks before a candidate attack that it is compared with.
 constexpr std::size_t kAttackContext = 4;
 constexpr float kTinyEnergy = 1e-12f;
@@ -38,8 +37,11 @@ constexpr float kSubPeriodPeak = 0.5f;
 constexpr int kHarmonicsChecked = 6;
 // Checked again from the corrected pitch, so two octaves up are found as well.
 constexpr int kHarmonicCheckSteps = 2;
-// Partials between those of the higher candidate must hold this share of their power or less.
-constexpr float kWeakBetween = 0.25f;
+// Partials between those of the higher candidate must hold this share of their power or less:
+// for the octave a small one, as a low string's fundamental and third harmonic are often far
+// weaker than its second (-15 dB), for the twelfth a larger one.
+constexpr float kWeakBetweenOctave = 0.03f;
+constexpr float kWeakBetweenTwelfth = 0.25f;
 // The stretch's RMS must stand this far above the noise between notes (6 dB).
 constexpr float kAboveFloor = 2.0f;
 
@@ -172,12 +174,12 @@ int FastNoteDetector::noteOfStretch()
     if (previousStillRings(level)) {
         withoutPreviousNote(from, stretch);
         if (rmsOf(stretch) >= kNewNoteShare * level) {
-            frequency_Hz = clearFrequency(stretch);
+            frequency_Hz = clearFrequency(stretch, false);
         }
     }
     if (frequency_Hz <= 0.0f) {
         copyOut(from, stretch);
-        frequency_Hz = clearFrequency(stretch);
+        frequency_Hz = clearFrequency(stretch, true);
     }
     if (frequency_Hz <= 0.0f) {
         return -1;
@@ -190,8 +192,10 @@ int FastNoteDetector::noteOfStretch()
     return note;
 }
 
-// The pitch of a clearly periodic stretch, after the octave and twelfth checks; 0 otherwise.
-float FastNoteDetector::clearFrequency(std::span<const float> stretch)
+// The pitch of a clearly periodic stretch, after the octave and (when asked) twelfth checks; 0
+// otherwise. The comb that takes out a ringing note also takes out the new note's partials that
+// the old one shares, which can leave every third one standing: no ground for the twelfth.
+float FastNoteDetector::clearFrequency(std::span<const float> stretch, bool checkTwelfth)
 {
     const PeriodEstimator::Estimate estimate = period_.estimate(stretch);
     if (estimate.frequency_Hz <= 0.0f || estimate.clarity < kMinimumClarity) {
@@ -199,21 +203,9 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch)
     }
     float frequency_Hz = estimate.frequency_Hz;
     for (int step = 0; step < kHarmonicCheckSteps; ++step) {
-        frequency_Hz = withHarmonicChecks(frequency_Hz);
+        frequency_Hz = withHarmonicChecks(frequency_Hz, checkTwelfth);
     }
     return frequency_Hz;
-}
-
-// Whether the stretch as it is still holds the last named note at the same level, with no rise
-// at the onset: that note's own change of colour rather than a new pluck.
-bool FastNoteDetector::sameNoteGoesOn(std::uint64_t from, std::span<float> stretch)
-{
-    if (onsetRose_) {
-        return false;
-    }
-    copyOut(from, stretch);
-    const float frequency_Hz = clearFrequency(stretch);
-    return frequency_Hz > 0.0f && std::abs(std::log2(frequency_Hz / namedFrequency_Hz_)) < kSameNote_octaves;
 }
 
 // A pluck while the last named note still sounds: just before the attack the input held a fair
@@ -285,12 +277,16 @@ bool FastNoteDetector::isRepeat(int note) const
 // The NSDF's first strong peak can be a multiple of the period when the string's even (or
 // every third) harmonics stand out. If the stretch also repeats at a half (a third) of that
 // period and the partials in between are weak, the pitch is the octave (the twelfth) above.
-float FastNoteDetector::withHarmonicChecks(float frequency_Hz) const
+float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool checkTwelfth) const
 {
     const float period = sampleRate_Hz_ / frequency_Hz;
     for (const int divisor : {2, 3}) {
+        if (divisor == 3 && !checkTwelfth) {
+            continue;
+        }
         const float higher_Hz = frequency_Hz * static_cast<float>(divisor);
-        if (higher_Hz > kHighest_Hz || period_.nsdfAt(period / static_cast<float>(divisor)) < kSubPeriodPeak) {
+        if (higher_Hz > kHighest_Hz ||
+            period_.nsdfAt(period / static_cast<float>(divisor)) < kSubPeriodPeak) {
             continue;
         }
         float between = 0.0f;
@@ -299,7 +295,7 @@ float FastNoteDetector::withHarmonicChecks(float frequency_Hz) const
             const float power = period_.powerNear(frequency_Hz * static_cast<float>(harmonic));
             (harmonic % divisor == 0 ? on : between) += power;
         }
-        if (between < kWeakBetween * on) {
+        if (between < (divisor == 2 ? kWeakBetweenOctave : kWeakBetweenTwelfth) * on) {
             return higher_Hz;
         }
     }

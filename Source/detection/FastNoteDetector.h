@@ -36,11 +36,10 @@ private:
     // The note of the stretch since the onset, or -1 while it is not clear yet.
     int noteOfStretch();
     float levelBetween(std::uint64_t from, std::uint64_t to) const;
-    float clearFrequency(std::span<const float> stretch);
+    float clearFrequency(std::span<const float> stretch, bool checkTwelfth);
     bool previousStillRings(float level) const;
-    bool sameNoteGoesOn(std::uint64_t from, std::span<float> stretch);
     void withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
-    float withHarmonicChecks(float frequency_Hz) const;
+    float withHarmonicChecks(float frequency_Hz, bool checkTwelfth) const;
     bool isRepeat(int note) const;
     std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;
 

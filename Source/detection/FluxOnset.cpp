@@ -28,8 +28,9 @@ constexpr float kMedianFactor = 1.5f;
 constexpr float kThresholdOffset = 0.06f;
 // One pluck's attack can raise several peaks; the next pluck is never this close.
 constexpr float kRefractory_s = 0.15f;
-// A pluck makes the frame louder than the quietest of the frames just before it.
-constexpr float kLevelRise = 1.2f;
+// A new pluck of the same note makes the frame far louder than the quietest of the frames just
+// before it (6 dB).
+constexpr float kLevelRise = 2.0f;
 
 std::uint32_t exponentFor(float sampleRate_Hz)
 {
@@ -100,7 +101,8 @@ bool FluxOnset::process(std::span<const float> frame)
     noiseFloor_ = frames_ == 0 ? rms : std::min(rms, noiseFloor_ * floorRisePerHop_);
 
     recentPeak_ = std::max(level, recentPeak_ * peakFallPerHop_);
-    const float reference = std::max({kAbsoluteFloor, kFloorMultiple * spectralFloor_, kBelowPeak * recentPeak_});
+    const float reference =
+        std::max({kAbsoluteFloor, kFloorMultiple * spectralFloor_, kBelowPeak * recentPeak_});
     const float value = frames_ == 0 ? 0.0f : flux(reference);
     magnitudes_.swap(previousMagnitudes_);
     const float limit = threshold();

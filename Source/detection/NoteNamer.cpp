@@ -20,7 +20,8 @@ std::optional<DetectorKind> parseDetectorKind(std::string_view text)
     return std::nullopt;
 }
 
-std::unique_ptr<NoteNamer> makeNoteNamer(DetectorKind kind, float sampleRate_Hz, const DetectionConfig& config)
+std::unique_ptr<NoteNamer> makeNoteNamer(DetectorKind kind, float sampleRate_Hz,
+                                         const DetectionConfig& config)
 {
     if (kind == DetectorKind::Fast) {
         return std::make_unique<FastNoteDetector>(sampleRate_Hz, config);

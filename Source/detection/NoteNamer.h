@@ -34,7 +34,8 @@ public:
     virtual ~NoteNamer() = default;
 
     // One tick: drains the ring (main thread side). True when a note was accepted in this
-    // call, otherwise whether the state changed.
+    // call, otherwise whether the state changed; NoteDetected is only ever entered by
+    // accepting a note, or by going back to the note already named without a new one.
     virtual bool update(SampleRingBuffer& ring) = 0;
     virtual DetectorState state() const = 0;
     virtual const std::string& noteName() const = 0;
@@ -44,6 +45,7 @@ public:
     virtual std::size_t samplesToName() const = 0;
 };
 
-std::unique_ptr<NoteNamer> makeNoteNamer(DetectorKind kind, float sampleRate_Hz, const DetectionConfig& config);
+std::unique_ptr<NoteNamer> makeNoteNamer(DetectorKind kind, float sampleRate_Hz,
+                                         const DetectionConfig& config);
 
 } // namespace detection

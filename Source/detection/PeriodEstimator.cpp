@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace detection {
 
@@ -22,13 +23,32 @@ std::uint32_t exponentAtLeast(std::size_t count)
 
 } // namespace
 
-PeriodEstimator::PeriodEstimator(float sampleRate_Hz, float lowest_Hz, float highest_Hz, std::size_t maxWindow)
+PeriodEstimator::PeriodEstimator(float sampleRate_Hz, float lowest_Hz, float highest_Hz,
+                                 std::size_t maxWindow)
     : sampleRate_Hz_(sampleRate_Hz),
       shortestLag_(std::max<std::size_t>(2, static_cast<std::size_t>(sampleRate_Hz / highest_Hz))),
       longestLag_(static_cast<std::size_t>(std::ceil(sampleRate_Hz / lowest_Hz))), maxWindow_(maxWindow),
       fft_(exponentAtLeast(2 * maxWindow)), padded_(fft_.size()), power_(fft_.binCount()),
       nsdf_(longestLag_ + 2, 0.0f)
 {
+}
+
+// The power spectrum of the window under a Hann taper, whose low leakage lets a weak partial
+// between two strong ones show.
+void PeriodEstimator::measureHarmonics(std::span<const float> window)
+{
+    const float length = static_cast<float>(window.size());
+    for (std::size_t i = 0; i < window.size(); ++i) {
+        const float taper =
+            0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / length);
+        padded_[i] = window[i] * taper;
+    }
+    std::fill(padded_.begin() + static_cast<std::ptrdiff_t>(window.size()), padded_.end(), 0.0f);
+    fft_.forwardReal(padded_.data());
+    const auto bins = fft_.spectrum();
+    for (std::size_t k = 0; k < bins.size(); ++k) {
+        power_[k] = std::norm(bins[k]);
+    }
 }
 
 // r(lag) for every lag by the Wiener-Khinchin route: the spectrum's power, transformed again
@@ -41,11 +61,10 @@ void PeriodEstimator::autocorrelate(std::span<const float> window)
     const auto bins = fft_.spectrum();
     const std::size_t size = padded_.size();
     for (std::size_t k = 0; k < bins.size(); ++k) {
-        power_[k] = std::norm(bins[k]);
-        padded_[k] = power_[k];
+        padded_[k] = std::norm(bins[k]);
     }
     for (std::size_t k = bins.size(); k < size; ++k) {
-        padded_[k] = power_[size - k];
+        padded_[k] = padded_[size - k];
     }
     fft_.forwardReal(padded_.data());
 }
@@ -57,6 +76,7 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
     if (measuredLags_ <= shortestLag_ + 1) {
         return {};
     }
+    measureHarmonics(window);
     autocorrelate(window);
     const auto correlation = fft_.spectrum();
     const float scale = 1.0f / static_cast<float>(padded_.size());
@@ -133,7 +153,8 @@ float PeriodEstimator::powerNear(float frequency_Hz) const
 {
     const float binWidth_Hz = sampleRate_Hz_ / static_cast<float>(padded_.size());
     const auto from = static_cast<std::size_t>(frequency_Hz / kQuarterTone / binWidth_Hz);
-    const auto to = std::min(power_.size() - 1, static_cast<std::size_t>(frequency_Hz * kQuarterTone / binWidth_Hz) + 1);
+    const auto to =
+        std::min(power_.size() - 1, static_cast<std::size_t>(frequency_Hz * kQuarterTone / binWidth_Hz) + 1);
     float best = 0.0f;
     for (std::size_t k = from; k <= to && k < power_.size(); ++k) {
         best = std::max(best, power_[k]);

@@ -35,6 +35,7 @@ public:
     float powerNear(float frequency_Hz) const;
 
 private:
+    void measureHarmonics(std::span<const float> window);
     void autocorrelate(std::span<const float> window);
 
     float sampleRate_Hz_;

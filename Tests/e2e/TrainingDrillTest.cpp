@@ -187,7 +187,8 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Detectors, TrainingDrillWith, ::testing::Values("standard", "fast"));
+INSTANTIATE_TEST_SUITE_P(Detectors, TrainingDrillWith, ::testing::Values("standard", "fast"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_P(TrainingDrillWith, PluckedNotesRunADrillFromSetupToResults)
 {

@@ -21,6 +21,8 @@ namespace detection {
 // periods of the lowest string. Everything is allocated at construction.
 class FastNoteDetector : public NoteNamer {
 public:
+    // Takes the detection configuration as the standard detector does; none of its keys tunes
+    // this one, whose thresholds all follow the input's own level.
     FastNoteDetector(float sampleRate_Hz, const DetectionConfig& config);
 
     bool update(SampleRingBuffer& ring) override;

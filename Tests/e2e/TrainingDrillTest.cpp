@@ -62,12 +62,16 @@ protected:
 
         // Fretboard mode without reference notes, on the open A and low E strings.
         fs::create_directories(configHome / "Fretquill");
-        std::ofstream(configHome / "Fretquill" / "settings.ini") << "[Training]\n"
-                                                                    "Mode=fretboard\n"
-                                                                    "PlayReferenceNote=false\n"
-                                                                    "Selection/Strings=000011\n"
-                                                                    "Selection/FretFrom=0\n"
-                                                                    "Selection/FretTo=0\n";
+        std::ofstream(configHome / "Fretquill" / "settings.ini") << "[Audio]\n"
+                                                                    "NoteDetection=" +
+                                                                        noteDetection +
+                                                                        "\n"
+                                                                        "[Training]\n"
+                                                                        "Mode=fretboard\n"
+                                                                        "PlayReferenceNote=false\n"
+                                                                        "Selection/Strings=000011\n"
+                                                                        "Selection/FretFrom=0\n"
+                                                                        "Selection/FretTo=0\n";
     }
 
     void TearDown() override
@@ -133,6 +137,14 @@ protected:
         guitar.play(renderer.note(midiNote, kPluckSeconds, 0.05));
     }
 
+    // The standard detector's screenshots keep their plain names.
+    std::string shotName(const std::string& name) const
+    {
+        return noteDetection == "standard" ? name : noteDetection + "-" + name;
+    }
+
+    // The detector the drill listens with, as settings.ini names it.
+    std::string noteDetection = "standard";
     test::JackServer server;
     e2e::X11Display display;
     unsigned long window = 0;
@@ -142,19 +154,32 @@ protected:
     test::RenderedGuitar renderer{44100.0};
 };
 
-TEST_F(TrainingDrill, PluckedNotesRunADrillFromSetupToResults)
+// The same drill with each detector the user can choose.
+class TrainingDrillWith : public TrainingDrill, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        noteDetection = GetParam();
+        TrainingDrill::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Detectors, TrainingDrillWith, ::testing::Values("standard", "fast"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(TrainingDrillWith, PluckedNotesRunADrillFromSetupToResults)
 {
     e2e::ProgramRun program(folder, environment());
     ASSERT_NO_FATAL_FAILURE(openTrainingPage(program));
     auto state = program.waitForState([](const nlohmann::json& s) { return visible(s, "start"); }, 5s);
     EXPECT_EQ(text(state, "selection-status"), "2 different notes, E2 to A2");
-    screenshot("setup");
+    screenshot(shotName("setup"));
 
     click(program, "start");
     state = program.waitForState([](const nlohmann::json& s) { return visible(s, "note-letter"); }, 5s);
     ASSERT_TRUE(visible(state, "note-letter")) << state.dump();
     EXPECT_EQ(text(state, "round-label"), "Round 1 / 3");
-    screenshot("round");
+    screenshot(shotName("round"));
 
     // A wrong note first: the other open string.
     const int first = targetNote(state);
@@ -183,7 +208,7 @@ TEST_F(TrainingDrill, PluckedNotesRunADrillFromSetupToResults)
     EXPECT_EQ(text(state, "result-title"), "2/3 notes found");
     EXPECT_EQ(text(state, "result-accuracy"), "67%");
     EXPECT_EQ(text(state, "result-first-try"), "2 of 3 first try");
-    screenshot("results");
+    screenshot(shotName("results"));
     close(program);
 }
 

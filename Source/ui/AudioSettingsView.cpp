@@ -2,6 +2,7 @@
 
 #include "audio/AudioEngine.h"
 #include "core/AppCore.h"
+#include "detection/NoteNamer.h"
 #include "dom/ElementDocument.h"
 #include "dom/ElementFormControlSelect.h"
 #include "dom/Markup.h"
@@ -18,6 +19,9 @@ constexpr const char* kHostApiSelect = "host-api";
 constexpr const char* kInputSelect = "input-device";
 constexpr const char* kOutputSelect = "output-device";
 constexpr const char* kRateSelect = "sample-rate";
+constexpr const char* kDetectionSelect = "note-detection";
+// In the order of detection::DetectorKind.
+constexpr const char* kDetectorTexts[] = {"Standard", "Fast (names a note sooner, also when quiet)"};
 // The library's ASIO type, and the type its cwASIO-based ASIO host API registers under.
 constexpr std::int32_t kAsioTypes[] = {3, 18};
 // A chosen device that a fresh look at the devices no longer finds, and what the status says.
@@ -70,6 +74,7 @@ void AudioSettingsView::onDocumentLoaded(dom::ElementDocument& document)
     listen(document.GetElementById(kOutputSelect), "change", [this](dom::Event&) { fillSampleRates(); });
     listen(&document, "change", [this](dom::Event&) { setStatus(""); });
     reloadDevices();
+    fillNoteDetection();
 }
 
 void AudioSettingsView::onShow(const dom::Dictionary&)
@@ -80,6 +85,7 @@ void AudioSettingsView::onShow(const dom::Dictionary&)
         core_.audioEngine->rescan();
     }
     reloadDevices();
+    fillNoteDetection();
     streamWasOpen_ = core_.audioEngine->isStreamOpen();
     model().DirtyAllVariables();
 }
@@ -222,11 +228,21 @@ void AudioSettingsView::fillSampleRates()
     fillSelect(kRateSelect, texts, wanted);
 }
 
+void AudioSettingsView::fillNoteDetection()
+{
+    fillSelect(kDetectionSelect, {std::begin(kDetectorTexts), std::end(kDetectorTexts)},
+               static_cast<std::int32_t>(core_.noteDetection));
+}
+
 void AudioSettingsView::apply()
 {
     audio::AudioEngine& engine = *core_.audioEngine;
     engine.setMonitorInput(monitorInput_);
     core_.monitorInput = monitorInput_;
+    // Taken by the next drill; a running one keeps the detector it started with.
+    if (selectedIndex(kDetectionSelect) >= 0) {
+        core_.noteDetection = static_cast<detection::DetectorKind>(selectedIndex(kDetectionSelect));
+    }
 
     const std::int32_t rate = selectedIndex(kRateSelect);
     audio::StreamRequest request;

@@ -40,6 +40,7 @@ private:
     void reloadDevices();
     void fillDeviceLists();
     void fillSampleRates();
+    void fillNoteDetection();
     void apply();
     // Looks for the devices anew and moves request onto the new catalogue by device name.
     bool renewCatalogue(audio::StreamRequest& request);

@@ -2,6 +2,7 @@
 
 #include "ViewHarness.h"
 #include "core/AppCore.h"
+#include "detection/NoteNamer.h"
 #include "dom/DataModel.h"
 #include "dom/ElementDocument.h"
 #include "dom/ElementFormControlSelect.h"
@@ -185,6 +186,29 @@ TEST_F(AudioSettingsViewTest, InputNoneOpensOutputOnlyAndMonitoringIsAppliedOnly
     EXPECT_FALSE(engine().monitorInput());
     EXPECT_FALSE(core->monitorInput);
     EXPECT_THAT(readFile(settingsFile()), testing::HasSubstr("MonitorInput=0"));
+}
+
+// The choice reaches the next drill through the core and survives a restart through settings.ini.
+TEST_F(AudioSettingsViewTest, NoteDetectionShowsTheStoredChoiceAndApplySavesANewOne)
+{
+    EXPECT_THAT(options("note-detection"), ElementsAre("Standard", testing::StartsWith("Fast")));
+    EXPECT_EQ(chosen("note-detection"), "Standard");
+
+    choose("note-detection", options("note-detection").back());
+    EXPECT_EQ(core->noteDetection, detection::DetectorKind::Standard);
+    click("apply");
+    ASSERT_EQ(status(), "Audio settings applied and saved");
+    EXPECT_EQ(core->noteDetection, detection::DetectorKind::Fast);
+    EXPECT_THAT(readFile(settingsFile()), testing::HasSubstr("NoteDetection=fast"));
+
+    settings::AppSettings reread;
+    settings::loadSettings(reread);
+    EXPECT_EQ(reread.noteDetection, detection::DetectorKind::Fast);
+    manager->navigate(ViewId::Start, {});
+    manager->processPending();
+    manager->navigate(ViewId::AudioSettings, {});
+    manager->processPending();
+    EXPECT_EQ(chosen("note-detection"), options("note-detection").back());
 }
 
 // The chosen device vanishes between listing and Apply: its server is stopped.

@@ -7,6 +7,7 @@
 #include "platform/OpenExternal.h"
 #include "platform/Paths.h"
 #include "settings/DetectionConfigFile.h"
+#include "settings/WindowSettings.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -45,6 +46,8 @@ int Shell::run()
         return 1;
     }
     runLoop();
+    // Only a window the user saw and closed has a size worth keeping.
+    settings::saveWindowPlacement(window_.placement());
     shutdown();
     return 0;
 }
@@ -63,7 +66,7 @@ bool Shell::startup()
         if (context_)
             context_->SetDensityIndependentPixelRatio(ratio);
     };
-    if (!window_.create(kProductName, std::move(hooks)))
+    if (!window_.create(kProductName, std::move(hooks), settings::loadWindowPlacement(), kAppId))
         return false;
     core_.windowHandle = window_.window();
 
@@ -112,6 +115,11 @@ void Shell::showStartupMessages()
     dom::Dictionary parameters;
     parameters["title"] = dom::Variant(std::string(kProductName));
     parameters["text"] = dom::Variant(text);
+    // The advice to pick devices leads straight to the page where that is done.
+    if (!core_.audioEngine->isStreamOpen()) {
+        parameters["action_text"] = dom::Variant(std::string("Audio settings"));
+        parameters["action_view"] = dom::Variant(static_cast<int>(ui::ViewId::AudioSettings));
+    }
     views_.openDialog(ui::ViewId::Message, std::move(parameters), {});
     views_.processPending();
 }

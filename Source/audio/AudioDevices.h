@@ -8,6 +8,9 @@ namespace audio {
 
 // What `open` is asked for: devices by global index (-1 = the system default).
 struct StreamRequest {
+    // As inputDevice: no input at all, an output-only stream.
+    static constexpr std::int32_t kNoDevice = -2;
+
     std::int32_t inputDevice = -1;
     std::int32_t outputDevice = -1;
     // Hz; 0 or less = the output device's default rate.

@@ -1,7 +1,8 @@
 #include "audio/AudioEngine.h"
 
+#include "audio/PortAudioLibrary.h"
+
 #include <algorithm>
-#include <portaudio.h>
 #include <thread>
 
 namespace audio {
@@ -29,26 +30,30 @@ int streamCallback(const void* input, void* output, unsigned long frames, const 
 }
 
 // -1 becomes the default device of the library's default host API, which may stay -1.
-PaDeviceIndex resolve(std::int32_t device, bool input)
+PaDeviceIndex resolve(const PortAudioLibrary& pa, std::int32_t device, bool input)
 {
     if (device >= 0) {
         return device;
     }
-    const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(Pa_GetDefaultHostApi());
+    if (device == StreamRequest::kNoDevice) {
+        return paNoDevice;
+    }
+    const PaHostApiInfo* hostApi = pa.GetHostApiInfo(pa.GetDefaultHostApi());
     if (hostApi == nullptr) {
         return paNoDevice;
     }
     return input ? hostApi->defaultInputDevice : hostApi->defaultOutputDevice;
 }
 
-const PaDeviceInfo* deviceInfo(PaDeviceIndex device)
+const PaDeviceInfo* deviceInfo(const PortAudioLibrary& pa, PaDeviceIndex device)
 {
-    return device >= 0 && device < Pa_GetDeviceCount() ? Pa_GetDeviceInfo(device) : nullptr;
+    return device >= 0 && device < pa.GetDeviceCount() ? pa.GetDeviceInfo(device) : nullptr;
 }
 
-PaStreamParameters parametersFor(PaDeviceIndex device, std::int32_t channels, bool input)
+PaStreamParameters parametersFor(const PortAudioLibrary& pa, PaDeviceIndex device, std::int32_t channels,
+                                 bool input)
 {
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    const PaDeviceInfo* info = pa.GetDeviceInfo(device);
     PaStreamParameters parameters{};
     parameters.device = device;
     parameters.channelCount = channels;
@@ -62,21 +67,94 @@ PaStreamParameters parametersFor(PaDeviceIndex device, std::int32_t channels, bo
 
 AudioEngine::AudioEngine()
 {
-    const PaError error = Pa_Initialize();
-    if (error != paNoError) {
-        lastError = Pa_GetErrorText(error);
+    const char* error = nullptr;
+    pa_ = PortAudioLibrary::load(error);
+    if (pa_ == nullptr) {
+        lastError = error;
         return;
     }
-    initialised_ = true;
+    initialise();
 }
 
 AudioEngine::~AudioEngine()
 {
     close();
-    // With a stream let go, terminating would block for minutes and then abort the process.
-    if (initialised_ && abandonedStreams_ == 0) {
-        Pa_Terminate();
+    // The devices of the last open, by name: their indices change with the new catalogue.
+    const AudioDeviceSettings previous = currentDevices();
+    if (canTerminate()) {
+        pa_->Terminate();
     }
+}
+
+void AudioEngine::initialise()
+{
+    const PaError error = pa_->Initialize();
+    initialised_ = error == paNoError;
+    if (!initialised_) {
+        lastError = pa_->GetErrorText(error);
+    }
+}
+
+// Terminating reaches every host API's client: one whose server went away (a stream of it died
+// or not) makes the library abort, and a stream that was let go makes it wait for ten minutes.
+// Opening a stream on the JACK host API without starting it shows whether its client still
+// talks to a server: a dead client cannot even register ports.
+bool AudioEngine::canTerminate() const
+{
+    if (!initialised_ || abandonedStreams_ > 0) {
+        return false;
+    }
+    const PaHostApiIndex jack = pa_->HostApiTypeIdToHostApiIndex(paJACK);
+    const PaHostApiInfo* hostApi = jack >= 0 ? pa_->GetHostApiInfo(jack) : nullptr;
+    if (hostApi == nullptr) {
+        return true;
+    }
+    // Either direction will do; a client without a device to try is not trusted.
+    const bool output = hostApi->defaultOutputDevice >= 0;
+    const PaDeviceIndex device = output ? hostApi->defaultOutputDevice : hostApi->defaultInputDevice;
+    const PaDeviceInfo* info = deviceInfo(*pa_, device);
+    if (info == nullptr) {
+        return false;
+    }
+    const PaStreamParameters parameters = parametersFor(
+        *pa_, device, std::min(kMaxChannels, output ? info->maxOutputChannels : info->maxInputChannels),
+        !output);
+    const auto silence = [](const void*, void*, unsigned long, const PaStreamCallbackTimeInfo*,
+                            PaStreamCallbackFlags, void*) { return static_cast<int>(paComplete); };
+    PaStream* probe = nullptr;
+    if (pa_->OpenStream(&probe, output ? nullptr : &parameters, output ? &parameters : nullptr,
+                        info->defaultSampleRate, kFramesPerBuffer, paNoFlag, silence, nullptr) != paNoError) {
+        return false;
+    }
+    pa_->CloseStream(probe);
+    return true;
+}
+
+bool AudioEngine::rescan()
+{
+    if (pa_ == nullptr) {
+        return false;
+    }
+    close();
+    // The devices of the last open, by name: their indices change with the new catalogue.
+    const AudioDeviceSettings previous = currentDevices();
+    if (canTerminate()) {
+        pa_->Terminate();
+    } else if (initialised_) {
+        const char* error = nullptr;
+        std::unique_ptr<PortAudioLibrary> fresh = pa_->freshCopy(error);
+        if (fresh == nullptr) {
+            lastError = error;
+            return false;
+        }
+        // The old instance stays loaded with what it holds (a dead client, streams let go).
+        pa_ = std::move(fresh);
+        abandonedStreams_ = 0;
+    }
+    initialise();
+    currentRequest_ = initialised_ ? requestFromSettings(previous) : StreamRequest{};
+    currentRequest_.sampleRate = currentSampleRate_Hz_;
+    return initialised_;
 }
 
 bool AudioEngine::open(const StreamRequest& request)
@@ -87,10 +165,10 @@ bool AudioEngine::open(const StreamRequest& request)
     }
     close();
 
-    const PaDeviceIndex inputDevice = resolve(request.inputDevice, true);
-    const PaDeviceIndex outputDevice = resolve(request.outputDevice, false);
-    const PaDeviceInfo* inputInfo = deviceInfo(inputDevice);
-    const PaDeviceInfo* outputInfo = deviceInfo(outputDevice);
+    const PaDeviceIndex inputDevice = resolve(*pa_, request.inputDevice, true);
+    const PaDeviceIndex outputDevice = resolve(*pa_, request.outputDevice, false);
+    const PaDeviceInfo* inputInfo = deviceInfo(*pa_, inputDevice);
+    const PaDeviceInfo* outputInfo = deviceInfo(*pa_, outputDevice);
     if (outputInfo == nullptr) {
         lastError = kNoOutputText;
         return false;
@@ -104,22 +182,22 @@ bool AudioEngine::open(const StreamRequest& request)
     const double rate = request.sampleRate > 0.0 ? request.sampleRate : outputInfo->defaultSampleRate;
 
     const PaStreamParameters inputParameters =
-        inputChannels_ >= 1 ? parametersFor(inputDevice, inputChannels_, true) : PaStreamParameters{};
-    const PaStreamParameters outputParameters = parametersFor(outputDevice, outputChannels_, false);
+        inputChannels_ >= 1 ? parametersFor(*pa_, inputDevice, inputChannels_, true) : PaStreamParameters{};
+    const PaStreamParameters outputParameters = parametersFor(*pa_, outputDevice, outputChannels_, false);
     auto context = std::make_unique<StreamContext>();
     context->engine = this;
     PaStream* stream = nullptr;
-    PaError error = Pa_OpenStream(
+    PaError error = pa_->OpenStream(
         &stream, inputChannels_ >= 1 ? &inputParameters : nullptr, &outputParameters, rate,
         static_cast<unsigned long>(request.framesPerBuffer), paNoFlag, streamCallback, context.get());
     if (error != paNoError) {
-        lastError = Pa_GetErrorText(error);
+        lastError = pa_->GetErrorText(error);
         return false;
     }
-    error = Pa_StartStream(stream);
+    error = pa_->StartStream(stream);
     if (error != paNoError) {
-        lastError = Pa_GetErrorText(error);
-        Pa_CloseStream(stream);
+        lastError = pa_->GetErrorText(error);
+        pa_->CloseStream(stream);
         return false;
     }
 
@@ -144,10 +222,10 @@ void AudioEngine::close()
         abandonDeadStream();
         return;
     }
-    if (Pa_IsStreamStopped(stream_) == 0) {
-        Pa_StopStream(stream_);
+    if (pa_->IsStreamStopped(stream_) == 0) {
+        pa_->StopStream(stream_);
     }
-    Pa_CloseStream(stream_);
+    pa_->CloseStream(stream_);
     stream_ = nullptr;
     context_.reset();
 }
@@ -164,7 +242,7 @@ bool AudioEngine::isStreamOpen()
 // that is no longer active was ended by its server or device, not by us.
 bool AudioEngine::streamDied() const
 {
-    return Pa_IsStreamActive(stream_) != 1;
+    return pa_->IsStreamActive(stream_) != 1;
 }
 
 // The library still holds the stream and its context, so both are left to it (a bounded
@@ -193,14 +271,14 @@ StreamRequest AudioEngine::requestFromSettings(const AudioDeviceSettings& settin
     if (!initialised_) {
         return request;
     }
-    for (PaHostApiIndex api = 0; api < Pa_GetHostApiCount(); ++api) {
-        const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(api);
+    for (PaHostApiIndex api = 0; api < pa_->GetHostApiCount(); ++api) {
+        const PaHostApiInfo* hostApi = pa_->GetHostApiInfo(api);
         if (hostApi == nullptr || settings.hostApi != hostApi->name) {
             continue;
         }
         for (int i = 0; i < hostApi->deviceCount; ++i) {
-            const PaDeviceIndex device = Pa_HostApiDeviceIndexToDeviceIndex(api, i);
-            const PaDeviceInfo* info = deviceInfo(device);
+            const PaDeviceIndex device = pa_->HostApiDeviceIndexToDeviceIndex(api, i);
+            const PaDeviceInfo* info = deviceInfo(*pa_, device);
             if (info == nullptr) {
                 continue;
             }
@@ -222,15 +300,15 @@ std::vector<HostApiEntry> AudioEngine::listHostApis() const
     if (!initialised_) {
         return entries;
     }
-    for (PaHostApiIndex api = 0; api < Pa_GetHostApiCount(); ++api) {
-        const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(api);
+    for (PaHostApiIndex api = 0; api < pa_->GetHostApiCount(); ++api) {
+        const PaHostApiInfo* hostApi = pa_->GetHostApiInfo(api);
         if (hostApi == nullptr || hostApi->deviceCount < 1) {
             continue;
         }
         HostApiEntry entry{api, static_cast<std::int32_t>(hostApi->type), hostApi->name, {}};
         for (int i = 0; i < hostApi->deviceCount; ++i) {
-            const PaDeviceIndex device = Pa_HostApiDeviceIndexToDeviceIndex(api, i);
-            if (const PaDeviceInfo* info = deviceInfo(device)) {
+            const PaDeviceIndex device = pa_->HostApiDeviceIndexToDeviceIndex(api, i);
+            if (const PaDeviceInfo* info = deviceInfo(*pa_, device)) {
                 entry.devices.push_back({device, info->name, info->maxInputChannels, info->maxOutputChannels,
                                          info->defaultSampleRate});
             }
@@ -244,19 +322,20 @@ std::vector<double> AudioEngine::supportedSampleRates(std::int32_t inputDevice,
                                                       std::int32_t outputDevice) const
 {
     std::vector<double> rates;
-    const PaDeviceInfo* outputInfo = initialised_ ? deviceInfo(outputDevice) : nullptr;
+    const PaDeviceInfo* outputInfo = initialised_ ? deviceInfo(*pa_, outputDevice) : nullptr;
     if (outputInfo == nullptr) {
         return rates;
     }
     const PaStreamParameters outputParameters =
-        parametersFor(outputDevice, std::min(kMaxChannels, outputInfo->maxOutputChannels), false);
-    const PaDeviceInfo* inputInfo = deviceInfo(inputDevice);
+        parametersFor(*pa_, outputDevice, std::min(kMaxChannels, outputInfo->maxOutputChannels), false);
+    const PaDeviceInfo* inputInfo = deviceInfo(*pa_, inputDevice);
     const bool withInput = inputInfo != nullptr && inputInfo->maxInputChannels >= 1;
     const PaStreamParameters inputParameters =
-        withInput ? parametersFor(inputDevice, std::min(kMaxChannels, inputInfo->maxInputChannels), true)
-                  : PaStreamParameters{};
+        withInput
+            ? parametersFor(*pa_, inputDevice, std::min(kMaxChannels, inputInfo->maxInputChannels), true)
+            : PaStreamParameters{};
     for (const double rate : kProbedRates_Hz) {
-        if (Pa_IsFormatSupported(withInput ? &inputParameters : nullptr, &outputParameters, rate) ==
+        if (pa_->IsFormatSupported(withInput ? &inputParameters : nullptr, &outputParameters, rate) ==
             paFormatIsSupported) {
             rates.push_back(rate);
         }
@@ -271,16 +350,29 @@ AudioDeviceSettings AudioEngine::currentDevices() const
     if (!initialised_ || !everOpened_) {
         return devices;
     }
-    if (const PaDeviceInfo* output = deviceInfo(currentRequest_.outputDevice)) {
+    if (const PaDeviceInfo* output = deviceInfo(*pa_, currentRequest_.outputDevice)) {
         devices.outputDevice = output->name;
-        if (const PaHostApiInfo* hostApi = Pa_GetHostApiInfo(output->hostApi)) {
+        if (const PaHostApiInfo* hostApi = pa_->GetHostApiInfo(output->hostApi)) {
             devices.hostApi = hostApi->name;
         }
     }
-    if (const PaDeviceInfo* input = deviceInfo(currentRequest_.inputDevice)) {
+    if (const PaDeviceInfo* input = deviceInfo(*pa_, currentRequest_.inputDevice)) {
         devices.inputDevice = input->name;
     }
     return devices;
+}
+
+std::int32_t AudioEngine::hostApiOf(std::int32_t device) const
+{
+    const PaDeviceInfo* info = initialised_ ? deviceInfo(*pa_, device) : nullptr;
+    return info != nullptr ? info->hostApi : -1;
+}
+
+// The ASIO extension is where the library keeps the panel, and it is not built on Linux.
+bool AudioEngine::showControlPanel(std::int32_t, void*)
+{
+    lastError = pa_ != nullptr ? pa_->GetErrorText(paHostApiNotFound) : "Host API not found";
+    return false;
 }
 
 void AudioEngine::process(const float* const* input, float* const* output, std::int32_t frames)

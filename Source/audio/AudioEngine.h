@@ -13,6 +13,8 @@
 
 namespace audio {
 
+class PortAudioLibrary;
+
 // Owns PortAudio and the application's one duplex stream: the guitar comes in, the
 // monitored input plus the reference note go out. Every operation runs on the main
 // thread; only the stream callback runs on the audio thread.
@@ -28,6 +30,11 @@ public:
 
     bool open(const StreamRequest& request);
     void close();
+    // Closes the stream and asks the library for its host APIs and devices anew, so a server
+    // started since (or started again after it went away) is found. Device indices of earlier
+    // catalogues mean nothing afterwards; the current request names the last opened devices in
+    // the new one (-1 where they are gone). False (with lastError) when the library is unusable.
+    bool rescan();
     // A stream runs. A stream that died by itself (its server or device went away)
     // is noticed here, let go and reported in lastError.
     bool isStreamOpen();
@@ -38,6 +45,11 @@ public:
     std::vector<HostApiEntry> listHostApis() const;
     std::vector<double> supportedSampleRates(std::int32_t inputDevice, std::int32_t outputDevice) const;
     AudioDeviceSettings currentDevices() const;
+    // The host API index of a device, or -1 when the index names no device.
+    std::int32_t hostApiOf(std::int32_t device) const;
+    // Shows the driver's own settings panel of a device, owned by ownerWindow. Only ASIO drivers
+    // have one, and Linux has no ASIO: this fails with the library's text.
+    bool showControlPanel(std::int32_t device, void* ownerWindow);
 
     bool initialised() const { return initialised_; }
     const StreamRequest& currentRequest() const { return currentRequest_; }
@@ -66,9 +78,13 @@ public:
     };
 
 private:
+    void initialise();
+    bool canTerminate() const;
     bool streamDied() const;
     void abandonDeadStream();
 
+    // The library instance in use; instances left behind by rescan are never unloaded.
+    std::unique_ptr<PortAudioLibrary> pa_;
     bool initialised_ = false;
     // Main thread only; the library's stream handle while it runs.
     void* stream_ = nullptr;

@@ -42,6 +42,9 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::load(const std::filesystem::path
     fluid_settings_setint(synth->settings_, "synth.threadsafe-api", 0);
     fluid_settings_setnum(synth->settings_, "synth.sample-rate", kFallbackRate_Hz);
     fluid_settings_setnum(synth->settings_, "synth.gain", kUnityGain);
+    // Only the samples of the preset chosen for a channel are read into memory (one instrument of
+    // a General MIDI bank, not all of them); selectPreset reads them, on the main thread.
+    fluid_settings_setint(synth->settings_, "synth.dynamic-sample-loading", 1);
     synth->synth_ = new_fluid_synth(synth->settings_);
     if (synth->synth_ == nullptr) {
         return nullptr;
@@ -86,13 +89,21 @@ void SoundFontSynth::setOutput(double rate_Hz)
     fluid_synth_set_gain(synth_, kUnityGain);
 }
 
+void SoundFontSynth::selectPreset(std::int32_t presetIndex)
+{
+    const std::int32_t index =
+        presetIndex >= 0 && static_cast<std::size_t>(presetIndex) < presets_.size() ? presetIndex : 0;
+    if (index == selectedPreset_) {
+        return;
+    }
+    const Preset& preset = presets_[static_cast<std::size_t>(index)];
+    fluid_synth_program_select(synth_, kChannel, fontId_, preset.bank, preset.number);
+    selectedPreset_ = index;
+}
+
 void SoundFontSynth::noteOn(std::int32_t presetIndex, std::int32_t midiNote, float velocity)
 {
-    const std::size_t index = presetIndex >= 0 && static_cast<std::size_t>(presetIndex) < presets_.size()
-                                  ? static_cast<std::size_t>(presetIndex)
-                                  : 0;
-    const Preset& preset = presets_[index];
-    fluid_synth_program_select(synth_, kChannel, fontId_, preset.bank, preset.number);
+    selectPreset(presetIndex);
     const int midiVelocity = static_cast<int>(std::lround(std::clamp(velocity, 0.0f, 1.0f) * 127.0f));
     fluid_synth_noteon(synth_, kChannel, midiNote, midiVelocity);
 }

@@ -37,7 +37,11 @@ public:
     void setOutput(double rate_Hz);
     double sampleRate() const { return sampleRate_Hz_; }
 
-    // velocity 0..1; 1 is full MIDI velocity 127.
+    // Puts the preset on the synthesizer's channel and reads its samples into memory (only the
+    // chosen preset's samples are kept), so choose it before the first note: reading takes time.
+    // An index outside the list chooses the first preset. Choosing the chosen one does nothing.
+    void selectPreset(std::int32_t presetIndex);
+    // velocity 0..1; 1 is full MIDI velocity 127. Selects the preset first if it is another one.
     void noteOn(std::int32_t presetIndex, std::int32_t midiNote, float velocity);
     void noteOff(std::int32_t midiNote);
     // Replaces frames interleaved stereo frames in destination.
@@ -52,6 +56,8 @@ private:
     _fluid_synth_t* synth_ = nullptr;
     std::int32_t fontId_ = -1;
     std::vector<Preset> presets_;
+    // Index of the preset on the channel; -1 before the first choice.
+    std::int32_t selectedPreset_ = -1;
     double sampleRate_Hz_ = 44100.0;
 };
 

@@ -49,8 +49,12 @@ AppCore::AppCore(const Places& places) : places_(places)
 
     trainingEngine =
         std::make_unique<training::TrainingEngine>(&synth, &synthLock, kPlaceholderRate_Hz, detectionConfig);
-    trainingEngine->setPresetIndex(synth ? synth->findPreset(kReferencePresetBank, kReferencePresetNumber)
-                                         : 0);
+    const std::int32_t preset = synth ? synth->findPreset(kReferencePresetBank, kReferencePresetNumber) : 0;
+    trainingEngine->setPresetIndex(preset);
+    // The guitar's samples are read now, not at the first reference note.
+    if (synth) {
+        synth->selectPreset(preset);
+    }
 
     audioEngine = std::make_unique<audio::AudioEngine>();
     audioEngine->consumer = trainingEngine.get();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detection/DetectionConfig.h"
+#include "detection/NoteNamer.h"
 #include "detection/OnsetDetector.h"
 #include "detection/SampleRingBuffer.h"
 #include "detection/VariableQ.h"
@@ -12,16 +13,9 @@
 
 namespace detection {
 
-enum class DetectorState : std::int32_t {
-    WarmingUp = 0,    // the onset detector has not filled its smoothing window yet
-    Listening = 1,    // ready; nothing collected, or the last collection was rejected
-    Collecting = 2,   // an onset was seen; samples are being collected
-    NoteDetected = 3, // the last collection was accepted; noteName() holds the note
-};
-
 // Names plucked notes from the captured samples, one tick at a time: onsets start a collection,
 // the collection's semitone spectrum names the strongest harmonic series.
-class NoteDetector {
+class NoteDetector : public NoteNamer {
 public:
     // Lowest bin of the kernel: the guitar's low E string.
     static constexpr float kMinFrequency_Hz = 82.41f;
@@ -32,12 +26,14 @@ public:
 
     // One tick: drains the ring (main thread side). True when a note was accepted in this
     // call, otherwise whether the state changed.
-    bool update(SampleRingBuffer& ring);
+    bool update(SampleRingBuffer& ring) override;
 
-    DetectorState state() const { return currentState_; }
-    const std::string& noteName() const { return name_; }
+    DetectorState state() const override { return currentState_; }
+    const std::string& noteName() const override { return name_; }
     // Whether the last update saw an onset (for tools that show them).
-    bool onsetInLastUpdate() const { return onsetSeen_; }
+    bool onsetInLastUpdate() const override { return onsetSeen_; }
+    // The look-back, the attack skip and a whole buffer.
+    std::size_t samplesToName() const override { return noteBuffer_.size() + skipLength_; }
     std::span<const float> spectrum() const { return binMagnitudes_; }
     std::uint64_t samplesToSkipAfterOnset() const { return skipLength_; }
     std::size_t noteBufferLength() const { return noteBuffer_.size(); }

@@ -5,6 +5,10 @@
 #include "platform/AssetFileInterface.h"
 #include "platform/HostPage.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
 #include <csignal>
 #include <glib-unix.h>
 #include <utility>
@@ -13,10 +17,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kDefaultWidth = 1440;
-constexpr int kDefaultHeight = 900;
-constexpr int kMinimumWidth = 800;
-constexpr int kMinimumHeight = 600;
 constexpr const char* kMessageHandler = "fretquill";
 
 // Only the app's own files: no remote content, no plug-ins, no frames, no network from script.
@@ -47,6 +47,26 @@ void finishWith(WebKitURISchemeRequest* request, GBytes* bytes, const std::strin
     g_object_unref(stream);
 }
 
+// The area a window may take on the monitor it will most likely open on. GTK 4 has no general
+// work-area query; on X11 the window manager's work area (_NET_WORKAREA) of the primary monitor
+// leaves out panels and docks, elsewhere the first monitor's whole geometry is the best there is.
+std::optional<WindowSize> workArea(GdkDisplay* display)
+{
+    auto* first = static_cast<GdkMonitor*>(g_list_model_get_item(gdk_display_get_monitors(display), 0));
+    if (first == nullptr)
+        return std::nullopt;
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(first, &area);
+    g_object_unref(first);
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(display))
+        gdk_x11_monitor_get_workarea(gdk_x11_display_get_primary_monitor(display), &area);
+#endif
+    if (area.width <= 0 || area.height <= 0)
+        return std::nullopt;
+    return WindowSize{area.width, area.height};
+}
+
 } // namespace
 
 MainWindow::MainWindow(AssetFileInterface& assets, dom::Log& log) : assets_(assets), log_(log) {}
@@ -56,9 +76,13 @@ MainWindow::~MainWindow()
     destroy();
 }
 
-bool MainWindow::create(const std::string& title, Hooks hooks)
+bool MainWindow::create(const std::string& title, Hooks hooks, const WindowPlacement& placement,
+                        const std::string& appId)
 {
     hooks_ = std::move(hooks);
+    // Before the display opens: GTK names the X11 class and the Wayland app id after it.
+    if (!appId.empty())
+        g_set_prgname(appId.c_str());
     if (!gtk_init_check()) {
         log_.Message(dom::Log::LT_ERROR, "Failed to open the display");
         return false;
@@ -105,8 +129,14 @@ bool MainWindow::create(const std::string& title, Hooks hooks)
     window_ = GTK_WINDOW(gtk_window_new());
     g_object_ref_sink(window_);
     gtk_window_set_title(window_, title.c_str());
-    gtk_window_set_default_size(window_, kDefaultWidth, kDefaultHeight);
-    gtk_widget_set_size_request(GTK_WIDGET(window_), kMinimumWidth, kMinimumHeight);
+    const WindowSize size =
+        fittedWindowSize(placement.size.value_or(kDefaultWindowSize), workArea(gdk_display_get_default()));
+    gtk_window_set_default_size(window_, size.width, size.height);
+    gtk_widget_set_size_request(GTK_WIDGET(window_), kMinimumWindowSize.width, kMinimumWindowSize.height);
+    if (placement.maximized)
+        gtk_window_maximize(window_);
+    if (!appId.empty())
+        useIcon(appId);
     gtk_window_set_child(window_, GTK_WIDGET(webView_));
     g_signal_connect(window_, "close-request", G_CALLBACK(onCloseRequest), this);
     g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(onScaleFactor), this);
@@ -146,6 +176,31 @@ void MainWindow::destroy()
         webContext_ = nullptr;
     }
     pageLoaded_ = false;
+}
+
+WindowPlacement MainWindow::placement() const
+{
+    if (window_ == nullptr)
+        return {};
+    // GTK keeps the default size at the size the user last gave the window when not maximised.
+    int width = 0;
+    int height = 0;
+    gtk_window_get_default_size(window_, &width, &height);
+    WindowPlacement placement;
+    if (width > 0 && height > 0)
+        placement.size = WindowSize{width, height};
+    placement.maximized = gtk_window_is_maximized(window_);
+    return placement;
+}
+
+void MainWindow::useIcon(const std::string& appId)
+{
+    // An installed copy finds the icon in the system's icon theme; a build or a copy in any other
+    // place finds the same icons in its own folder.
+    GtkIconTheme* theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(window_)));
+    gtk_icon_theme_add_search_path(theme, (assets_.root() / "icons").c_str());
+    gtk_window_set_default_icon_name(appId.c_str());
+    gtk_window_set_icon_name(window_, appId.c_str());
 }
 
 float MainWindow::dpRatio() const

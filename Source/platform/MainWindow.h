@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WindowSize.h"
+
 #include <functional>
 #include <gtk/gtk.h>
 #include <string>
@@ -32,9 +34,14 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Opens the display, the window and the web view and starts loading the host page.
-    // False (with a log line) when there is no display or the view cannot be made.
-    bool create(const std::string& title, Hooks hooks);
+    // Opens the display, the window and the web view and starts loading the host page. The
+    // window opens at the placement's size (the default without one) fitted to the monitor's work
+    // area, maximised if it was. A non-empty appId names the program to the desktop (the X11
+    // class and Wayland app id the menu entry matches) and is the window's icon name, looked up
+    // in the icon theme and in Resources/icons. False (with a log line) when there is no display
+    // or the view cannot be made.
+    bool create(const std::string& title, Hooks hooks, const WindowPlacement& placement = {},
+                const std::string& appId = {});
     // Safe to call twice.
     void destroy();
 
@@ -42,6 +49,8 @@ public:
     void requestQuit() { quit_ = true; }
     bool pageLoaded() const { return pageLoaded_; }
     float dpRatio() const;
+    // The size the window has when not maximised, and whether it is maximised now.
+    WindowPlacement placement() const;
 
     GtkWindow* window() const { return window_; }
     WebKitWebView* webView() const { return webView_; }
@@ -61,6 +70,7 @@ private:
     static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
 
     void serve(WebKitURISchemeRequest* request);
+    void useIcon(const std::string& appId);
 
     AssetFileInterface& assets_;
     dom::Log& log_;

@@ -55,6 +55,8 @@ void loadSettings(AppSettings& settings)
         settings.audioSettings = std::move(devices);
     }
     readBool(ini, "/Audio/MonitorInput", settings.monitorInput);
+    settings.noteDetection = detection::parseDetectorKind(ini.getOr("/Audio/NoteDetection", ""))
+                                 .value_or(detection::DetectorKind::Standard);
 
     const AppSettings defaults;
     const auto mode = ini.get("/Training/Mode");
@@ -87,6 +89,7 @@ bool saveSettings(const AppSettings& settings)
         ini.setNumber("/Audio/SampleRate", settings.audioSettings->sampleRate);
     }
     ini.set("/Audio/MonitorInput", boolText(settings.monitorInput));
+    ini.set("/Audio/NoteDetection", std::string(detection::detectorKindText(settings.noteDetection)));
     ini.set("/Training/Mode", settings.trainingMode == training::TrainingMode::Ear ? "ear" : "fretboard");
     ini.set("/Training/PlayReferenceNote", boolText(settings.playReferenceNote));
     ini.set("/Training/ShowDegrees", boolText(settings.showDegrees));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioDeviceSettings.h"
+#include "detection/NoteNamer.h"
 #include "theory/NoteSelection.h"
 #include "training/TrainingMode.h"
 
@@ -15,6 +16,8 @@ struct AppSettings {
     // Empty until chosen: the system's default devices are used then.
     std::optional<audio::AudioDeviceSettings> audioSettings;
     bool monitorInput = true;
+    // Which detector a training session listens with.
+    detection::DetectorKind noteDetection = detection::DetectorKind::Standard;
     training::TrainingMode trainingMode = training::TrainingMode::Fretboard;
     bool playReferenceNote = true;
     bool showDegrees = false;

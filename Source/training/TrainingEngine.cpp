@@ -1,6 +1,5 @@
 #include "training/TrainingEngine.h"
 
-#include "detection/NoteDetector.h"
 #include "theory/Notes.h"
 
 #include <algorithm>
@@ -61,7 +60,7 @@ void TrainingEngine::start(const TrainingConfig& config)
     if (scoreChanged) {
         scoreChanged();
     }
-    detector_ = std::make_unique<detection::NoteDetector>(sampleRate_Hz_, detectionConfig_);
+    detector_ = detection::makeNoteNamer(config_.detector, sampleRate_Hz_, detectionConfig_);
     nextTarget();
 }
 

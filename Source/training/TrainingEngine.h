@@ -3,6 +3,7 @@
 #include "audio/AudioConsumer.h"
 #include "audio/SoundFontSynth.h"
 #include "detection/DetectionConfig.h"
+#include "detection/NoteNamer.h"
 #include "detection/SampleRingBuffer.h"
 #include "theory/NoteSelection.h"
 #include "training/NoteShuffler.h"
@@ -17,10 +18,6 @@
 #include <mutex>
 #include <string>
 
-namespace detection {
-class NoteDetector;
-}
-
 namespace training {
 
 enum class TrainingPhase : std::int32_t { Idle = 0, Prompt = 1, Listen = 2, Correct = 4 };
@@ -31,6 +28,8 @@ struct TrainingConfig {
     bool showDegrees = false;
     bool restrictStrings = false;
     theory::NoteSelection selection;
+    // The detector the session listens with, made at its start.
+    detection::DetectorKind detector = detection::DetectorKind::Standard;
 };
 
 // The exercise: deals targets from a selection, sounds them, judges the notes the detector
@@ -128,7 +127,7 @@ private:
     // Audio thread only, filled under synthLock.
     std::array<float, 2 * kRenderFrames> renderBuffer_{};
 
-    std::unique_ptr<detection::NoteDetector> detector_;
+    std::unique_ptr<detection::NoteNamer> detector_;
     TrainingPhase phase_ = TrainingPhase::Idle;
     // Audio thread sets it around capture's check-and-write (seq_cst, paired with the
     // flags below), so the main thread can wait out a write that began before the flags changed.

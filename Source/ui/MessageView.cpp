@@ -24,8 +24,15 @@ void MessageView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("title", &title_);
     constructor.Bind("text", &text_);
     constructor.Bind("mono", &mono_);
+    constructor.Bind("action_text", &actionText_);
     constructor.BindEventCallback("close", callback([this] {
                                       navigator_.closeDialog({Result::Status::Accepted, {}});
+                                  }));
+    // Going to a page closes the dialogs over it.
+    constructor.BindEventCallback("action", callback([this] {
+                                      if (actionView_ >= 0) {
+                                          navigator_.navigate(static_cast<ViewId>(actionView_), {});
+                                      }
                                   }));
 }
 
@@ -34,6 +41,8 @@ void MessageView::onShow(const dom::Dictionary& parameters)
     title_ = parameter<std::string>(parameters, "title", "");
     text_ = parameter<std::string>(parameters, "text", "");
     mono_ = parameter<bool>(parameters, "mono", false);
+    actionText_ = parameter<std::string>(parameters, "action_text", "");
+    actionView_ = actionText_.empty() ? -1 : parameter<int>(parameters, "action_view", -1);
     model().DirtyAllVariables();
 }
 

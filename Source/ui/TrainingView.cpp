@@ -214,6 +214,7 @@ void TrainingView::start()
     config.showDegrees = showDegrees_;
     config.restrictStrings = restrictStrings_;
     config.selection = selection_;
+    config.detector = parts_.settings.noteDetection;
 
     settings::AppSettings& stored = parts_.settings;
     stored.trainingMode = config.mode;

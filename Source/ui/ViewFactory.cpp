@@ -2,6 +2,7 @@
 
 #include "core/AppCore.h"
 #include "ui/AboutView.h"
+#include "ui/AudioSettingsView.h"
 #include "ui/MessageView.h"
 #include "ui/NotePickerView.h"
 #include "ui/StartView.h"
@@ -20,6 +21,8 @@ ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
         case ViewId::Training:
             // Without the application core there is nothing to train with.
             return core != nullptr ? std::make_unique<TrainingView>(navigator, *core) : nullptr;
+        case ViewId::AudioSettings:
+            return core != nullptr ? std::make_unique<AudioSettingsView>(navigator, *core) : nullptr;
         case ViewId::About:
             return std::make_unique<AboutView>(navigator, services);
         case ViewId::NotePicker:

@@ -186,3 +186,76 @@ TEST(AudioEngine, AServerThatDiesMidStreamIsReportedWithoutHangingAndOtherDevice
     EXPECT_TRUE(engine->currentDevices().hostApi.rfind("ALSA", 0) == 0);
     engine.reset(); // destruction must not hang either
 }
+
+// The library's JACK client cannot reach a server again once its server died, and terminating
+// the library then aborts: rescan takes a fresh copy of the library, which meets the new server.
+TEST(AudioEngine, RescanReachesAJackServerThatDiedAndCameBack)
+{
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    AudioEngine engine;
+    const AudioDeviceSettings onJack{kJackHostApi, "system", "system", 0.0};
+    ASSERT_TRUE(engine.open(engine.requestFromSettings(onJack))) << engine.lastError;
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        server.kill();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (engine.isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_FALSE(engine.isStreamOpen());
+        ASSERT_TRUE(server.start()) << server.log();
+
+        // The old catalogue still names the dead server's device, and it cannot be opened.
+        EXPECT_FALSE(engine.open(engine.requestFromSettings(onJack)));
+        ASSERT_TRUE(engine.rescan()) << engine.lastError;
+        ASSERT_TRUE(engine.open(engine.requestFromSettings(onJack))) << engine.lastError;
+        EXPECT_EQ(engine.currentDevices().hostApi, kJackHostApi);
+
+        test::JackClient player("player");
+        test::JackClient listener("listener");
+        ASSERT_TRUE(player.connectOutputTo("^PortAudio.*:in_0$"));
+        ASSERT_TRUE(listener.connectInputFrom("^PortAudio.*:out_0$"));
+        EXPECT_FLOAT_EQ(peakOf(roundTrip(player, listener, 0.25f)), 0.25f);
+    }
+}
+
+// A server that dies while the app streams elsewhere (or not at all) leaves the library's JACK
+// client dead too: neither a rescan nor the engine's end may terminate that library.
+TEST(AudioEngine, AServerThatDiesWithoutAStreamOnItNeitherHangsNorAbortsTheEnd)
+{
+    test::useAlsaNullDevice();
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    AudioEngine rescanned;
+    auto ended = std::make_unique<AudioEngine>();
+    for (AudioEngine* engine : {&rescanned, ended.get()}) {
+        ASSERT_TRUE(engine->open(kDefaultDevices)) << engine->lastError;
+        ASSERT_EQ(engine->currentDevices().hostApi.rfind("ALSA", 0), 0u);
+    }
+    server.stop();
+    std::this_thread::sleep_for(200ms);
+
+    ended.reset();
+    ASSERT_TRUE(rescanned.rescan()) << rescanned.lastError;
+    const auto hostApis = rescanned.listHostApis();
+    EXPECT_TRUE(std::none_of(hostApis.begin(), hostApis.end(),
+                             [](const HostApiEntry& api) { return api.name == kJackHostApi; }));
+    EXPECT_TRUE(rescanned.open(kDefaultDevices)) << rescanned.lastError;
+}
+
+// Apply pressed again and again: every open closes the stream before, so one stream's ports stay.
+TEST(AudioEngine, OpeningAgainAndAgainKeepsOneStream)
+{
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    AudioEngine engine;
+    const StreamRequest onJack = engine.requestFromSettings({kJackHostApi, "system", "system", 0.0});
+    for (int press = 0; press < 20; ++press) {
+        ASSERT_TRUE(engine.open(onJack)) << press << ": " << engine.lastError;
+    }
+    test::JackClient observer("observer");
+    EXPECT_EQ(observer.findPorts("^PortAudio.*:out_").size(), 2u);
+    EXPECT_EQ(observer.findPorts("^PortAudio.*:in_").size(), 2u);
+}

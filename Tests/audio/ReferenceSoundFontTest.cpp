@@ -2,6 +2,9 @@
 
 #include "support/TestPaths.h"
 
+#include <algorithm>
+#include <cmath>
+#include <fluidsynth.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -142,4 +145,63 @@ TEST(SoundFontSynth, RendersADryNoteAtTheChosenRateUntilReleased)
         synth->render(block.data(), 512);
     }
     EXPECT_EQ(synth->activeVoices(), 0);
+}
+
+namespace {
+
+// FluidSynth as SoundFontSynth drove it before only the chosen preset's samples were read: the
+// whole bank in memory, otherwise the same settings and calls (setOutput included).
+std::vector<float> renderWithTheWholeBank(const fs::path& file, int bank, int program, int note, int blocks)
+{
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+    fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
+    fluid_settings_setnum(settings, "synth.gain", 1.0);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    const int font = fluid_synth_sfload(synth, file.c_str(), 0);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(synth, 44100.0f);
+#pragma GCC diagnostic pop
+    fluid_synth_set_gain(synth, 1.0f);
+    fluid_synth_program_select(synth, 0, font, bank, program);
+    fluid_synth_noteon(synth, 0, note, 127);
+    std::vector<float> out(static_cast<std::size_t>(blocks) * 2 * 512);
+    for (int i = 0; i < blocks; ++i) {
+        float* block = out.data() + static_cast<std::ptrdiff_t>(i) * 2 * 512;
+        fluid_synth_write_float(synth, 512, block, 0, 2, block, 1, 2);
+    }
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return out;
+}
+
+} // namespace
+
+// Only the guitar's samples are read, when the preset is chosen: the note is the same, sample for
+// sample, and sounds from the first block on.
+TEST(SoundFontSynth, TheChosenPresetSoundsAsWithTheWholeBankFromTheFirstBlock)
+{
+    constexpr int kBlocks = 40;
+    for (const int note : {40, 64, 88}) {
+        SCOPED_TRACE(note);
+        const auto synth = SoundFontSynth::load(kSystemSoundFont);
+        ASSERT_TRUE(synth);
+        synth->setOutput(44100.0);
+        const std::int32_t guitar = synth->findPreset(0, 26);
+        synth->selectPreset(guitar);
+        synth->noteOn(guitar, note, 1.0f);
+        std::vector<float> lean(kBlocks * 2 * 512);
+        for (int i = 0; i < kBlocks; ++i) {
+            synth->render(lean.data() + static_cast<std::ptrdiff_t>(i) * 2 * 512, 512);
+        }
+        EXPECT_EQ(lean, renderWithTheWholeBank(kSystemSoundFont, 0, 26, note, kBlocks));
+        float firstBlockPeak = 0.0f;
+        for (int i = 0; i < 2 * 512; ++i) {
+            firstBlockPeak = std::max(firstBlockPeak, std::abs(lean[static_cast<std::size_t>(i)]));
+        }
+        EXPECT_GT(firstBlockPeak, 0.01f);
+    }
 }

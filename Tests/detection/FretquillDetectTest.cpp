@@ -146,6 +146,9 @@ TEST_F(FretquillDetect, UnusableInputGivesOneErrorLineAndExitCode2)
         {"missing settings", "--config '" + (dir / "none.ini").string() + "' " +
                                  wav("ok2.wav", std::vector<float>(4410, 0.0f), 44100)},
         {"config without file", "--config"},
+        {"unknown detector", "--detector quick " + wav("ok3.wav", std::vector<float>(4410, 0.0f), 44100)},
+        {"detector in capitals", "--detector Fast " + wav("ok4.wav", std::vector<float>(4410, 0.0f), 44100)},
+        {"detector without name", "--detector"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,11 +176,35 @@ TEST_F(FretquillDetect, UsesTheGivenSettingsAndReportsTheirProblems)
         << result.err;
 }
 
+TEST_F(FretquillDetect, AnUnknownDetectorIsNamedInTheError)
+{
+    const ToolRun result = run("--detector quick " + wav("ok.wav", std::vector<float>(4410, 0.0f), 44100));
+    EXPECT_EQ(result.err, "fretquill-detect: unknown detector \"quick\" (choose standard or fast)\n");
+}
+
+TEST_F(FretquillDetect, TheFastDetectorNamesTheSameNotesSooner)
+{
+    test::RenderedGuitar guitar(44100);
+    const auto audio = wav("two.wav", guitar.sequence({{40, 0.3, 1.5}, {57, 2.3, 1.5}}, 4.0), 44100);
+    const ToolRun standard = run("--detector standard " + audio);
+    const ToolRun fast = run("--detector fast " + audio);
+    ASSERT_EQ(fast.exitCode, 0) << fast.err;
+    const auto slow = lines(standard.out);
+    const auto quick = lines(fast.out);
+    ASSERT_EQ(slow, lines(run(audio).out)) << "standard is the default";
+    ASSERT_EQ(quick.size(), 2u) << fast.out;
+    ASSERT_EQ(slow.size(), 2u) << standard.out;
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(quick[i].substr(quick[i].find(' ')), slow[i].substr(slow[i].find(' ')));
+        EXPECT_LT(timeOf(quick[i]), timeOf(slow[i]));
+    }
+}
+
 TEST_F(FretquillDetect, HelpDescribesTheOptions)
 {
     const ToolRun result = run("--help");
     EXPECT_EQ(result.exitCode, 0);
-    for (const char* option : {"--config", "--onsets", "--help"})
+    for (const char* option : {"--detector", "--config", "--onsets", "--help"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
 }
 

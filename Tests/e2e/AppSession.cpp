@@ -16,31 +16,6 @@ constexpr double kPluckSeconds = 2.0;
 
 } // namespace
 
-bool showing(const nlohmann::json& state, const std::string& document)
-{
-    const auto documents = shownDocuments(state);
-    return !documents.empty() && documents.back() == document;
-}
-
-bool visible(const nlohmann::json& state, const std::string& id)
-{
-    return state.contains("elements") && state["elements"].contains(id);
-}
-
-std::string text(const nlohmann::json& state, const std::string& id)
-{
-    if (!state.contains("texts") || !state["texts"].contains(id)) {
-        return {};
-    }
-    return state["texts"][id].get<std::string>();
-}
-
-std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id)
-{
-    const auto& box = state.at("elements").at(id);
-    return {box[0].get<int>() + box[2].get<int>() / 2, box[1].get<int>() + box[3].get<int>() / 2};
-}
-
 int targetNote(const nlohmann::json& state)
 {
     static const std::string letters = "C D EF G A B";
@@ -135,10 +110,7 @@ void AppSession::screenshot(const std::string& name)
 {
     // The state file follows a paint; give the X server's copy of the window a moment too.
     std::this_thread::sleep_for(500ms);
-    const std::filesystem::path output =
-        std::filesystem::path(FRETQUILL_PROGRAM_DIR).parent_path() / "test-output" / outputName_;
-    std::filesystem::create_directories(output);
-    const std::filesystem::path file = output / (name + ".png");
+    const std::filesystem::path file = testOutputFolder(outputName_) / (name + ".png");
     const std::string command = "import -window " + std::to_string(window) + " '" + file.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }

@@ -16,11 +16,6 @@
 
 namespace e2e {
 
-// What the page reported: the topmost shown document, the elements shown, their texts and boxes.
-bool showing(const nlohmann::json& state, const std::string& document);
-bool visible(const nlohmann::json& state, const std::string& id);
-std::string text(const nlohmann::json& state, const std::string& id);
-std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id);
 // The drill's target as the page shows it ("C", "♯", "4") turned back into a MIDI note.
 int targetNote(const nlohmann::json& state);
 

@@ -31,7 +31,8 @@ std::filesystem::path copyProgramFolder(const std::string& name)
 }
 
 ProgramRun::ProgramRun(const std::filesystem::path& folder,
-                       const std::map<std::string, std::string>& environment)
+                       const std::map<std::string, std::string>& environment,
+                       const std::filesystem::path& program)
     : stateFile_(folder / "state.json")
 {
     std::map<std::string, std::string> variables;
@@ -64,9 +65,12 @@ ProgramRun::ProgramRun(const std::filesystem::path& folder,
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    const std::string program = (folder / "Fretquill").string();
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+    // A state left by an earlier run in the same folder would pass for this run's.
+    std::error_code error;
+    std::filesystem::remove(stateFile_, error);
+    const std::string path = (program.empty() ? folder / "Fretquill" : program).string();
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
         pid_ = -1;
 }
 
@@ -118,6 +122,37 @@ std::vector<std::string> shownDocuments(const nlohmann::json& state)
     if (!state.contains("shownDocuments"))
         return {};
     return state["shownDocuments"].get<std::vector<std::string>>();
+}
+
+bool showing(const nlohmann::json& state, const std::string& document)
+{
+    const auto documents = shownDocuments(state);
+    return !documents.empty() && documents.back() == document;
+}
+
+bool visible(const nlohmann::json& state, const std::string& id)
+{
+    return state.contains("elements") && state["elements"].contains(id);
+}
+
+std::string text(const nlohmann::json& state, const std::string& id)
+{
+    if (!state.contains("texts") || !state["texts"].contains(id))
+        return {};
+    return state["texts"][id].get<std::string>();
+}
+
+std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id)
+{
+    const auto& box = state.at("elements").at(id);
+    return {box[0].get<int>() + box[2].get<int>() / 2, box[1].get<int>() + box[3].get<int>() / 2};
+}
+
+std::filesystem::path testOutputFolder(const std::string& name)
+{
+    const auto folder = std::filesystem::path(FRETQUILL_PROGRAM_DIR).parent_path() / "test-output" / name;
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 } // namespace e2e

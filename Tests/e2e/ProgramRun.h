@@ -18,9 +18,12 @@ std::filesystem::path copyProgramFolder(const std::string& name);
 // in that folder. Killed (with its web processes gone with it) if still running at the end.
 class ProgramRun {
 public:
-    // Variables in environment replace the inherited ones; an empty value removes one.
+    // Variables in environment replace the inherited ones; an empty value removes one. The
+    // program is folder/Fretquill unless another one is named (an installed copy, say); the
+    // state file and the settings folder are in folder either way.
     ProgramRun(const std::filesystem::path& folder,
-               const std::map<std::string, std::string>& environment = {});
+               const std::map<std::string, std::string>& environment = {},
+               const std::filesystem::path& program = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -44,5 +47,15 @@ private:
 
 // The documents the page reports as shown, bottom first.
 std::vector<std::string> shownDocuments(const nlohmann::json& state);
+// The topmost shown document is this one.
+bool showing(const nlohmann::json& state, const std::string& document);
+// The page reported a box for the element with this id (it is shown).
+bool visible(const nlohmann::json& state, const std::string& id);
+// The element's text as the page reported it; empty when none was.
+std::string text(const nlohmann::json& state, const std::string& id);
+// The centre of the element's box, in window coordinates.
+std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id);
+// build/<preset>/test-output/<name>, created, for screenshots and measured figures.
+std::filesystem::path testOutputFolder(const std::string& name);
 
 } // namespace e2e

@@ -1,48 +1,185 @@
-#include "AppSession.h"
+#include "ProgramRun.h"
+#include "X11Display.h"
+#include "support/JackClient.h"
+#include "support/JackServer.h"
+#include "support/RenderedGuitar.h"
+#include "support/TestPaths.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::targetNote;
-using e2e::text;
-using e2e::visible;
+namespace fs = std::filesystem;
 
+constexpr auto kStartTimeout = 30s;
 constexpr auto kJudgeTimeout = 15s;
 constexpr int kE2 = 40;
 constexpr int kA2 = 45;
+// Held 1.5 s, then released: TimGM6mb's guitars are silent 0.4 s after the release.
+constexpr double kPluckSeconds = 2.0;
 
-// Fretboard mode without reference notes, on the open A and low E strings.
-class TrainingDrill : public e2e::AppSession {
+using e2e::centreOf;
+using e2e::showing;
+using e2e::text;
+using e2e::visible;
+
+fs::path outputFolder()
+{
+    return e2e::testOutputFolder("training-drill");
+}
+
+// The target as the page shows it ("C", "♯", "4") turned back into a MIDI note.
+int targetNote(const nlohmann::json& state)
+{
+    static const std::string letters = "C D EF G A B";
+    const std::string letter = text(state, "note-letter");
+    const bool sharp = !text(state, "note-accidental").empty();
+    const int octave = std::stoi(text(state, "note-octave"));
+    return static_cast<int>(letters.find(letter)) + (sharp ? 1 : 0) + (octave + 1) * 12;
+}
+
+// A private JACK server, Fretquill started from a copy of its folder on that server with a
+// three-note session over the two open low strings, and a JACK client playing rendered
+// guitar notes into the app's input.
+class TrainingDrill : public ::testing::Test {
 protected:
-    TrainingDrill() : AppSession("training-drill") {}
-
     void SetUp() override
     {
-        AppSession::SetUp();
-        writeSettings("[Training]\n"
-                      "Mode=fretboard\n"
-                      "PlayReferenceNote=false\n"
-                      "Selection/Strings=000011\n"
-                      "Selection/FretFrom=0\n"
-                      "Selection/FretTo=0\n");
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
+        }
+        ASSERT_TRUE(server.running()) << server.log();
+        ASSERT_TRUE(display.open());
+        folder = e2e::copyProgramFolder("e2e-training");
+        std::ofstream(folder / "detection.ini") << "[Session]\nNotesPerSession = 3\n";
+
+        // Fretboard mode without reference notes, on the open A and low E strings.
+        fs::create_directories(configHome / "Fretquill");
+        std::ofstream(configHome / "Fretquill" / "settings.ini") << "[Audio]\n"
+                                                                    "NoteDetection=" +
+                                                                        noteDetection +
+                                                                        "\n"
+                                                                        "[Training]\n"
+                                                                        "Mode=fretboard\n"
+                                                                        "PlayReferenceNote=false\n"
+                                                                        "Selection/Strings=000011\n"
+                                                                        "Selection/FretFrom=0\n"
+                                                                        "Selection/FretTo=0\n";
+    }
+
+    void TearDown() override
+    {
+        if (!folder.empty()) {
+            fs::remove_all(folder);
+        }
+    }
+
+    std::map<std::string, std::string> environment() const
+    {
+        std::map<std::string, std::string> variables{{"XDG_CONFIG_HOME", configHome.string()}};
+        for (const std::string& assignment : server.environment()) {
+            const auto equals = assignment.find('=');
+            variables[assignment.substr(0, equals)] = assignment.substr(equals + 1);
+        }
+        return variables;
+    }
+
+    // Waits for the start page and the window, connects the guitar and goes to the training page.
+    void openTrainingPage(e2e::ProgramRun& program)
+    {
+        const auto state = program.waitForState(
+            [](const nlohmann::json& s) { return showing(s, "ui/start.rml"); }, kStartTimeout);
+        ASSERT_TRUE(showing(state, "ui/start.rml")) << state.dump();
+        window = display.waitForWindow(program.pid(), 5s);
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(guitar.connectOutputTo("^PortAudio.*:in_0$")) << "the app has no JACK input";
+        click(program, "start-training");
+        const auto training =
+            program.waitForState([](const nlohmann::json& s) { return visible(s, "start"); }, 5s);
+        ASSERT_TRUE(showing(training, "ui/training.rml")) << training.dump();
+    }
+
+    void close(e2e::ProgramRun& program)
+    {
+        display.sendDeleteWindow(window);
+        EXPECT_EQ(program.waitForExit(10s), 0);
+    }
+
+    void click(e2e::ProgramRun& program, const std::string& id)
+    {
+        const auto state = program.waitForState([&](const nlohmann::json& s) { return visible(s, id); }, 5s);
+        ASSERT_TRUE(visible(state, id)) << id << ": " << state.dump();
+        const auto [x, y] = centreOf(state, id);
+        ASSERT_TRUE(e2e::clickAt(window, x, y));
+    }
+
+    void screenshot(const std::string& name)
+    {
+        // The state file follows a paint; give the X server's copy of the window a moment too.
+        std::this_thread::sleep_for(500ms);
+        const fs::path file = outputFolder() / (name + ".png");
+        const std::string command = "import -window " + std::to_string(window) + " '" + file.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // Each pluck is released after 1.5 s and its buffer ends in silence once the release has
+    // died away; the next one starts only then, so no pluck smears into the one after it.
+    void pluck(int midiNote)
+    {
+        ASSERT_TRUE(guitar.waitUntilPlayed(10s)) << "the previous pluck is still playing";
+        guitar.play(renderer.note(midiNote, kPluckSeconds, 0.05));
+    }
+
+    // The standard detector's screenshots keep their plain names.
+    std::string shotName(const std::string& name) const
+    {
+        return noteDetection == "standard" ? name : noteDetection + "-" + name;
+    }
+
+    // The detector the drill listens with, as settings.ini names it.
+    std::string noteDetection = "standard";
+    test::JackServer server;
+    e2e::X11Display display;
+    unsigned long window = 0;
+    fs::path configHome = test::makeTempDir("e2e-training-config");
+    fs::path folder;
+    test::JackClient guitar{"guitar"};
+    test::RenderedGuitar renderer{44100.0};
+};
+
+// The same drill with each detector the user can choose.
+class TrainingDrillWith : public TrainingDrill, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        noteDetection = GetParam();
+        TrainingDrill::SetUp();
     }
 };
 
-TEST_F(TrainingDrill, PluckedNotesRunADrillFromSetupToResults)
+INSTANTIATE_TEST_SUITE_P(Detectors, TrainingDrillWith, ::testing::Values("standard", "fast"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(TrainingDrillWith, PluckedNotesRunADrillFromSetupToResults)
 {
     e2e::ProgramRun program(folder, environment());
     ASSERT_NO_FATAL_FAILURE(openTrainingPage(program));
     auto state = program.waitForState([](const nlohmann::json& s) { return visible(s, "start"); }, 5s);
     EXPECT_EQ(text(state, "selection-status"), "2 different notes, E2 to A2");
-    screenshot("setup");
+    screenshot(shotName("setup"));
 
     click(program, "start");
     state = program.waitForState([](const nlohmann::json& s) { return visible(s, "note-letter"); }, 5s);
     ASSERT_TRUE(visible(state, "note-letter")) << state.dump();
     EXPECT_EQ(text(state, "round-label"), "Round 1 / 3");
-    screenshot("round");
+    screenshot(shotName("round"));
 
     // A wrong note first: the other open string.
     const int first = targetNote(state);
@@ -71,7 +208,7 @@ TEST_F(TrainingDrill, PluckedNotesRunADrillFromSetupToResults)
     EXPECT_EQ(text(state, "result-title"), "2/3 notes found");
     EXPECT_EQ(text(state, "result-accuracy"), "67%");
     EXPECT_EQ(text(state, "result-first-try"), "2 of 3 first try");
-    screenshot("results");
+    screenshot(shotName("results"));
     close(program);
 }
 
@@ -90,7 +227,8 @@ TEST_F(TrainingDrill, OptionsAndSelectionSurviveARestart)
         ASSERT_EQ(text(state, "hint"), earHint) << state.dump();
         close(program);
     }
-    const std::string settings = savedSettings();
+    std::ifstream saved(configHome / "Fretquill" / "settings.ini");
+    const std::string settings{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
     EXPECT_NE(settings.find("Mode=ear"), std::string::npos) << settings;
 
     e2e::ProgramRun program(folder, environment());

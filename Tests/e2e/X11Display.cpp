@@ -13,25 +13,34 @@ namespace {
 
 using namespace std::chrono_literals;
 
-pid_t windowPid(Display* display, Window window)
+// The 32-bit items of a window property (each in an unsigned long, as Xlib hands them out).
+std::vector<unsigned long> propertyItems(Display* display, Window window, const char* name, Atom type)
 {
-    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    std::vector<unsigned long> items;
+    const Atom property = XInternAtom(display, name, True);
     if (property == None)
-        return 0;
-    Atom type = None;
+        return items;
+    Atom actualType = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    pid_t pid = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+    if (XGetWindowProperty(display, window, property, 0, 1 << 24, False, type, &actualType, &format, &count,
                            &after, &data) == Success &&
         data != nullptr) {
-        if (count == 1 && format == 32)
-            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        if (format == 32) {
+            const auto* values = reinterpret_cast<const unsigned long*>(data);
+            items.assign(values, values + count);
+        }
         XFree(data);
     }
-    return pid;
+    return items;
+}
+
+pid_t windowPid(Display* display, Window window)
+{
+    const auto items = propertyItems(display, window, "_NET_WM_PID", XA_CARDINAL);
+    return items.size() == 1 ? static_cast<pid_t>(items[0]) : 0;
 }
 
 bool isViewable(Display* display, Window window)
@@ -47,12 +56,14 @@ bool run(const std::string& command)
 
 } // namespace
 
-X11Display::X11Display()
+X11Display::X11Display(const std::string& name)
 {
     // Xvfb starts over when its last client leaves, as between two tests, and refuses
     // connections meanwhile.
+    const char* display = name.empty() ? nullptr : name.c_str();
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while ((display_ = XOpenDisplay(nullptr)) == nullptr && std::getenv("DISPLAY") != nullptr &&
+    while ((display_ = XOpenDisplay(display)) == nullptr &&
+           (display != nullptr || std::getenv("DISPLAY") != nullptr) &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
     // Tests tap keys, never hold them: on a loaded machine a release that comes late must not
@@ -126,6 +137,77 @@ void X11Display::sendDeleteWindow(unsigned long window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, window, False, NoEventMask, &event);
     XFlush(display_);
+}
+
+void X11Display::announceWorkArea(int x, int y, int width, int height)
+{
+    const Window root = DefaultRootWindow(display_);
+    const Window check = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+    auto setItems = [this](Window window, const char* name, Atom type, std::vector<long> items) {
+        XChangeProperty(display_, window, XInternAtom(display_, name, False), type, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
+    };
+    setItems(check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, {static_cast<long>(check)});
+    setItems(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, {static_cast<long>(check)});
+    setItems(root, "_NET_SUPPORTED", XA_ATOM,
+             {static_cast<long>(XInternAtom(display_, "_NET_WORKAREA", False))});
+    setItems(root, "_NET_CURRENT_DESKTOP", XA_CARDINAL, {0});
+    setItems(root, "_NET_WORKAREA", XA_CARDINAL, {x, y, width, height});
+    XSync(display_, False);
+}
+
+void X11Display::resizeWindow(unsigned long window, int width, int height)
+{
+    XResizeWindow(display_, window, static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    XFlush(display_);
+}
+
+std::pair<int, int> X11Display::windowSize(unsigned long window)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, window, &attributes) == 0)
+        return {0, 0};
+    return {attributes.width, attributes.height};
+}
+
+std::vector<std::string> X11Display::windowStates(unsigned long window)
+{
+    std::vector<std::string> names;
+    for (const unsigned long atom : propertyItems(display_, window, "_NET_WM_STATE", XA_ATOM)) {
+        char* name = XGetAtomName(display_, atom);
+        if (name != nullptr) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    }
+    return names;
+}
+
+std::string X11Display::windowClass(unsigned long window)
+{
+    XClassHint hint{};
+    if (XGetClassHint(display_, window, &hint) == 0)
+        return {};
+    std::string name = hint.res_class != nullptr ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
+}
+
+std::vector<int> X11Display::iconWidths(unsigned long window)
+{
+    // _NET_WM_ICON: width, height, then width x height pixels, for each icon in turn.
+    std::vector<int> widths;
+    const auto values = propertyItems(display_, window, "_NET_WM_ICON", XA_CARDINAL);
+    for (std::size_t i = 0; i + 2 <= values.size();) {
+        const unsigned long width = values[i];
+        const unsigned long pixels = width * values[i + 1];
+        if (width == 0 || i + 2 + pixels > values.size())
+            break;
+        widths.push_back(static_cast<int>(width));
+        i += 2 + pixels;
+    }
+    return widths;
 }
 
 bool clickAt(unsigned long window, int x, int y, bool shift)

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -13,7 +15,8 @@ namespace e2e {
 // display stays up, so open it before starting the program.
 class X11Display {
 public:
-    X11Display();
+    // The display named by DISPLAY, or the one named.
+    explicit X11Display(const std::string& name = {});
     ~X11Display();
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
@@ -26,6 +29,19 @@ public:
     std::size_t distinctColours(unsigned long window);
     // What a window manager sends when the user closes the window.
     void sendDeleteWindow(unsigned long window);
+    // What a window manager announces about the space left by its panels (_NET_WORKAREA, and the
+    // check window that says a manager supporting it runs); for as long as this connection lasts.
+    void announceWorkArea(int x, int y, int width, int height);
+    // What the user does by dragging the window's border.
+    void resizeWindow(unsigned long window, int width, int height);
+
+    std::pair<int, int> windowSize(unsigned long window);
+    // The atoms the window's _NET_WM_STATE holds, by name (_NET_WM_STATE_MAXIMIZED_VERT, ...).
+    std::vector<std::string> windowStates(unsigned long window);
+    // The class half of WM_CLASS, which docks match against a menu entry's StartupWMClass.
+    std::string windowClass(unsigned long window);
+    // The sizes (width) of the icons in the window's _NET_WM_ICON.
+    std::vector<int> iconWidths(unsigned long window);
 
 private:
     Display* display_ = nullptr;

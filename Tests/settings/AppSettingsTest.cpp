@@ -1,5 +1,6 @@
 #include "settings/AppSettings.h"
 
+#include "SettingsFolderTest.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScopedEnv.h"
 #include "support/TestPaths.h"
@@ -17,24 +18,8 @@ using namespace training;
 
 namespace {
 
-class AppSettingsTest : public ::testing::Test {
+class AppSettingsTest : public SettingsFolderTest {
 protected:
-    void TearDown() override { std::filesystem::remove_all(home); }
-
-    void writeFile(const std::string& bytes)
-    {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-
-    std::string fileBytes() const
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-
     AppSettings loaded(const std::string& bytes)
     {
         writeFile(bytes);
@@ -42,10 +27,6 @@ protected:
         loadSettings(settings);
         return settings;
     }
-
-    std::filesystem::path home = test::makeTempDir("settings");
-    test::ScopedEnv configHome{"XDG_CONFIG_HOME", home.string()};
-    std::filesystem::path file = home / "Fretquill" / "settings.ini";
 };
 
 const std::string selectionKeys = "Selection/Chord=major\n"
@@ -91,6 +72,7 @@ TEST_F(AppSettingsTest, ReadsEveryValue)
                                         "OutputDevice=system\n"
                                         "SampleRate=48000\n"
                                         "MonitorInput=false\n"
+                                        "NoteDetection=fast\n"
                                         "[Training]\n"
                                         "Mode=ear\n"
                                         "PlayReferenceNote=0\n"
@@ -105,6 +87,7 @@ TEST_F(AppSettingsTest, ReadsEveryValue)
     AppSettings expected;
     expected.audioSettings = AudioDeviceSettings{"JACK Audio Connection Kit", "system", "system", 48000.0};
     expected.monitorInput = false;
+    expected.noteDetection = detection::DetectorKind::Fast;
     expected.trainingMode = TrainingMode::Ear;
     expected.playReferenceNote = false;
     expected.showDegrees = true;
@@ -145,6 +128,11 @@ TEST_F(AppSettingsTest, OdditiesFallBackQuietly)
         {"[Audio]\nMonitorInput=yes\n", {}},
         {"[Audio]\nMonitorInput=TRUE\n", {}},
         {"[Audio]\nMonitorInput=0\n", [](auto& s) { s.monitorInput = false; }},
+        {"[Audio]\nNoteDetection=Fast\n", {}},
+        {"[Audio]\nNoteDetection=quick\n", {}},
+        {"[Audio]\nNoteDetection=\n", {}},
+        {"[Audio]\nNoteDetection = fast \n",
+         [](auto& s) { s.noteDetection = detection::DetectorKind::Fast; }},
         {"[Training]\nMode=Ear\n", {}},
         {"[Training]\nMode=ear \n", [](auto& s) { s.trainingMode = TrainingMode::Ear; }},
         {"[Training]\nMode=2\n", {}},
@@ -170,6 +158,7 @@ TEST_F(AppSettingsTest, SavesTheValuesInByteOrder)
                            "HostApi=ALSA\n"
                            "InputDevice=USB Audio\n"
                            "MonitorInput=1\n"
+                           "NoteDetection=standard\n"
                            "OutputDevice=Speakers\n"
                            "SampleRate=44100\n"
                            "\n"
@@ -196,7 +185,8 @@ TEST_F(AppSettingsTest, SaveKeepsForeignKeysAndDropsTheOldRange)
     ASSERT_TRUE(saveSettings(settings));
 
     const std::string saved = fileBytes();
-    EXPECT_NE(saved.find("[Audio]\nHostApi=OSS\nLatency=low\nMonitorInput=0\nOutputDevice=/dev/dsp\n"
+    EXPECT_NE(saved.find("[Audio]\nHostApi=OSS\nLatency=low\nMonitorInput=0\nNoteDetection=standard\n"
+                         "OutputDevice=/dev/dsp\n"
                          "SampleRate=22050\n\n[Plugins]\nTheme=dark\n\n[Reference]\n"),
               std::string::npos)
         << saved;
@@ -210,6 +200,7 @@ TEST_F(AppSettingsTest, RepeatedSavesWriteIdenticalBytesThatReadBackTheSame)
     AppSettings settings;
     settings.audioSettings = AudioDeviceSettings{"JACK", " padded in ", "system", 88200};
     settings.monitorInput = false;
+    settings.noteDetection = detection::DetectorKind::Fast;
     settings.trainingMode = TrainingMode::Ear;
     settings.restrictStrings = true;
     settings.trainingSelection.scaleIndex = 2;

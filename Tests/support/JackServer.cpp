@@ -98,7 +98,10 @@ void isolateFromJack()
     setenv("JACK_DEFAULT_SERVER", uniqueName("fq-none-").c_str(), 1);
 }
 
-JackServer::JackServer(int sampleRate_Hz) : JackServer(sampleRate_Hz, uniqueName("fq-"))
+JackServer::JackServer(int sampleRate_Hz) : JackServer(sampleRate_Hz, Channels{}) {}
+
+JackServer::JackServer(int sampleRate_Hz, Channels channels)
+    : JackServer(sampleRate_Hz, channels, uniqueName("fq-"))
 {
     // JACK allows only a few servers per machine at once; tests of other programs may hold
     // them for a while, so a refused start is tried again.
@@ -111,8 +114,8 @@ JackServer::JackServer(int sampleRate_Hz) : JackServer(sampleRate_Hz, uniqueName
     }
 }
 
-JackServer::JackServer(int sampleRate_Hz, std::string name)
-    : name_(std::move(name)), sampleRate_Hz(sampleRate_Hz)
+JackServer::JackServer(int sampleRate_Hz, Channels channels, std::string name)
+    : name_(std::move(name)), sampleRate_Hz(sampleRate_Hz), channels_(channels)
 {
     forbidAutostart();
     logPath_ = (makeTempDir("jackd-" + name_) / "jackd.log").string();
@@ -124,7 +127,7 @@ JackServer::JackServer(int sampleRate_Hz, std::string name)
 void JackServer::reclaimDeadServers() const
 {
     for (const auto& name : deadRegisteredServers()) {
-        JackServer stale(sampleRate_Hz, name);
+        JackServer stale(sampleRate_Hz, channels_, name);
     }
 }
 
@@ -147,8 +150,19 @@ bool JackServer::start()
     }
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
 
-    std::vector<std::string> args = {"jackd", "-n", name_, "-d", "dummy", "-r", std::to_string(sampleRate_Hz),
-                                     "-p",    "512"};
+    std::vector<std::string> args = {"jackd",
+                                     "-n",
+                                     name_,
+                                     "-d",
+                                     "dummy",
+                                     "-r",
+                                     std::to_string(sampleRate_Hz),
+                                     "-p",
+                                     "512",
+                                     "-C",
+                                     std::to_string(channels_.capture),
+                                     "-P",
+                                     std::to_string(channels_.playback)};
     std::vector<char*> argv;
     for (auto& arg : args) {
         argv.push_back(arg.data());

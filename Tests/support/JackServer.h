@@ -20,7 +20,14 @@ void isolateFromJack();
 // construction): JACK_DEFAULT_SERVER=<name> and JACK_NO_START_SERVER=1.
 class JackServer {
 public:
+    // The dummy backend's "system" ports: capture (the app's inputs) and playback channels.
+    struct Channels {
+        int capture = 2;
+        int playback = 2;
+    };
+
     explicit JackServer(int sampleRate_Hz = 44100);
+    JackServer(int sampleRate_Hz, Channels channels);
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -43,13 +50,14 @@ public:
     bool start();
 
 private:
-    JackServer(int sampleRate_Hz, std::string name);
+    JackServer(int sampleRate_Hz, Channels channels, std::string name);
     void reclaimDeadServers() const;
     void reap(int signal);
     void removeLeftovers() const;
 
     std::string name_;
     int sampleRate_Hz;
+    Channels channels_;
     std::string logPath_;
     pid_t pid_ = -1;
     bool killed_ = false;

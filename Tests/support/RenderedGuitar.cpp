@@ -27,7 +27,8 @@ std::filesystem::path RenderedGuitar::soundFontPath()
     return "/usr/share/sounds/sf2/TimGM6mb.sf2";
 }
 
-RenderedGuitar::RenderedGuitar(double sampleRate, int program, double gain)
+RenderedGuitar::RenderedGuitar(double sampleRate, int program, double gain,
+                               const std::filesystem::path& soundFont)
     : sampleRate_Hz(sampleRate), programNumber(program), synth(std::make_unique<Synth>())
 {
     // Keep FluidSynth's own messages (such as missing audio drivers) out of test output.
@@ -45,8 +46,8 @@ RenderedGuitar::RenderedGuitar(double sampleRate, int program, double gain)
     synth->synth = new_fluid_synth(synth->settings);
     if (synth->synth == nullptr)
         throw std::runtime_error("FluidSynth synthesizer could not be created");
-    if (fluid_synth_sfload(synth->synth, soundFontPath().c_str(), 1) == FLUID_FAILED)
-        throw std::runtime_error("SoundFont could not be loaded: " + soundFontPath().string());
+    if (fluid_synth_sfload(synth->synth, soundFont.c_str(), 1) == FLUID_FAILED)
+        throw std::runtime_error("SoundFont could not be loaded: " + soundFont.string());
     if (fluid_synth_program_change(synth->synth, 0, program) != FLUID_OK)
         throw std::runtime_error("Guitar program could not be selected: " + std::to_string(program));
 }

@@ -38,7 +38,9 @@ public:
         int velocity = 100;
     };
 
-    explicit RenderedGuitar(double sampleRate_Hz, int program = kSteelGuitar, double gain = kRealisticGain);
+    // Another SoundFont than soundFontPath() serves measurements that must not fit one bank.
+    explicit RenderedGuitar(double sampleRate_Hz, int program = kSteelGuitar, double gain = kRealisticGain,
+                            const std::filesystem::path& soundFont = soundFontPath());
     ~RenderedGuitar();
     RenderedGuitar(const RenderedGuitar&) = delete;
     RenderedGuitar& operator=(const RenderedGuitar&) = delete;

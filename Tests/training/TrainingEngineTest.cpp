@@ -1,5 +1,6 @@
 #include "training/TrainingEngine.h"
 
+#include "support/RenderedGuitar.h"
 #include "theory/Notes.h"
 
 #include <algorithm>
@@ -109,6 +110,30 @@ TEST(TrainingEngine, StartResetsTheScoreDealsATargetAndListensFromTheNextTick)
     h.engine.stop();
     EXPECT_FALSE(h.engine.running());
     EXPECT_EQ(h.engine.phase(), TrainingPhase::Idle);
+}
+
+// The session listens with the detector its config names: a pluck of the only target is found
+// within 0.2 s by the fast detector, while the standard one is still collecting then.
+TEST(TrainingEngine, ASessionListensWithTheDetectorItsConfigChose)
+{
+    test::RenderedGuitar guitar(44100);
+    const auto pluck = guitar.note(40, 1.0, 0.05);
+    for (const DetectorKind kind : {DetectorKind::Fast, DetectorKind::Standard}) {
+        SCOPED_TRACE(std::string(detectorKindText(kind)));
+        Harness h;
+        TrainingConfig config = configFor(lowStringSelection(0));
+        config.detector = kind;
+        h.engine.start(config);
+        h.listen();
+        h.events.clear();
+        for (std::size_t tick = 0; tick < 4; ++tick) {
+            for (std::size_t block = 0; block < 2205; block += 441)
+                h.engine.capture(pluck.data() + tick * 2205 + block, 441);
+            h.engine.tick();
+        }
+        const bool found = std::find(h.events.begin(), h.events.end(), "correct") != h.events.end();
+        EXPECT_EQ(found, kind == DetectorKind::Fast);
+    }
 }
 
 TEST(TrainingEngine, ASelectionWithoutNotesStartsNothing)
@@ -291,8 +316,8 @@ TEST(TrainingEngine, TheReferenceSoundsInEarModeOrWhenAskedAndReplayAddsAVoiceOn
         bool playReferenceNote;
         bool sounds;
     };
-    for (const Case c : {Case{TrainingMode::Fretboard, false, false}, Case{TrainingMode::Fretboard, true, true},
-                         Case{TrainingMode::Ear, false, true}}) {
+    for (const Case c : {Case{TrainingMode::Fretboard, false, false},
+                         Case{TrainingMode::Fretboard, true, true}, Case{TrainingMode::Ear, false, true}}) {
         Harness h(20, true);
         h.engine.start(configFor(lowStringSelection(3), c.playReferenceNote, c.mode));
         EXPECT_EQ(h.engine.referenceSounding(), c.sounds) << "mode " << static_cast<int>(c.mode);

@@ -114,3 +114,27 @@ TEST_F(MessageViewTest, ShutdownWithTheDialogOpenNeverCallsItsCallback)
 }
 
 } // namespace
+
+namespace {
+
+// Advice that names a page offers a button to it; going there closes the dialog as cancelled.
+TEST_F(MessageViewTest, AnActionButtonGoesToItsPageAndOnlyWhenGiven)
+{
+    open({{"text", "No audio device could be opened."}});
+    harness.context.Render();
+    EXPECT_FALSE(dialog()->GetElementById("message-action")->IsVisible());
+    manager.closeDialog({});
+    manager.processPending();
+
+    open({{"text", "No audio device could be opened."},
+          {"action_text", "Audio settings"},
+          {"action_view", static_cast<int>(ViewId::About)}});
+    EXPECT_EQ(text("message-action"), "Audio settings");
+    dialog()->GetElementById("message-action")->Click();
+    manager.processPending();
+    EXPECT_EQ(manager.currentPageId(), ViewId::About);
+    EXPECT_THAT(manager.dialogs(), IsEmpty());
+    EXPECT_EQ(statuses.back(), Result::Status::Cancelled);
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "detection/FastNoteDetector.h"
 #include "detection/NoteDetector.h"
 #include "detection/OnsetDetector.h"
 #include "detection/SampleRingBuffer.h"
@@ -122,6 +123,55 @@ void noteDetectorUpdateNaming(benchmark::State& state)
     }
 }
 BENCHMARK(noteDetectorUpdateNaming)->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+// Stand-in plucks of rising notes, one every 0.25 s, each damped by the next.
+std::vector<float> plucks(float sampleRate, double duration_s)
+{
+    std::vector<float> samples(static_cast<std::size_t>(duration_s * sampleRate), 0.0f);
+    const auto every = static_cast<std::size_t>(0.25 * sampleRate);
+    for (std::size_t n = 0; n < samples.size(); ++n) {
+        const std::size_t index = n / every;
+        const double f0 = 82.41 * std::pow(2.0, static_cast<double>(index * 5 % 48) / 12.0);
+        const double t = static_cast<double>(n % every) / sampleRate;
+        double value = 0.0;
+        for (int h = 1; h <= 8 && f0 * h < sampleRate / 2; ++h)
+            value += std::exp(-t * (3.0 + h)) / h * std::sin(2.0 * std::numbers::pi * f0 * h * t);
+        samples[n] = static_cast<float>(0.3 * value);
+    }
+    return samples;
+}
+
+// Every tick of a stretch of plucks four a second at 48 kHz (2400 samples a tick): onset
+// frames on all of them, a naming on about every fifth. The mean is the figure to watch.
+void fastNoteDetectorTick(benchmark::State& state)
+{
+    const auto rate = static_cast<float>(state.range(0));
+    const auto tick = static_cast<std::size_t>(rate / 20);
+    const auto samples = plucks(rate, 8.0);
+    FastNoteDetector detector(rate, DetectionConfig{});
+    SampleRingBuffer ring;
+    std::size_t position = 0;
+    std::int64_t named = 0;
+    for (auto _ : state) {
+        if (position + tick > samples.size())
+            position = 0;
+        ring.write(samples.data() + position, tick);
+        position += tick;
+        named += detector.update(ring) && detector.state() == DetectorState::NoteDetected ? 1 : 0;
+    }
+    state.counters["named per tick"] =
+        benchmark::Counter(static_cast<double>(named), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(fastNoteDetectorTick)->Arg(44100)->Arg(48000)->Arg(96000)->Unit(benchmark::kMicrosecond);
+
+void fastNoteDetectorConstruction(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto detector = std::make_unique<FastNoteDetector>(48000, DetectionConfig{});
+        benchmark::DoNotOptimize(detector.get());
+    }
+}
+BENCHMARK(fastNoteDetectorConstruction)->Unit(benchmark::kMicrosecond);
 
 void ringBufferWrite512(benchmark::State& state)
 {

@@ -1,7 +1,7 @@
 // fretquill-detect: runs a recording through the note detector exactly as a training session
 // would hear it, and prints each named note with the time it was named.
 
-#include "detection/NoteDetector.h"
+#include "detection/NoteNamer.h"
 #include "detection/SampleRingBuffer.h"
 #include "settings/DetectionConfigFile.h"
 
@@ -25,13 +25,15 @@ constexpr int kLowestRate_Hz = 16000;
 constexpr int kHighestRate_Hz = 192000;
 
 constexpr std::string_view kUsage =
-    "Usage: fretquill-detect [--config FILE] [--onsets] AUDIO_FILE\n"
+    "Usage: fretquill-detect [--detector standard|fast] [--config FILE] [--onsets] AUDIO_FILE\n"
     "\n"
     "Runs AUDIO_FILE (any format libsndfile reads; its first channel) through Fretquill's note\n"
     "detector in 50 ms ticks, as a training session hears it, and prints one line per named\n"
     "note: the time in seconds at the end of the tick that named it, and the note (1.250 E2).\n"
     "After the end of the file, silence follows until a note being collected is complete.\n"
     "\n"
+    "  --detector standard|fast\n"
+    "                 which note detector listens (default: standard, as in the program)\n"
     "  --config FILE  detection settings to use (default: detection.ini beside this program,\n"
     "                 else the built-in defaults); problems in it are reported on stderr\n"
     "  --onsets       also print a line for each tick that saw an onset (1.020 onset)\n"
@@ -40,6 +42,7 @@ constexpr std::string_view kUsage =
     "Exit code 0 after a run, 2 for bad arguments or an unreadable or unsupported file.\n";
 
 struct Options {
+    detection::DetectorKind detector = detection::DetectorKind::Standard;
     std::optional<std::filesystem::path> config;
     bool onsets = false;
     std::filesystem::path audio;
@@ -105,6 +108,16 @@ std::optional<Options> parse(int argc, char** argv, std::string& error)
         }
         if (argument == "--onsets") {
             options.onsets = true;
+        } else if (argument == "--detector") {
+            const auto kind = i + 1 < argc ? detection::parseDetectorKind(argv[i + 1]) : std::nullopt;
+            if (!kind) {
+                error = i + 1 < argc ? "unknown detector \"" + std::string(argv[i + 1]) +
+                                           "\" (choose standard or fast)"
+                                     : "--detector needs standard or fast";
+                return std::nullopt;
+            }
+            options.detector = *kind;
+            ++i;
         } else if (argument == "--config") {
             if (i + 1 == argc) {
                 error = "--config needs a file";
@@ -157,14 +170,15 @@ void feed(detection::SampleRingBuffer& ring, const float* samples, std::size_t c
         ring.write(samples + done, std::min(kCallbackBlock, count - done));
 }
 
-void run(const Audio& audio, const detection::DetectionConfig& config, bool printOnsets)
+void run(const Audio& audio, const Options& options, const detection::DetectionConfig& config)
 {
     detection::SampleRingBuffer ring;
-    detection::NoteDetector detector(static_cast<float>(audio.sampleRate_Hz), config);
+    const auto namer =
+        detection::makeNoteNamer(options.detector, static_cast<float>(audio.sampleRate_Hz), config);
+    detection::NoteNamer& detector = *namer;
     const std::vector<float> silence(static_cast<std::size_t>(audio.sampleRate_Hz * kTick_s) + 1, 0.0f);
     // Enough silence after the end to finish a collection that started on the last sample.
-    const std::size_t tailLimit = audio.samples.size() + detector.noteBufferLength() +
-                                  detector.samplesToSkipAfterOnset() + silence.size();
+    const std::size_t tailLimit = audio.samples.size() + detector.samplesToName() + silence.size();
 
     std::size_t start = 0;
     for (long tick = 1;; ++tick) {
@@ -183,7 +197,7 @@ void run(const Audio& audio, const detection::DetectionConfig& config, bool prin
 
         const bool named = detector.update(ring);
         const double time_s = static_cast<double>(tick) * kTick_s;
-        if (printOnsets && detector.onsetInLastUpdate())
+        if (options.onsets && detector.onsetInLastUpdate())
             std::printf("%.3f onset\n", time_s);
         if (named && detector.state() == detection::DetectorState::NoteDetected)
             std::printf("%.3f %s\n", time_s, detector.noteName().c_str());
@@ -209,6 +223,6 @@ int main(int argc, char** argv)
     const auto audio = readAudio(options->audio, error);
     if (!audio)
         return fail(error);
-    run(*audio, *config, options->onsets);
+    run(*audio, *options, *config);
     return 0;
 }

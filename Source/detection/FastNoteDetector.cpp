@@ -1,0 +1,316 @@
+#include "detection/FastNoteDetector.h"
+
+#include "theory/Notes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace detection {
+
+namespace {
+
+// E2 to E6 with a semitone and more to spare for a string out of tune.
+constexpr float kLowest_Hz = 77.0f;
+constexpr float kHighest_Hz = 1450.0f;
+constexpr int kLowestNote = 40;
+constexpr int kHighestNote = 88;
+// The pick's noise comes before the string settles into its period.
+constexpr float kAttackSkip_s = 0.004f;
+// The longest stretch measured: three periods of the low E and a bit.
+constexpr float kLongestStretch_s = 0.045f;
+// A pluck that is not clear by then is left unnamed.
+constexpr float kGiveUp_s = 0.35f;
+// More waiting audio than this means the main loop stalled: start over on fresh samples.
+constexpr float kOverrun_s = 0.5f;
+constexpr float kMinimumClarity = 0.8f;
+// The level just before an attack, over this long, tells whether the last note still rings:
+// when it holds this share of the new level or more.
+constexpr float kRingCheck_s = 0.01f;
+constexpr float kRingingShare = 0.1f;
+// Without the last note, at least this share of the level must remain to name the new one from it.
+constexpr float kNewNoteShare = 0.2f;
+// Blocks before a candidate attack that it is compared with.
+constexpr std::size_t kAttackContext = 4;
+constexpr float kTinyEnergy = 1e-12f;
+// A half or third of the period whose NSDF reaches this is a candidate period.
+constexpr float kSubPeriodPeak = 0.5f;
+constexpr int kHarmonicsChecked = 6;
+// Checked again from the corrected pitch, so two octaves up are found as well.
+constexpr int kHarmonicCheckSteps = 2;
+// Partials between those of the higher candidate must hold this share of their power or less:
+// for the octave a small one, as a low string's fundamental and third harmonic are often far
+// weaker than its second (-15 dB), for the twelfth a larger one.
+constexpr float kWeakBetweenOctave = 0.03f;
+constexpr float kWeakBetweenTwelfth = 0.25f;
+// The stretch's RMS must stand this far above the noise between notes (6 dB).
+constexpr float kAboveFloor = 2.0f;
+
+std::size_t powerOfTwoAtLeast(std::size_t count)
+{
+    std::size_t size = 1;
+    while (size < count) {
+        size *= 2;
+    }
+    return size;
+}
+
+float rmsOf(std::span<const float> samples)
+{
+    float energy = 0.0f;
+    for (const float sample : samples) {
+        energy += sample * sample;
+    }
+    return std::sqrt(energy / static_cast<float>(std::max<std::size_t>(1, samples.size())));
+}
+
+} // namespace
+
+FastNoteDetector::FastNoteDetector(float sampleRate_Hz, const DetectionConfig&)
+    : sampleRate_Hz_(sampleRate_Hz), onset_(sampleRate_Hz),
+      period_(sampleRate_Hz, kLowest_Hz, kHighest_Hz,
+              static_cast<std::size_t>(kLongestStretch_s * sampleRate_Hz)),
+      history_(powerOfTwoAtLeast(static_cast<std::size_t>(SampleRingBuffer::kCapacity) +
+                                 static_cast<std::size_t>(sampleRate_Hz))),
+      frame_(onset_.frameLength()), stretch_(period_.maxWindow()), nextFrameEnd_(onset_.frameLength()),
+      attackSkip_(static_cast<std::size_t>(kAttackSkip_s * sampleRate_Hz)),
+      neededStretch_(2 * period_.longestLag()),
+      giveUpAfter_(static_cast<std::size_t>(kGiveUp_s * sampleRate_Hz)),
+      overrun_(std::min<std::size_t>(static_cast<std::size_t>(kOverrun_s * sampleRate_Hz),
+                                     SampleRingBuffer::kCapacity - 1))
+{
+    for (int note = 0; note < static_cast<int>(names_.size()); ++note) {
+        names_[static_cast<std::size_t>(note)] = theory::midiNoteName(note);
+    }
+    name_.reserve(8);
+}
+
+bool FastNoteDetector::update(SampleRingBuffer& ring)
+{
+    onsetSeen_ = false;
+    const auto available = static_cast<std::size_t>(ring.available());
+    if (available == 0) {
+        return false;
+    }
+    const DetectorState previous = state_;
+    if (available >= overrun_) {
+        ring.discardAll();
+        onset_.reset();
+        nextFrameEnd_ = taken_ + onset_.frameLength();
+        state_ = DetectorState::Listening;
+        return previous != state_;
+    }
+    take(ring, available);
+    runOnsets();
+    if (state_ == DetectorState::Collecting) {
+        const int note = noteOfStretch();
+        if (note >= 0 && isRepeat(note)) {
+            state_ = DetectorState::NoteDetected;
+            return false;
+        }
+        if (note >= 0) {
+            name_ = names_[static_cast<std::size_t>(note)];
+            lastNote_ = note;
+            namedFrequency_Hz_ = frequency_Hz_;
+            state_ = DetectorState::NoteDetected;
+            return true;
+        }
+        if (taken_ - onsetAt_ > giveUpAfter_) {
+            state_ = DetectorState::Listening;
+        }
+    }
+    return previous != state_;
+}
+
+void FastNoteDetector::take(SampleRingBuffer& ring, std::size_t count)
+{
+    const std::size_t mask = history_.size() - 1;
+    while (count > 0) {
+        const std::size_t at = static_cast<std::size_t>(taken_) & mask;
+        const std::size_t piece = std::min(count, history_.size() - at);
+        ring.read(history_.data() + at, piece);
+        taken_ += piece;
+        count -= piece;
+    }
+}
+
+void FastNoteDetector::copyOut(std::uint64_t from, std::span<float> out) const
+{
+    const std::size_t mask = history_.size() - 1;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = history_[static_cast<std::size_t>(from + i) & mask];
+    }
+}
+
+void FastNoteDetector::runOnsets()
+{
+    while (nextFrameEnd_ <= taken_) {
+        copyOut(nextFrameEnd_ - frame_.size(), frame_);
+        if (onset_.process(frame_)) {
+            onsetAt_ = attackIn(nextFrameEnd_ - onset_.hop() - frame_.size(), nextFrameEnd_);
+            onsetRose_ = onset_.onsetRose() && !onset_.onsetSoonAfterOnset();
+            onsetAfterName_ = state_ == DetectorState::NoteDetected;
+            noteStart_ = onsetAt_ + attackSkip_;
+            onsetSeen_ = true;
+            state_ = DetectorState::Collecting;
+        }
+        nextFrameEnd_ += onset_.hop();
+    }
+}
+
+int FastNoteDetector::noteOfStretch()
+{
+    if (taken_ < noteStart_ + neededStretch_) {
+        return -1;
+    }
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<std::size_t>(taken_ - noteStart_), stretch_.size());
+    const std::uint64_t from = taken_ - length;
+    const float level = levelBetween(from, taken_);
+    if (level < kAboveFloor * onset_.noiseFloor()) {
+        return -1;
+    }
+    float frequency_Hz = 0.0f;
+    const std::span<float> stretch(stretch_.data(), length);
+    if (previousStillRings(level)) {
+        withoutPreviousNote(from, stretch);
+        if (rmsOf(stretch) >= kNewNoteShare * level) {
+            frequency_Hz = clearFrequency(stretch, false);
+        }
+    }
+    if (frequency_Hz <= 0.0f) {
+        copyOut(from, stretch);
+        frequency_Hz = clearFrequency(stretch, true);
+    }
+    if (frequency_Hz <= 0.0f) {
+        return -1;
+    }
+    const auto note = static_cast<int>(std::lround(69.0 + 12.0 * std::log2(frequency_Hz / 440.0)));
+    if (note < kLowestNote || note > kHighestNote) {
+        return -1;
+    }
+    frequency_Hz_ = frequency_Hz;
+    return note;
+}
+
+// The pitch of a clearly periodic stretch, after the octave and (when asked) twelfth checks; 0
+// otherwise. The comb that takes out a ringing note also takes out the new note's partials that
+// the old one shares, which can leave every third one standing: no ground for the twelfth.
+float FastNoteDetector::clearFrequency(std::span<const float> stretch, bool checkTwelfth)
+{
+    const PeriodEstimator::Estimate estimate = period_.estimate(stretch);
+    if (estimate.frequency_Hz <= 0.0f || estimate.clarity < kMinimumClarity) {
+        return 0.0f;
+    }
+    float frequency_Hz = estimate.frequency_Hz;
+    for (int step = 0; step < kHarmonicCheckSteps; ++step) {
+        frequency_Hz = withHarmonicChecks(frequency_Hz, checkTwelfth);
+    }
+    return frequency_Hz;
+}
+
+// A pluck while the last named note still sounds: just before the attack the input held a fair
+// share of the level it has now.
+bool FastNoteDetector::previousStillRings(float level) const
+{
+    if (!onsetAfterName_ || namedFrequency_Hz_ <= 0.0f) {
+        return false;
+    }
+    const auto before = static_cast<std::uint64_t>(kRingCheck_s * sampleRate_Hz_);
+    return onsetAt_ > before && levelBetween(onsetAt_ - before, onsetAt_) >= kRingingShare * level;
+}
+
+// The stretch through a comb that cancels every harmonic of the last named note (its period,
+// interpolated), so the new note's period is what remains.
+void FastNoteDetector::withoutPreviousNote(std::uint64_t from, std::span<float> out) const
+{
+    const std::size_t mask = history_.size() - 1;
+    const float delay = sampleRate_Hz_ / namedFrequency_Hz_;
+    const auto whole = static_cast<std::uint64_t>(delay);
+    const float share = delay - static_cast<float>(whole);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint64_t at = from + i;
+        const float later = history_[static_cast<std::size_t>(at - whole) & mask];
+        const float earlier = history_[static_cast<std::size_t>(at - whole - 1) & mask];
+        out[i] = history_[static_cast<std::size_t>(at) & mask] - (later + share * (earlier - later));
+    }
+}
+
+// The start of the block in [from, to) whose energy rises most above the blocks just before
+// it: where the pick meets the string, to a millisecond or two.
+std::uint64_t FastNoteDetector::attackIn(std::uint64_t from, std::uint64_t to) const
+{
+    const std::size_t mask = history_.size() - 1;
+    const std::size_t block = std::max<std::size_t>(16, onset_.hop() / 4);
+    float recent[kAttackContext] = {};
+    std::uint64_t best = from + frame_.size() / 2;
+    float bestRise = 0.0f;
+    std::size_t index = 0;
+    for (std::uint64_t start = from; start + block <= to; start += block, ++index) {
+        float energy = 0.0f;
+        for (std::size_t i = 0; i < block; ++i) {
+            const float sample = history_[static_cast<std::size_t>(start + i) & mask];
+            energy += sample * sample;
+        }
+        if (index >= kAttackContext) {
+            float before = 0.0f;
+            for (const float e : recent) {
+                before += e;
+            }
+            const float rise = energy / (before / static_cast<float>(kAttackContext) + kTinyEnergy);
+            if (rise > bestRise) {
+                bestRise = rise;
+                best = start;
+            }
+        }
+        recent[index % kAttackContext] = energy;
+    }
+    return best;
+}
+
+// An onset in a note that still rings, without a rise in level, that finds the same note again
+// is that note's own change of colour (its release, a second bump of its attack), not a pluck.
+bool FastNoteDetector::isRepeat(int note) const
+{
+    return note == lastNote_ && onsetAfterName_ && !onsetRose_;
+}
+
+// The NSDF's first strong peak can be a multiple of the period when the string's even (or
+// every third) harmonics stand out. If the stretch also repeats at a half (a third) of that
+// period and the partials in between are weak, the pitch is the octave (the twelfth) above.
+float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool checkTwelfth) const
+{
+    const float period = sampleRate_Hz_ / frequency_Hz;
+    for (const int divisor : {2, 3}) {
+        if (divisor == 3 && !checkTwelfth) {
+            continue;
+        }
+        const float higher_Hz = frequency_Hz * static_cast<float>(divisor);
+        if (higher_Hz > kHighest_Hz ||
+            period_.nsdfAt(period / static_cast<float>(divisor)) < kSubPeriodPeak) {
+            continue;
+        }
+        float between = 0.0f;
+        float on = 0.0f;
+        for (int harmonic = 1; harmonic <= kHarmonicsChecked; ++harmonic) {
+            const float power = period_.powerNear(frequency_Hz * static_cast<float>(harmonic));
+            (harmonic % divisor == 0 ? on : between) += power;
+        }
+        if (between < (divisor == 2 ? kWeakBetweenOctave : kWeakBetweenTwelfth) * on) {
+            return higher_Hz;
+        }
+    }
+    return frequency_Hz;
+}
+
+float FastNoteDetector::levelBetween(std::uint64_t from, std::uint64_t to) const
+{
+    const std::size_t mask = history_.size() - 1;
+    float energy = 0.0f;
+    for (std::uint64_t at = from; at < to; ++at) {
+        const float sample = history_[static_cast<std::size_t>(at) & mask];
+        energy += sample * sample;
+    }
+    return std::sqrt(energy / static_cast<float>(std::max<std::uint64_t>(1, to - from)));
+}
+
+} // namespace detection

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "detection/DetectionConfig.h"
+#include "detection/FluxOnset.h"
+#include "detection/NoteNamer.h"
+#include "detection/PeriodEstimator.h"
+#include "detection/SampleRingBuffer.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace detection {
+
+// Names a pluck from its first few periods, within a tick or two of the pluck, at any input
+// level: a spectral-flux onset that adapts to the input's noise floor starts a note, and the
+// NSDF period of the stretch after the attack names it as soon as the stretch covers two
+// periods of the lowest string. Everything is allocated at construction.
+class FastNoteDetector : public NoteNamer {
+public:
+    // Takes the detection configuration as the standard detector does; none of its keys tunes
+    // this one, whose thresholds all follow the input's own level.
+    FastNoteDetector(float sampleRate_Hz, const DetectionConfig& config);
+
+    bool update(SampleRingBuffer& ring) override;
+    DetectorState state() const override { return state_; }
+    const std::string& noteName() const override { return name_; }
+    bool onsetInLastUpdate() const override { return onsetSeen_; }
+    std::size_t samplesToName() const override { return giveUpAfter_; }
+
+private:
+    void take(SampleRingBuffer& ring, std::size_t count);
+    void copyOut(std::uint64_t from, std::span<float> out) const;
+    void runOnsets();
+    // The note of the stretch since the onset, or -1 while it is not clear yet.
+    int noteOfStretch();
+    float levelBetween(std::uint64_t from, std::uint64_t to) const;
+    float clearFrequency(std::span<const float> stretch, bool checkTwelfth);
+    bool previousStillRings(float level) const;
+    void withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
+    float withHarmonicChecks(float frequency_Hz, bool checkTwelfth) const;
+    bool isRepeat(int note) const;
+    std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;
+
+    float sampleRate_Hz_;
+    FluxOnset onset_;
+    PeriodEstimator period_;
+    // Captured samples, the newest last, as a circular buffer of a power-of-two length.
+    std::vector<float> history_;
+    std::vector<float> frame_;
+    std::vector<float> stretch_;
+    std::uint64_t taken_ = 0;
+    std::uint64_t nextFrameEnd_;
+    std::uint64_t noteStart_ = 0;
+    std::uint64_t onsetAt_ = 0;
+    std::size_t attackSkip_;
+    std::size_t neededStretch_;
+    std::size_t giveUpAfter_;
+    std::size_t overrun_;
+    DetectorState state_ = DetectorState::Listening;
+    bool onsetSeen_ = false;
+    bool onsetRose_ = false;
+    // The onset came while the last named note was current.
+    bool onsetAfterName_ = false;
+    // The last note named, while it may still ring; -1 before the first.
+    int lastNote_ = -1;
+    // The pitch of the stretch last measured, and of the last note named.
+    float frequency_Hz_ = 0.0f;
+    float namedFrequency_Hz_ = 0.0f;
+    std::array<std::string, 128> names_;
+    std::string name_;
+};
+
+} // namespace detection

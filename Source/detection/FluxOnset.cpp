@@ -1,0 +1,167 @@
+#include "detection/FluxOnset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace detection {
+
+namespace {
+
+// Partials of a guitar from the low E to where the pick noise ends.
+constexpr float kLowestBin_Hz = 70.0f;
+constexpr float kHighestBin_Hz = 6000.0f;
+constexpr float kFrame_s = 0.0232f;
+// Digital silence is compressed against this instead of nothing (about -120 dBFS).
+constexpr float kAbsoluteFloor = 1e-6f;
+// Magnitudes are compressed relative to this many times the noise floor.
+constexpr float kFloorMultiple = 4.0f;
+// The floor follows a louder input this fast; a quieter one at once.
+constexpr float kFloorRise_dB_per_s = 6.0f;
+// What lies this far below the loudest recent frame counts as silence, so the ripples in the
+// tail of a note that has died away never look like plucks (-50 dB).
+constexpr float kBelowPeak = 0.00316f;
+constexpr float kPeakFall_dB_per_s = 10.0f;
+// The running median covers this much of the recent past.
+constexpr float kMedianSpan_s = 0.25f;
+constexpr float kMedianFactor = 1.5f;
+constexpr float kThresholdOffset = 0.06f;
+// One pluck's attack can raise several peaks; the next pluck is never this close.
+constexpr float kRefractory_s = 0.15f;
+// A new pluck of the same note makes the frame far louder than the quietest of the frames just
+// before it (6 dB).
+constexpr float kLevelRise = 2.0f;
+
+std::uint32_t exponentFor(float sampleRate_Hz)
+{
+    const double ideal = std::log2(static_cast<double>(sampleRate_Hz) * kFrame_s);
+    return static_cast<std::uint32_t>(std::clamp(std::lround(ideal), 8L, 14L));
+}
+
+} // namespace
+
+FluxOnset::FluxOnset(float sampleRate_Hz)
+    : fft_(exponentFor(sampleRate_Hz)), window_(fft_.size()), windowed_(fft_.size())
+{
+    const std::size_t length = window_.size();
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < length; ++i) {
+        window_[i] = 0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(i) /
+                                            static_cast<float>(length));
+        sum += window_[i];
+    }
+    magnitudeScale_ = 2.0f / sum;
+    const float binWidth_Hz = sampleRate_Hz / static_cast<float>(length);
+    firstBin_ = static_cast<std::size_t>(kLowestBin_Hz / binWidth_Hz);
+    endBin_ = std::min<std::size_t>(length / 2, static_cast<std::size_t>(kHighestBin_Hz / binWidth_Hz) + 1);
+    const float hop_s = static_cast<float>(hop()) / sampleRate_Hz;
+    floorRisePerHop_ = std::pow(10.0f, kFloorRise_dB_per_s * hop_s / 20.0f);
+    peakFallPerHop_ = std::pow(10.0f, -kPeakFall_dB_per_s * hop_s / 20.0f);
+    magnitudes_.assign(endBin_, 0.0f);
+    previousMagnitudes_.assign(endBin_, 0.0f);
+    const auto span = static_cast<std::size_t>(kMedianSpan_s / hop_s) | 1U;
+    history_.assign(span, 0.0f);
+    refractoryFrames_ = static_cast<std::size_t>(kRefractory_s / hop_s);
+    sorted_.assign(span, 0.0f);
+}
+
+void FluxOnset::reset()
+{
+    std::fill(previousMagnitudes_.begin(), previousMagnitudes_.end(), 0.0f);
+    std::fill(history_.begin(), history_.end(), 0.0f);
+    historyIndex_ = 0;
+    frames_ = 0;
+    levels_.fill(0.0f);
+    levelIndex_ = 0;
+    framesSinceOnset_ = 0;
+    onsetPeak_ = 0.0f;
+    soonAfterOnset_ = false;
+    noiseFloor_ = spectralFloor_ = recentPeak_ = 0.0f;
+    before_ = peak_ = 0.0f;
+    peakAbove_ = false;
+}
+
+bool FluxOnset::process(std::span<const float> frame)
+{
+    float energy = 0.0f;
+    for (std::size_t i = 0; i < window_.size(); ++i) {
+        windowed_[i] = frame[i] * window_[i];
+        energy += frame[i] * frame[i];
+    }
+    const float rms = std::sqrt(energy / static_cast<float>(window_.size()));
+    fft_.forwardReal(windowed_.data());
+    const auto bins = fft_.spectrum();
+    float level = 0.0f;
+    for (std::size_t k = firstBin_; k < endBin_; ++k) {
+        magnitudes_[k] = std::abs(bins[k]) * magnitudeScale_;
+        level += magnitudes_[k];
+    }
+    level /= static_cast<float>(endBin_ - firstBin_);
+    spectralFloor_ = frames_ == 0 ? level : std::min(level, spectralFloor_ * floorRisePerHop_);
+    noiseFloor_ = frames_ == 0 ? rms : std::min(rms, noiseFloor_ * floorRisePerHop_);
+
+    recentPeak_ = std::max(level, recentPeak_ * peakFallPerHop_);
+    const float reference =
+        std::max({kAbsoluteFloor, kFloorMultiple * spectralFloor_, kBelowPeak * recentPeak_});
+    const float value = frames_ == 0 ? 0.0f : flux(reference);
+    magnitudes_.swap(previousMagnitudes_);
+    const float limit = threshold();
+    history_[historyIndex_] = value;
+    historyIndex_ = (historyIndex_ + 1) % history_.size();
+    ++frames_;
+
+    // The previous frame is an onset when it stood above the threshold and above both
+    // neighbours, and came after the last onset's refractory time or rose higher than it (a
+    // pluck right after the click of a damped string).
+    ++framesSinceOnset_;
+    const bool onset = peakAbove_ && peak_ >= before_ && peak_ > value &&
+                       (framesSinceOnset_ > refractoryFrames_ || peak_ > onsetPeak_);
+    if (onset) {
+        soonAfterOnset_ = framesSinceOnset_ <= refractoryFrames_;
+        framesSinceOnset_ = 0;
+        onsetPeak_ = peak_;
+        rose_ = louderThanBefore();
+    }
+    before_ = peak_;
+    peak_ = value;
+    peakAbove_ = frames_ > 2 && value > limit;
+    levels_[levelIndex_] = rms;
+    levelIndex_ = (levelIndex_ + 1) % levels_.size();
+    return onset;
+}
+
+// The peak frame (the newest level) against the quietest of the four frames before it, the
+// last one that holds none of the peak frame's samples included.
+bool FluxOnset::louderThanBefore() const
+{
+    const auto level = [this](std::size_t back) {
+        return levels_[(levelIndex_ + levels_.size() - back) % levels_.size()];
+    };
+    float quietest = level(2);
+    for (std::size_t back = 3; back <= 5; ++back) {
+        quietest = std::min(quietest, level(back));
+    }
+    return level(1) > kLevelRise * quietest;
+}
+
+float FluxOnset::flux(float reference)
+{
+    float sum = 0.0f;
+    for (std::size_t k = firstBin_; k < endBin_; ++k) {
+        const float rise =
+            std::log1p(magnitudes_[k] / reference) - std::log1p(previousMagnitudes_[k] / reference);
+        sum += std::max(0.0f, rise);
+    }
+    return sum / static_cast<float>(endBin_ - firstBin_);
+}
+
+// Median of the recent flux values (zeros until they are there), scaled, plus an offset.
+float FluxOnset::threshold()
+{
+    std::copy(history_.begin(), history_.end(), sorted_.begin());
+    const auto middle = sorted_.begin() + static_cast<std::ptrdiff_t>(sorted_.size() / 2);
+    std::nth_element(sorted_.begin(), middle, sorted_.end());
+    return kMedianFactor * *middle + kThresholdOffset;
+}
+
+} // namespace detection

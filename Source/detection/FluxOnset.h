@@ -1,0 +1,75 @@
+#pragma once
+
+#include "detection/FftPlan.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace detection {
+
+// Marks plucks by how much the log-compressed spectrum rises from one frame to the next. The
+// magnitudes are compressed relative to the input's own noise floor and the rise is compared
+// with its running median, so a quiet input is heard as well as a loud one and steady noise
+// never marks anything by itself.
+class FluxOnset {
+public:
+    // Frames of about 23 ms, a quarter frame apart, whatever the rate.
+    explicit FluxOnset(float sampleRate_Hz);
+
+    std::size_t frameLength() const { return window_.size(); }
+    std::size_t hop() const { return window_.size() / 4; }
+
+    // Takes the next frame (frameLength samples, one hop after the previous one). True when
+    // the frame before it was the peak of an onset; the pluck then lies about half a frame
+    // before that frame's end.
+    bool process(std::span<const float> frame);
+    void reset();
+
+    // The RMS of the quietest recent frame: what the input holds between notes.
+    float noiseFloor() const { return noiseFloor_; }
+    // Whether the last onset's frame was louder than the frames just before its attack: a new
+    // pluck is; a change of colour in a ringing note (its release, say) is not.
+    bool onsetRose() const { return rose_; }
+    // Whether the last onset came within the refractory time of the one before it.
+    bool onsetSoonAfterOnset() const { return soonAfterOnset_; }
+    float lastFlux() const { return history_[(historyIndex_ + history_.size() - 1) % history_.size()]; }
+
+private:
+    float flux(float reference);
+    float threshold();
+    bool louderThanBefore() const;
+
+    FftPlan fft_;
+    std::vector<float> window_;
+    std::vector<float> windowed_;
+    std::size_t firstBin_;
+    std::size_t endBin_;
+    float magnitudeScale_;
+    float floorRisePerHop_;
+    float peakFallPerHop_;
+    std::vector<float> magnitudes_;
+    std::vector<float> previousMagnitudes_;
+    std::vector<float> history_;
+    std::vector<float> sorted_;
+    std::size_t historyIndex_ = 0;
+    std::size_t frames_ = 0;
+    float noiseFloor_ = 0.0f;
+    float spectralFloor_ = 0.0f;
+    float recentPeak_ = 0.0f;
+    float before_ = 0.0f;
+    float peak_ = 0.0f;
+    bool peakAbove_ = false;
+    bool rose_ = false;
+    bool soonAfterOnset_ = false;
+    // The RMS of the last frames, newest at levelIndex_ - 1, to tell a pluck from a change of colour.
+    std::array<float, 8> levels_{};
+    std::size_t levelIndex_ = 0;
+    std::size_t framesSinceOnset_ = 0;
+    float onsetPeak_ = 0.0f;
+    std::size_t refractoryFrames_;
+};
+
+} // namespace detection

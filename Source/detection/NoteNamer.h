@@ -1,0 +1,51 @@
+#pragma once
+
+#include "detection/DetectionConfig.h"
+#include "detection/SampleRingBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace detection {
+
+enum class DetectorState : std::int32_t {
+    WarmingUp = 0,    // the onset detector has not filled its smoothing window yet
+    Listening = 1,    // ready; nothing collected, or the last collection was rejected
+    Collecting = 2,   // an onset was seen; samples are being collected
+    NoteDetected = 3, // the last collection was accepted; noteName() holds the note
+};
+
+// The detectors the user can choose between; Standard is the default.
+enum class DetectorKind : std::int32_t { Standard = 0, Fast = 1 };
+
+// "standard" or "fast", as settings.ini and fretquill-detect spell them.
+std::string_view detectorKindText(DetectorKind kind);
+// The kind a text names, exactly as detectorKindText spells it; nothing for any other text.
+std::optional<DetectorKind> parseDetectorKind(std::string_view text);
+
+// Names plucked notes from the captured samples, one main-loop tick at a time. A training
+// session makes a new one at its start.
+class NoteNamer {
+public:
+    virtual ~NoteNamer() = default;
+
+    // One tick: drains the ring (main thread side). True when a note was accepted in this
+    // call, otherwise whether the state changed; NoteDetected is only ever entered by
+    // accepting a note, or by going back to the note already named without a new one.
+    virtual bool update(SampleRingBuffer& ring) = 0;
+    virtual DetectorState state() const = 0;
+    virtual const std::string& noteName() const = 0;
+    // Whether the last update saw an onset (for tools that show them).
+    virtual bool onsetInLastUpdate() const = 0;
+    // The most audio after an onset that the detector may need before it names the note.
+    virtual std::size_t samplesToName() const = 0;
+};
+
+std::unique_ptr<NoteNamer> makeNoteNamer(DetectorKind kind, float sampleRate_Hz,
+                                         const DetectionConfig& config);
+
+} // namespace detection

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "detection/FftPlan.h"
+
+#include <complex>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace detection {
+
+// The fundamental of a short stretch of a note from a few of its periods: McLeod's normalised
+// square difference (NSDF), computed through an autocorrelation by FFT.
+class PeriodEstimator {
+public:
+    struct Estimate {
+        float frequency_Hz = 0.0f;
+        // The NSDF at the chosen period: 1 for a perfectly periodic stretch, near 0 for noise.
+        float clarity = 0.0f;
+    };
+
+    // Periods of lowest_Hz to highest_Hz; windows of up to maxWindow samples.
+    PeriodEstimator(float sampleRate_Hz, float lowest_Hz, float highest_Hz, std::size_t maxWindow);
+
+    // Nothing found gives frequency 0. The window must hold at least 2 * longestLag() samples
+    // for every period in the range to be measured.
+    Estimate estimate(std::span<const float> window);
+
+    std::size_t longestLag() const { return longestLag_; }
+    std::size_t maxWindow() const { return maxWindow_; }
+    // NSDF value at a lag of the last estimate (0 outside the lags measured).
+    float nsdfAt(float lag) const;
+    // Power of the last window's spectrum near a frequency (the largest bin within a quarter
+    // tone), for checks against the harmonic pattern.
+    float powerNear(float frequency_Hz) const;
+
+private:
+    void measureHarmonics(std::span<const float> window);
+    void autocorrelate(std::span<const float> window);
+
+    float sampleRate_Hz_;
+    std::size_t shortestLag_;
+    std::size_t longestLag_;
+    std::size_t maxWindow_;
+    std::size_t measuredLags_ = 0;
+    FftPlan fft_;
+    std::vector<float> padded_;
+    std::vector<float> power_;
+    std::vector<float> nsdf_;
+};
+
+} // namespace detection

@@ -1,0 +1,226 @@
+#include "detection/FastNoteDetector.h"
+
+#include "support/AllocationCounter.h"
+#include "support/RenderedGuitar.h"
+#include "theory/Notes.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace detection;
+
+namespace {
+
+using Guitar = test::RenderedGuitar;
+
+struct Heard {
+    std::string name;
+    double time_s; // end of the tick that named it
+};
+
+// Feeds samples in the chunks that 50 ms ticks bring, in 512-sample callback blocks as the
+// audio thread writes them, and returns every name with the time of its tick.
+std::vector<Heard> heard(NoteNamer& detector, const std::vector<float>& samples, int sampleRate)
+{
+    SampleRingBuffer ring;
+    const auto tick = static_cast<std::size_t>(sampleRate / 20);
+    std::vector<Heard> names;
+    for (std::size_t start = 0; start < samples.size(); start += tick) {
+        const std::size_t end = std::min(samples.size(), start + tick);
+        for (std::size_t block = start; block < end; block += 512)
+            ring.write(samples.data() + block, std::min<std::size_t>(512, end - block));
+        if (detector.update(ring) && detector.state() == DetectorState::NoteDetected)
+            names.push_back({detector.noteName(), static_cast<double>(end) / sampleRate});
+    }
+    return names;
+}
+
+std::vector<std::string> namesIn(const std::vector<Heard>& heardNames)
+{
+    std::vector<std::string> names;
+    for (const Heard& h : heardNames)
+        names.push_back(h.name);
+    return names;
+}
+
+// Gaussian noise of the given RMS; pink through Paul Kellet's economy filter.
+std::vector<float> noise(std::size_t count, float rms, bool pink, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    std::vector<float> samples(count);
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    double energy = 0.0;
+    for (float& s : samples) {
+        const float white = gauss(random);
+        if (pink) {
+            b0 = 0.99765f * b0 + white * 0.0990460f;
+            b1 = 0.96300f * b1 + white * 0.2965164f;
+            b2 = 0.57000f * b2 + white * 1.0526913f;
+            s = b0 + b1 + b2 + white * 0.1848f;
+        } else {
+            s = white;
+        }
+        energy += static_cast<double>(s) * s;
+    }
+    const auto scale = static_cast<float>(rms / std::sqrt(energy / static_cast<double>(count)));
+    for (float& s : samples)
+        s *= scale;
+    return samples;
+}
+
+float dbfs(double level_dB)
+{
+    return static_cast<float>(std::pow(10.0, level_dB / 20.0));
+}
+
+TEST(FastNoteDetector, NamesRenderedGuitarNotesAcrossTheRangeLevelsAndPresetsOnceAndSoon)
+{
+    struct Case {
+        int sampleRate;
+        int program;
+        int midiNote;
+        const char* name;
+        double peak_dBFS;
+        int velocity;
+    };
+    // The range's ends and the open strings, every guitar program, soft to hard plucks, peaks
+    // from an interface's level down to a laptop microphone's, and a rate above the usual two.
+    const Case cases[] = {
+        {44100, Guitar::kSteelGuitar, 40, "E2", -6, 100},
+        {44100, Guitar::kNylonGuitar, 45, "A2", -20, 60},
+        {44100, Guitar::kCleanGuitar, 50, "D3", -30, 110},
+        {44100, Guitar::kJazzGuitar, 55, "G3", -40, 80},
+        {44100, 28, 59, "B3", -20, 100},
+        {44100, Guitar::kJazzGuitar, 64, "E4", -40, 40},
+        {44100, Guitar::kNylonGuitar, 76, "E5", -30, 127},
+        {44100, Guitar::kCleanGuitar, 88, "E6", -6, 90},
+        {48000, Guitar::kJazzGuitar, 40, "E2", -40, 70},
+        {48000, Guitar::kCleanGuitar, 52, "E3", -6, 50},
+        {48000, 28, 69, "A4", -30, 100},
+        {48000, Guitar::kNylonGuitar, 84, "C6", -20, 100},
+        {48000, Guitar::kSteelGuitar, 88, "E6", -40, 120},
+        {96000, Guitar::kSteelGuitar, 41, "F2", -20, 100},
+        {96000, Guitar::kNylonGuitar, 79, "G5", -30, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, program " << c.program << ", " << c.name
+                                        << " at " << c.peak_dBFS << " dBFS, velocity " << c.velocity);
+        Guitar guitar(c.sampleRate, c.program);
+        auto samples = guitar.note(c.midiNote, 1.8, 0.3, c.velocity);
+        test::scaleToPeak(samples, c.peak_dBFS);
+        FastNoteDetector detector(static_cast<float>(c.sampleRate), DetectionConfig{});
+        const auto names = heard(detector, samples, c.sampleRate);
+        ASSERT_EQ(namesIn(names), std::vector<std::string>{c.name});
+        // Named in one of the first three ticks after the pluck.
+        EXPECT_LT(names[0].time_s - 0.3, 0.15);
+    }
+}
+
+TEST(FastNoteDetector, AFastSequenceIsNamedNoteByNote)
+{
+    // Four notes a second, across the strings, loud and soft in turn, each damped by the next.
+    const int notes[] = {40, 47, 52, 57, 64, 59, 55, 50, 45, 62, 67, 71, 76, 69};
+    std::vector<Guitar::Pluck> plucks;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < std::size(notes); ++i) {
+        plucks.push_back({notes[i], 0.3 + 0.25 * static_cast<double>(i), 0.24, i % 2 == 0 ? 110 : 60});
+        expected.push_back(theory::midiNoteName(notes[i]));
+    }
+    for (int rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        Guitar guitar(rate, Guitar::kCleanGuitar);
+        FastNoteDetector detector(static_cast<float>(rate), DetectionConfig{});
+        EXPECT_EQ(namesIn(heard(detector, guitar.sequence(plucks, 4.5), rate)), expected);
+    }
+}
+
+TEST(FastNoteDetector, AQuietPluckIsNamedAboveTheNoiseOfItsInput)
+{
+    Guitar guitar(48000, Guitar::kSteelGuitar);
+    auto samples = guitar.note(57, 1.8, 0.5, 70);
+    test::scaleToPeak(samples, -40);
+    const auto hiss = noise(samples.size(), dbfs(-70), false, 7);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] += hiss[i];
+    FastNoteDetector detector(48000, DetectionConfig{});
+    EXPECT_EQ(namesIn(heard(detector, samples, 48000)), std::vector<std::string>{"A3"});
+}
+
+TEST(FastNoteDetector, SilenceAndNoiseAloneNameNothing)
+{
+    const int rate = 44100;
+    const std::size_t tenSeconds = 10 * rate;
+    const std::vector<std::vector<float>> inputs = {
+        std::vector<float>(tenSeconds, 0.0f),
+        noise(tenSeconds, dbfs(-40), false, 1),
+        noise(tenSeconds, dbfs(-40), true, 2),
+        noise(tenSeconds, dbfs(-20), true, 3),
+    };
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        FastNoteDetector detector(rate, DetectionConfig{});
+        EXPECT_TRUE(heard(detector, inputs[i], rate).empty());
+    }
+}
+
+TEST(FastNoteDetector, ANoteLeftRingingIsNamedOnce)
+{
+    Guitar guitar(44100, Guitar::kNylonGuitar);
+    const auto samples = guitar.sequence({{43, 0.3, 4.0, 100}}, 5.5);
+    FastNoteDetector detector(44100, DetectionConfig{});
+    EXPECT_EQ(namesIn(heard(detector, samples, 44100)), std::vector<std::string>{"G2"});
+}
+
+TEST(FastNoteDetector, ABacklogStartsOverOnFreshSamplesAndKeepsTheName)
+{
+    Guitar guitar(44100, Guitar::kCleanGuitar);
+    const auto first = guitar.note(45, 1.0, 0.2);
+    FastNoteDetector detector(44100, DetectionConfig{});
+    ASSERT_EQ(namesIn(heard(detector, first, 44100)), std::vector<std::string>{"A2"});
+
+    SampleRingBuffer ring;
+    const std::vector<float> stall(44100, 0.0f);
+    ring.write(stall.data(), stall.size());
+    detector.update(ring);
+    EXPECT_EQ(ring.available(), 0);
+    EXPECT_EQ(detector.state(), DetectorState::Listening);
+    EXPECT_EQ(detector.noteName(), "A2");
+    EXPECT_EQ(namesIn(heard(detector, guitar.note(52, 1.0, 0.2), 44100)), std::vector<std::string>{"E3"});
+}
+
+TEST(FastNoteDetector, TicksAllocateNothingAfterConstruction)
+{
+    Guitar guitar(48000, Guitar::kJazzGuitar);
+    std::vector<Guitar::Pluck> plucks;
+    for (int i = 0; i < 8; ++i)
+        plucks.push_back({40 + 6 * i, 0.2 + 0.3 * i, 0.28, 100});
+    const auto samples = guitar.sequence(plucks, 3.0);
+    FastNoteDetector detector(48000, DetectionConfig{});
+    SampleRingBuffer ring;
+    const long before = test::allocationCount();
+    int named = 0;
+    for (std::size_t start = 0; start + 2400 <= samples.size(); start += 2400) {
+        ring.write(samples.data() + start, 2400);
+        named += detector.update(ring) && detector.state() == DetectorState::NoteDetected ? 1 : 0;
+    }
+    EXPECT_EQ(test::allocationCount() - before, 0);
+    EXPECT_EQ(named, 8);
+}
+
+TEST(NoteNamer, MakesTheChosenDetectorAndSpellsItsKind)
+{
+    EXPECT_NE(dynamic_cast<FastNoteDetector*>(makeNoteNamer(DetectorKind::Fast, 44100, {}).get()), nullptr);
+    EXPECT_EQ(dynamic_cast<FastNoteDetector*>(makeNoteNamer(DetectorKind::Standard, 44100, {}).get()),
+              nullptr);
+    EXPECT_EQ(parseDetectorKind("fast"), DetectorKind::Fast);
+    EXPECT_EQ(parseDetectorKind("standard"), DetectorKind::Standard);
+    EXPECT_EQ(parseDetectorKind("Fast"), std::nullopt);
+    EXPECT_EQ(parseDetectorKind(""), std::nullopt);
+    EXPECT_EQ(detectorKindText(DetectorKind::Fast), "fast");
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "ProgramRun.h"
+#include "X11Display.h"
+#include "support/JackServer.h"
+#include "support/TestPaths.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kStartTimeout = 30s;
+
+using e2e::text;
+using e2e::visible;
+
+// Fretquill from a copy of its folder with its own settings folder, and the page it shows.
+class AudioSettingsPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr) {
+            GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
+        }
+        ASSERT_TRUE(display.open());
+        folder = e2e::copyProgramFolder("e2e-audio-settings");
+    }
+    void TearDown() override
+    {
+        if (!folder.empty()) {
+            fs::remove_all(folder);
+        }
+    }
+
+    std::map<std::string, std::string> environment(const test::JackServer* server) const
+    {
+        std::map<std::string, std::string> variables{{"XDG_CONFIG_HOME", configHome.string()},
+                                                     {"JACK_NO_START_SERVER", "1"},
+                                                     {"JACK_DEFAULT_SERVER", "fq-e2e-nobody"}};
+        for (const std::string& assignment :
+             server != nullptr ? server->environment() : std::vector<std::string>{}) {
+            const auto equals = assignment.find('=');
+            variables[assignment.substr(0, equals)] = assignment.substr(equals + 1);
+        }
+        return variables;
+    }
+
+    nlohmann::json waitFor(e2e::ProgramRun& program, const std::function<bool(const nlohmann::json&)>& accept)
+    {
+        return program.waitForState(accept, 10s);
+    }
+
+    void click(e2e::ProgramRun& program, const std::string& id)
+    {
+        const auto state = waitFor(program, [&](const nlohmann::json& s) { return visible(s, id); });
+        ASSERT_TRUE(visible(state, id)) << id << ": " << state.dump();
+        const auto [x, y] = e2e::centreOf(state, id);
+        ASSERT_TRUE(e2e::clickAt(window, x, y));
+    }
+
+    void screenshot(const std::string& name)
+    {
+        std::this_thread::sleep_for(500ms);
+        const fs::path file = e2e::testOutputFolder("audio-settings") / (name + ".png");
+        const std::string command = "import -window " + std::to_string(window) + " '" + file.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    void openWindow(e2e::ProgramRun& program)
+    {
+        const auto state = program.waitForState(
+            [](const nlohmann::json& s) { return visible(s, "start-training"); }, kStartTimeout);
+        ASSERT_TRUE(visible(state, "start-training")) << state.dump();
+        window = display.waitForWindow(program.pid(), 5s);
+        ASSERT_NE(window, 0u);
+    }
+
+    e2e::X11Display display;
+    unsigned long window = 0;
+    fs::path configHome = test::makeTempDir("e2e-audio-settings-config");
+    fs::path folder;
+};
+
+TEST_F(AudioSettingsPage, FromTheStartPageApplyOnJackSaysAppliedAndSaved)
+{
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    e2e::ProgramRun program(folder, environment(&server));
+    ASSERT_NO_FATAL_FAILURE(openWindow(program));
+
+    click(program, "audio-settings");
+    auto state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "apply"); });
+    ASSERT_TRUE(e2e::showing(state, "ui/audio_settings.rml")) << state.dump();
+    click(program, "apply");
+    state = waitFor(program, [](const nlohmann::json& s) { return !text(s, "status").empty(); });
+    EXPECT_EQ(text(state, "status"), "Audio settings applied and saved") << state.dump();
+    screenshot("jack");
+
+    std::ifstream saved(configHome / "Fretquill" / "settings.ini");
+    const std::string settings{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    EXPECT_NE(settings.find("HostApi=JACK Audio Connection Kit"), std::string::npos) << settings;
+
+    click(program, "back");
+    state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "start-training"); });
+    EXPECT_TRUE(e2e::showing(state, "ui/start.rml")) << state.dump();
+    display.sendDeleteWindow(window);
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+// Without any audio (no JACK server, and the test machines have no sound card) the start-up
+// advice and the training page's banner lead to the page, and back returns to where the user
+// came from.
+TEST_F(AudioSettingsPage, WithoutAudioTheAdviceAndTheBannerLeadToThePageAndBackReturns)
+{
+    e2e::ProgramRun program(folder, environment(nullptr));
+    ASSERT_NO_FATAL_FAILURE(openWindow(program));
+    const auto advice = waitFor(program, [](const nlohmann::json& s) { return visible(s, "message-text"); });
+    if (text(advice, "message-text").find("No audio device could be opened") == std::string::npos) {
+        GTEST_SKIP() << "this machine has an audio device of its own";
+    }
+
+    click(program, "message-action");
+    auto state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "apply"); });
+    ASSERT_EQ(e2e::shownDocuments(state), std::vector<std::string>{"ui/audio_settings.rml"}) << state.dump();
+    click(program, "apply");
+    state = waitFor(program, [](const nlohmann::json& s) { return !text(s, "status").empty(); });
+    EXPECT_EQ(text(state, "status"), "Failed to open audio device: No output device available")
+        << state.dump();
+    screenshot("no-server");
+    click(program, "back");
+    state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "start-training"); });
+    ASSERT_TRUE(e2e::showing(state, "ui/start.rml")) << state.dump();
+
+    click(program, "start-training");
+    state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "no-audio-settings"); });
+    ASSERT_TRUE(visible(state, "no-audio-settings")) << state.dump();
+    click(program, "no-audio-settings");
+    state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "apply"); });
+    ASSERT_TRUE(e2e::showing(state, "ui/audio_settings.rml")) << state.dump();
+    click(program, "back");
+    state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "no-audio-settings"); });
+    EXPECT_TRUE(e2e::showing(state, "ui/training.rml")) << state.dump();
+
+    display.sendDeleteWindow(window);
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+} // namespace

@@ -1,0 +1,364 @@
+#include "ui/AudioSettingsView.h"
+
+#include "ViewHarness.h"
+#include "core/AppCore.h"
+#include "detection/NoteNamer.h"
+#include "dom/DataModel.h"
+#include "dom/ElementDocument.h"
+#include "dom/ElementFormControlSelect.h"
+#include "settings/AppSettings.h"
+#include "support/AlsaNullDevice.h"
+#include "support/JackClient.h"
+#include "support/JackServer.h"
+#include "support/TestPaths.h"
+#include "ui/ViewManager.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <thread>
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using ui::ViewId;
+
+namespace {
+
+constexpr const char* kJack = "JACK Audio Connection Kit";
+constexpr const char* kPage = "ui/audio_settings.rml";
+
+std::string readFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The real application core on a private JACK server and a private ALSA null device (two host
+// APIs), with the real views on the recording renderer. The page is reached from the start page.
+class AudioSettingsViewTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { test::useAlsaNullDevice(); }
+
+    explicit AudioSettingsViewTest(test::JackServer::Channels channels = {}) : server(44100, channels)
+    {
+        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.running()) << server.log();
+        auto places = core::AppCore::Places::ofProgram();
+        places.programFolder = test::makeTempDir("audio-settings-program");
+        core = std::make_unique<core::AppCore>(places);
+        manager.emplace(
+            core.get(), [] {}, ui::ViewServices{harness.root, {}});
+        manager->setContext(&harness.context);
+        manager->navigate(ViewId::Start, {});
+        manager->processPending();
+        manager->navigate(ViewId::AudioSettings, {});
+        manager->processPending();
+        ASSERT_EQ(manager->currentPageId(), ViewId::AudioSettings);
+    }
+
+    void TearDown() override { manager->shutdown(); }
+
+    dom::ElementFormControlSelect* select(const std::string& id)
+    {
+        return dynamic_cast<dom::ElementFormControlSelect*>(
+            manager->currentPage()->document()->GetElementById(id));
+    }
+    std::vector<std::string> options(const std::string& id)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < select(id)->GetNumOptions(); ++i) {
+            texts.push_back(select(id)->GetOption(i)->GetInnerRML());
+        }
+        return texts;
+    }
+    std::string chosen(const std::string& id)
+    {
+        const int index = select(id)->GetSelection();
+        return index < 0 ? "" : select(id)->GetOption(index)->GetInnerRML();
+    }
+    void choose(const std::string& id, const std::string& text)
+    {
+        const auto texts = options(id);
+        const auto found = std::find(texts.begin(), texts.end(), text);
+        ASSERT_NE(found, texts.end()) << text << " in " << id;
+        select(id)->SetSelection(static_cast<int>(found - texts.begin()));
+    }
+    void click(const std::string& id)
+    {
+        dom::Element* element = manager->currentPage()->document()->GetElementById(id);
+        ASSERT_NE(element, nullptr) << id;
+        element->Click();
+        manager->processPending();
+    }
+    dom::Variant var(const std::string& name)
+    {
+        return harness.context.GetDataModel("audio_settings").GetModelHandle().model()->get(name);
+    }
+    std::string status() { return var("status").Get<std::string>("<none>"); }
+
+    audio::AudioEngine& engine() { return *core->audioEngine; }
+    std::filesystem::path settingsFile() const { return configHome / "Fretquill" / "settings.ini"; }
+
+    // Waits (ticking the page) until the engine notices that its stream is gone.
+    void waitForStreamLoss()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (engine().isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        manager->tick();
+    }
+
+    std::filesystem::path configHome = test::makeTempDir("audio-settings-config");
+    test::JackServer server;
+    test::ViewHarness harness;
+    std::unique_ptr<core::AppCore> core;
+    std::optional<ui::ViewManager> manager;
+};
+
+TEST_F(AudioSettingsViewTest, ShowsTheRunningStreamsHostApiAndDevicesWithInputNoneFirst)
+{
+    EXPECT_THAT(harness.problems(), IsEmpty());
+    // The stream opened on the defaults: PortAudio's default host API is ALSA.
+    EXPECT_THAT(options("host-api"), ElementsAre(testing::StartsWith("ALSA"), kJack));
+    EXPECT_EQ(chosen("host-api"), options("host-api").front());
+    EXPECT_EQ(options("input-device").front(), "(none)");
+    EXPECT_EQ(chosen("input-device"), "default");
+    EXPECT_EQ(chosen("output-device"), "default");
+    EXPECT_EQ(chosen("sample-rate"), "44100 Hz");
+    EXPECT_EQ(status(), "");
+    EXPECT_FALSE(var("asio_available").Get<bool>(true));
+    harness.context.Render();
+    EXPECT_FALSE(manager->currentPage()->document()->GetElementById("asio-panel")->IsVisible());
+}
+
+TEST_F(AudioSettingsViewTest, ApplyOnJackOpensItSavesItAndTheHostApiChangeClearedTheStatus)
+{
+    click("apply");
+    ASSERT_EQ(status(), "Audio settings applied and saved");
+
+    choose("host-api", kJack);
+    EXPECT_EQ(status(), "");
+    EXPECT_THAT(options("input-device"), ElementsAre("(none)", "system"));
+    EXPECT_THAT(options("output-device"), ElementsAre("system"));
+    // JACK runs at its server's rate only.
+    EXPECT_THAT(options("sample-rate"), ElementsAre("44100 Hz"));
+    choose("input-device", "system");
+
+    click("apply");
+    EXPECT_EQ(status(), "Audio settings applied and saved");
+    EXPECT_EQ(harness.pageText(kPage, "status"), "Audio settings applied and saved");
+    EXPECT_TRUE(harness.pageHasClass(kPage, "status", "ok"));
+    EXPECT_EQ(engine().currentDevices(), (audio::AudioDeviceSettings{kJack, "system", "system", 44100.0}));
+    const std::string saved = readFile(settingsFile());
+    EXPECT_THAT(saved, testing::HasSubstr(std::string("HostApi=") + kJack));
+    EXPECT_THAT(saved, testing::HasSubstr("InputDevice=system"));
+    EXPECT_THAT(saved, testing::HasSubstr("OutputDevice=system"));
+}
+
+// "(none)" is no input at all, also on a host API other than the default one.
+TEST_F(AudioSettingsViewTest, InputNoneOpensOutputOnlyAndMonitoringIsAppliedOnlyWithApply)
+{
+    choose("host-api", kJack);
+    choose("input-device", "(none)");
+    ASSERT_NE(manager->currentPage()->document()->GetElementById("monitor-input"), nullptr);
+    harness.context.GetDataModel("audio_settings")
+        .GetModelHandle()
+        .model()
+        ->set("monitor_input", dom::Variant(false));
+    EXPECT_TRUE(engine().monitorInput());
+    EXPECT_TRUE(core->monitorInput);
+
+    click("apply");
+    EXPECT_EQ(status(), "Audio settings applied and saved");
+    EXPECT_EQ(engine().inputChannels(), 0);
+    EXPECT_EQ(engine().currentDevices().inputDevice, "");
+    EXPECT_FALSE(engine().monitorInput());
+    EXPECT_FALSE(core->monitorInput);
+    EXPECT_THAT(readFile(settingsFile()), testing::HasSubstr("MonitorInput=0"));
+}
+
+// The choice reaches the next drill through the core and survives a restart through settings.ini.
+TEST_F(AudioSettingsViewTest, NoteDetectionShowsTheStoredChoiceAndApplySavesANewOne)
+{
+    EXPECT_THAT(options("note-detection"), ElementsAre("Standard", testing::StartsWith("Fast")));
+    EXPECT_EQ(chosen("note-detection"), "Standard");
+
+    choose("note-detection", options("note-detection").back());
+    EXPECT_EQ(core->noteDetection, detection::DetectorKind::Standard);
+    click("apply");
+    ASSERT_EQ(status(), "Audio settings applied and saved");
+    EXPECT_EQ(core->noteDetection, detection::DetectorKind::Fast);
+    EXPECT_THAT(readFile(settingsFile()), testing::HasSubstr("NoteDetection=fast"));
+
+    settings::AppSettings reread;
+    settings::loadSettings(reread);
+    EXPECT_EQ(reread.noteDetection, detection::DetectorKind::Fast);
+    manager->navigate(ViewId::Start, {});
+    manager->processPending();
+    manager->navigate(ViewId::AudioSettings, {});
+    manager->processPending();
+    EXPECT_EQ(chosen("note-detection"), options("note-detection").back());
+}
+
+// The chosen device vanishes between listing and Apply: its server is stopped.
+TEST_F(AudioSettingsViewTest, AFailedApplySaysWhyAndLeavesTheSavedSettingsAlone)
+{
+    choose("host-api", kJack);
+    choose("input-device", "system");
+    click("apply");
+    ASSERT_EQ(status(), "Audio settings applied and saved");
+    const std::string saved = readFile(settingsFile());
+
+    server.stop();
+    waitForStreamLoss();
+    click("apply");
+    EXPECT_THAT(status(), testing::StartsWith("Failed to open audio device: "));
+    EXPECT_TRUE(harness.pageHasClass(kPage, "status", "ok") == false);
+    EXPECT_EQ(readFile(settingsFile()), saved);
+}
+
+TEST_F(AudioSettingsViewTest, BackWithoutAStreamAppliesOnceAndReturns)
+{
+    engine().close();
+    click("back");
+    EXPECT_EQ(manager->currentPageId(), ViewId::Start);
+    EXPECT_TRUE(engine().isStreamOpen());
+    EXPECT_EQ(status(), "Audio settings applied and saved");
+
+    // With a stream, back only goes back.
+    click("audio-settings");
+    ASSERT_EQ(manager->currentPageId(), ViewId::AudioSettings);
+    EXPECT_EQ(status(), "");
+    click("back");
+    EXPECT_EQ(status(), "");
+}
+
+TEST_F(AudioSettingsViewTest, HeadsetAdviceOpensInTheMessageDialog)
+{
+    click("mic-hint");
+    ASSERT_EQ(manager->dialogs().size(), 1u);
+    EXPECT_EQ(
+        harness.pageText("ui/message.rml", "message-text"),
+        "Headset and inline microphones are built to pick up a voice from 1-3 cm and ignore everything "
+        "else. A guitar played further away will be too quiet to detect.\n\nHold the microphone capsule "
+        "within a few centimetres of the guitar's sound hole, or better, connect the guitar through an "
+        "audio interface or use a regular microphone.");
+}
+
+// Linux has no ASIO: the panel fails with the library's text and the stream is opened again.
+TEST_F(AudioSettingsViewTest, TheAsioPanelFailsOnLinuxAndReopensTheStream)
+{
+    // The button is hidden (no ASIO host API); a click still reaches the callback.
+    click("asio-panel");
+    EXPECT_EQ(status(), "Could not open the ASIO control panel: Host API not found");
+    EXPECT_TRUE(engine().isStreamOpen());
+}
+
+// The server dies under a running stream and is started again: the page says so at once, and
+// Apply reaches the new server in the same process, by the names chosen before.
+TEST_F(AudioSettingsViewTest, AfterTheServerDiesAndComesBackApplyReopensTheStream)
+{
+    choose("host-api", kJack);
+    choose("input-device", "system");
+    click("apply");
+    ASSERT_EQ(status(), "Audio settings applied and saved");
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        server.kill();
+        waitForStreamLoss();
+        EXPECT_EQ(status(), "The audio stream stopped by itself: the audio server or device went away");
+        ASSERT_TRUE(server.start()) << server.log();
+
+        click("apply");
+        EXPECT_EQ(status(), "Audio settings applied and saved");
+        EXPECT_TRUE(engine().isStreamOpen());
+        EXPECT_EQ(engine().currentDevices(),
+                  (audio::AudioDeviceSettings{kJack, "system", "system", 44100.0}));
+        EXPECT_EQ(chosen("host-api"), kJack);
+        EXPECT_EQ(chosen("input-device"), "system");
+    }
+
+    // Coming to the page after the server came back shows the devices chosen before.
+    click("back");
+    server.kill();
+    waitForStreamLoss();
+    ASSERT_TRUE(server.start()) << server.log();
+    click("audio-settings");
+    EXPECT_FALSE(engine().isStreamOpen());
+    EXPECT_EQ(chosen("host-api"), kJack);
+    EXPECT_EQ(chosen("input-device"), "system");
+    EXPECT_EQ(chosen("output-device"), "system");
+}
+
+// Every JACK client is a PortAudio device, named as the client is: markup characters stay text.
+class AudioSettingsWithAnOddlyNamedClient : public AudioSettingsViewTest {
+protected:
+    test::JackClient client{"Amp & <Cab>"};
+};
+
+TEST_F(AudioSettingsWithAnOddlyNamedClient, DeviceNamesAreShownAsTheLibraryGivesThem)
+{
+    ASSERT_TRUE(client.isOpen());
+    choose("host-api", kJack);
+    EXPECT_THAT(options("input-device"), ElementsAre("(none)", "system", "Amp &amp; &lt;Cab&gt;"));
+    choose("input-device", "Amp &amp; &lt;Cab&gt;");
+    harness.context.Render();
+    const dom::PageMirror::Node* select = harness.renderer.page().find(kPage, "input-device");
+    ASSERT_NE(select, nullptr);
+    EXPECT_NE(harness.renderer.page().textOf(select).find("Amp & <Cab>"), std::string::npos);
+}
+
+// Server channels shape the JACK device: without playback ports it is input-only, without
+// capture ports output-only.
+class AudioSettingsOnAnInputOnlyServer : public AudioSettingsViewTest {
+protected:
+    AudioSettingsOnAnInputOnlyServer() : AudioSettingsViewTest({2, 0}) {}
+};
+
+// Output -1 means the default host API's default output (ALSA's), which PortAudio will not pair
+// with a JACK input: the failure is the library's, and nothing is saved.
+TEST_F(AudioSettingsOnAnInputOnlyServer, NoOutputsSendsTheDefaultOutputOnApply)
+{
+    choose("host-api", kJack);
+    EXPECT_THAT(options("input-device"), ElementsAre("(none)", "system"));
+    EXPECT_THAT(options("output-device"), IsEmpty());
+    EXPECT_THAT(options("sample-rate"), IsEmpty());
+    choose("input-device", "system");
+    click("apply");
+    EXPECT_EQ(status(), "Failed to open audio device: Illegal combination of I/O devices");
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+
+    choose("input-device", "(none)");
+    click("apply");
+    EXPECT_EQ(status(), "Audio settings applied and saved");
+    EXPECT_EQ(engine().currentDevices().outputDevice, "default");
+}
+
+class AudioSettingsOnAnOutputOnlyServer : public AudioSettingsViewTest {
+protected:
+    AudioSettingsOnAnOutputOnlyServer() : AudioSettingsViewTest({0, 2}) {}
+};
+
+TEST_F(AudioSettingsOnAnOutputOnlyServer, AHostApiWithoutInputsOffersOnlyNone)
+{
+    choose("host-api", kJack);
+    EXPECT_THAT(options("input-device"), ElementsAre("(none)"));
+    EXPECT_THAT(options("output-device"), ElementsAre("system"));
+    click("apply");
+    EXPECT_EQ(status(), "Audio settings applied and saved");
+    EXPECT_EQ(engine().inputChannels(), 0);
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+# What `cmake --install` puts under the prefix, and the Debian package built from it.
+#
+#   lib/fretquill/                the program folder, laid out as in the build: the program finds
+#                                 Resources/ and detection.ini beside itself through /proc/self/exe
+#   bin/fretquill, bin/fretquill-detect
+#                                 relative symlinks into it, so both run from PATH
+#   share/applications, share/icons/hicolor, share/metainfo, share/man/man1, share/doc/fretquill
+#                                 the menu entry, icons, AppStream data, the tool's manual page and
+#                                 the licence terms
+include(GNUInstallDirs)
+
+set(FRETQUILL_INSTALL_DIR lib/fretquill CACHE STRING "The program folder, relative to the install prefix")
+set(FRETQUILL_HOMEPAGE "https://fretquill.org" CACHE STRING "Home page named in the AppStream data (its screenshots/ folder holds the screenshot)")
+if(FRETQUILL_WEBSITE_URL)
+  set(FRETQUILL_HOMEPAGE ${FRETQUILL_WEBSITE_URL})
+endif()
+# The day this version was released; fixed so that builds of one version are alike.
+set(FRETQUILL_RELEASE_DATE 2026-12-15)
+set(FRETQUILL_FULL_PROGRAM_DIR ${CMAKE_INSTALL_PREFIX}/${FRETQUILL_INSTALL_DIR})
+
+set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
+set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${packaging_dir}/fretquill.desktop.in ${packaging_out}/${FRETQUILL_APP_ID}.desktop @ONLY)
+configure_file(${packaging_dir}/fretquill.metainfo.xml.in ${packaging_out}/${FRETQUILL_APP_ID}.metainfo.xml @ONLY)
+configure_file(${packaging_dir}/fretquill-detect.1.in ${packaging_out}/fretquill-detect.1 @ONLY)
+
+# Debian's place for the licence terms of everything the package ships: ours, then the notices
+# for the libraries, fonts and SoundFont.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE.txt
+             ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE.txt license_text)
+file(READ ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt notices_text)
+# Written as it is (no @ substitution: the notices hold e-mail addresses), and only when changed.
+file(WRITE ${packaging_out}/copyright.new "Fretquill\n\n${license_text}\n\n${notices_text}")
+file(COPY_FILE ${packaging_out}/copyright.new ${packaging_out}/copyright ONLY_IF_DIFFERENT)
+
+# The icons live in the program folder too, so the window finds its icon in a build or in a copy
+# outside the system's icon theme paths; the install copies the same tree into share/icons.
+find_program(RSVG_CONVERT rsvg-convert)
+if(NOT RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert is missing: run scripts/install-deps (librsvg2-bin)")
+endif()
+set(icon_root ${FRETQUILL_PROGRAM_DIR}/Resources/icons/hicolor)
+set(icon_svg ${icon_root}/scalable/apps/${FRETQUILL_APP_ID}.svg)
+set(icon_outputs ${icon_svg})
+set(icon_commands COMMAND ${CMAKE_COMMAND} -E copy_if_different ${packaging_dir}/icon.svg ${icon_svg})
+foreach(size 16 24 32 48 64 128 256 512)
+  set(png ${icon_root}/${size}x${size}/apps/${FRETQUILL_APP_ID}.png)
+  list(APPEND icon_outputs ${png})
+  list(APPEND icon_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_root}/${size}x${size}/apps
+       COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${packaging_dir}/icon.svg)
+endforeach()
+add_custom_command(OUTPUT ${icon_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_root}/scalable/apps
+  ${icon_commands}
+  DEPENDS ${packaging_dir}/icon.svg
+  COMMENT "Drawing the application icon at every size")
+# Debian keeps manual pages compressed; -n leaves the time out, so the file is the same each build.
+add_custom_command(OUTPUT ${packaging_out}/fretquill-detect.1.gz
+  COMMAND gzip -9n -c ${packaging_out}/fretquill-detect.1 > ${packaging_out}/fretquill-detect.1.gz
+  DEPENDS ${packaging_out}/fretquill-detect.1)
+add_custom_target(fretquill_desktop_files ALL DEPENDS ${icon_outputs} ${packaging_out}/fretquill-detect.1.gz)
+add_dependencies(Fretquill fretquill_desktop_files)
+
+# Made here as dangling links and installed as links (install keeps a symlink a symlink).
+file(MAKE_DIRECTORY ${packaging_out}/bin)
+foreach(program Fretquill fretquill-detect)
+  string(TOLOWER ${program} link_name)
+  file(RELATIVE_PATH target /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${FRETQUILL_INSTALL_DIR}/${program})
+  file(CREATE_LINK ${target} ${packaging_out}/bin/${link_name} SYMBOLIC)
+  list(APPEND program_links ${packaging_out}/bin/${link_name})
+endforeach()
+
+install(TARGETS Fretquill fretquill-detect RUNTIME DESTINATION ${FRETQUILL_INSTALL_DIR})
+install(DIRECTORY ${FRETQUILL_PROGRAM_DIR}/Resources DESTINATION ${FRETQUILL_INSTALL_DIR})
+install(FILES ${FRETQUILL_PROGRAM_DIR}/detection.ini ${PROJECT_SOURCE_DIR}/LICENSE.txt
+              ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
+        DESTINATION ${FRETQUILL_INSTALL_DIR})
+install(FILES ${program_links} DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${packaging_out}/${FRETQUILL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${packaging_out}/${FRETQUILL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY ${icon_root} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES ${packaging_out}/fretquill-detect.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${packaging_out}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fretquill)
+
+# The Debian package (scripts/package): dependencies of the linked libraries from dpkg-shlibdeps,
+# plus what the program opens at run time without linking it: a General MIDI SoundFont for the
+# reference notes. The UI fonts ship in the program folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME fretquill)
+set(CPACK_PACKAGE_VENDOR "The Fretquill developers")
+set(CPACK_PACKAGE_CONTACT "The Fretquill developers <developers@fretquill.org>" CACHE STRING "Maintainer of the Debian package")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "guitar note trainer that listens to your playing")
+set(CPACK_PACKAGE_DESCRIPTION "Fretquill shows a note, listens to the guitar through the audio input and
+tells at once whether it was played, so that the player learns where every
+note lies on the fretboard. Fretboard and ear drills on notes chosen from
+scales, chords or by hand on a drawn fretboard.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# PortAudio is opened at run time (a private copy per audio engine) rather than linked, so
+# dpkg-shlibdeps cannot see it; the SoundFont is a data file the program opens.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libportaudio2, timgm6mb-soundfont | sf2-soundfont-gm")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${FRETQUILL_HOMEPAGE})
+include(CPack)

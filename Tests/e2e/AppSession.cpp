@@ -16,14 +16,6 @@ constexpr double kPluckSeconds = 2.0;
 
 } // namespace
 
-int targetNote(const nlohmann::json& state)
-{
-    static const std::string letters = "C D EF G A B";
-    const int octave = std::stoi(text(state, "note-octave"));
-    return static_cast<int>(letters.find(text(state, "note-letter"))) +
-           (text(state, "note-accidental").empty() ? 0 : 1) + (octave + 1) * 12;
-}
-
 void AppSession::SetUp()
 {
     if (std::getenv("DISPLAY") == nullptr) {

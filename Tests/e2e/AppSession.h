@@ -16,9 +16,6 @@
 
 namespace e2e {
 
-// The drill's target as the page shows it ("C", "♯", "4") turned back into a MIDI note.
-int targetNote(const nlohmann::json& state);
-
 // A private JACK server, Fretquill started from a copy of its folder on that server with a
 // three-note session and its own settings folder, and a JACK client playing rendered guitar
 // notes into the app's input. Screenshots and figures go to test-output/<outputName>.

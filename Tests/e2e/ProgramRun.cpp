@@ -148,6 +148,14 @@ std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id)
     return {box[0].get<int>() + box[2].get<int>() / 2, box[1].get<int>() + box[3].get<int>() / 2};
 }
 
+int targetNote(const nlohmann::json& state)
+{
+    static const std::string letters = "C D EF G A B";
+    const int octave = std::stoi(text(state, "note-octave"));
+    return static_cast<int>(letters.find(text(state, "note-letter"))) +
+           (text(state, "note-accidental").empty() ? 0 : 1) + (octave + 1) * 12;
+}
+
 std::filesystem::path testOutputFolder(const std::string& name)
 {
     const auto folder = std::filesystem::path(FRETQUILL_PROGRAM_DIR).parent_path() / "test-output" / name;

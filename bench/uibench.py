@@ -92,11 +92,20 @@ class Run:
             return {}
 
     def wait(self, accept, timeout=30.0):
+        # The state of a page with a drawn fretboard is large: parse it only when it changed, so
+        # the polling does not take the CPU the program is being measured with.
         end = time.monotonic() + timeout
+        seen = None
         while time.monotonic() < end:
-            state = self.state()
-            if state and accept(state):
-                return state
+            try:
+                stamp = os.stat(self.state_file).st_mtime_ns
+            except OSError:
+                stamp = None
+            if stamp is not None and stamp != seen:
+                seen = stamp
+                state = self.state()
+                if state and accept(state):
+                    return state
             if self.process.poll() is not None:
                 raise RuntimeError(f"Fretquill ended with code {self.process.returncode}")
             time.sleep(0.002)

@@ -4,6 +4,7 @@
 #include "dom/Log.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@ if (document.fonts.status === 'loading') {
     await document.fonts.ready;
     await painted();
 }
+const paintedAt = performance.now();
 const boxes = {};
 const texts = {};
 const roots = [document, ...Array.from(document.querySelectorAll('*'), (e) => e.shadowRoot).filter((r) => r)];
@@ -38,7 +40,7 @@ for (const root of roots) {
         }
     }
 }
-return JSON.stringify({elements: boxes, texts: texts});
+return JSON.stringify({elements: boxes, texts: texts, sincePaintMs: performance.now() - paintedAt});
 )js";
 
 std::int64_t monotonicMs(std::chrono::steady_clock::time_point time)
@@ -60,6 +62,11 @@ std::optional<nlohmann::json> readPaintedReport(std::string_view text)
             return std::nullopt;
         read[name] = member != report.end() ? *member : nlohmann::json::object();
     }
+    // Reading hundreds of boxes takes a while on a big page; that is the hook's time, not the
+    // program's, so the paint is dated back by it.
+    const auto since = report.find("sincePaintMs");
+    const bool sinceKnown = since != report.end() && since->is_number() && since->get<double>() >= 0.0;
+    read["sincePaintMs"] = sinceKnown ? since->get<double>() : 0.0;
     return read;
 }
 
@@ -134,14 +141,16 @@ void StateHook::write(const std::string& elementsJson)
                            "Dropped a painted report that is not an object of boxes and texts");
         return;
     }
-    const nlohmann::json state{{"ready", ready_},
-                               {"appliedBatch", lastBatch_},
-                               {"shownDocuments", shown_},
-                               {"painted", true},
-                               {"passStartedMonotonicMs", lastPassStartedMs_},
-                               {"paintedMonotonicMs", monotonicMs(std::chrono::steady_clock::now())},
-                               {"elements", page->at("elements")},
-                               {"texts", page->at("texts")}};
+    const nlohmann::json state{
+        {"ready", ready_},
+        {"appliedBatch", lastBatch_},
+        {"shownDocuments", shown_},
+        {"painted", true},
+        {"passStartedMonotonicMs", lastPassStartedMs_},
+        {"paintedMonotonicMs", monotonicMs(std::chrono::steady_clock::now()) -
+                                   std::llround(page->at("sincePaintMs").get<double>())},
+        {"elements", page->at("elements")},
+        {"texts", page->at("texts")}};
     const std::string temporary = file_ + ".tmp";
     std::ofstream(temporary, std::ios::trunc) << state.dump() << '\n';
     std::rename(temporary.c_str(), file_.c_str());

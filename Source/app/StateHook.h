@@ -51,8 +51,8 @@ private:
 };
 
 // The boxes and texts the page reports once it has painted, as {"elements": {...}, "texts":
-// {...}}; none for anything else (broken JSON, another type, a lone surrogate in a text), so a
-// broken report is dropped rather than written.
+// {...}, "sincePaintMs": how long reading them took after the paint}; none for anything else (broken JSON,
+// another type, a lone surrogate in a text), so a broken report is dropped rather than written.
 std::optional<nlohmann::json> readPaintedReport(std::string_view text);
 
 } // namespace app

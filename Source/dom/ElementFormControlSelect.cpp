@@ -56,8 +56,6 @@ int ElementFormControlSelect::Add(const std::string& rml, const std::string& val
     markDirty(DirtyChildren | DirtyState);
     if (selection_ >= index)
         ++selection_;
-    if (selection_ < 0 && selectable)
-        selection_ = index;
     return index;
 }
 

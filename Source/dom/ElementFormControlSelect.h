@@ -9,9 +9,9 @@ namespace dom {
 class ElementFormControlSelect : public Element {
 public:
     // Adds an option whose content is the given markup. before < 0 appends. A non-selectable
-    // option is shown disabled (headings). Returns the new option's index. When nothing was
-    // selected, the first selectable option becomes selected (as a browser shows it), without
-    // a change event.
+    // option is shown disabled (headings). Returns the new option's index. The selection stays
+    // what it was (it moves with its option): a select filled from code selects nothing until
+    // the code says so, and the page shows it empty meanwhile.
     int Add(const std::string& rml, const std::string& value, int before = -1, bool selectable = true);
     void Remove(int index);
     void RemoveAll();

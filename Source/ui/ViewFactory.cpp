@@ -1,8 +1,10 @@
 #include "ui/ViewFactory.h"
 
+#include "core/AppCore.h"
 #include "ui/AboutView.h"
 #include "ui/AudioSettingsView.h"
 #include "ui/MessageView.h"
+#include "ui/NotePickerView.h"
 #include "ui/StartView.h"
 #include "ui/TrainingView.h"
 
@@ -23,6 +25,11 @@ ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
             return core != nullptr ? std::make_unique<AudioSettingsView>(navigator, *core) : nullptr;
         case ViewId::About:
             return std::make_unique<AboutView>(navigator, services);
+        case ViewId::NotePicker:
+            return std::make_unique<NotePickerView>(navigator);
+        case ViewId::FretboardReference:
+            // The reference page edits and saves the stored reference selection.
+            return core != nullptr ? std::make_unique<NotePickerView>(navigator, *core) : nullptr;
         case ViewId::Message:
             return std::make_unique<MessageView>(navigator);
         default:

@@ -13,8 +13,15 @@ TEST(PaintedReport, KeepsTheBoxesAndTextsOfAnObject)
         json read;
     } cases[] = {
         {R"({"elements": {"start": [1, 2, 30, 40]}, "texts": {"start": "Start"}, "extra": 1})",
-         {{"elements", {{"start", {1, 2, 30, 40}}}}, {"texts", {{"start", "Start"}}}}},
-        {"{}", {{"elements", json::object()}, {"texts", json::object()}}},
+         {{"elements", {{"start", {1, 2, 30, 40}}}}, {"texts", {{"start", "Start"}}}, {"sincePaintMs", 0.0}}},
+        {"{}", {{"elements", json::object()}, {"texts", json::object()}, {"sincePaintMs", 0.0}}},
+        // How long the hook read the page after the paint; nonsense reads as no time.
+        {R"({"sincePaintMs": 12.5})",
+         {{"elements", json::object()}, {"texts", json::object()}, {"sincePaintMs", 12.5}}},
+        {R"({"sincePaintMs": -3})",
+         {{"elements", json::object()}, {"texts", json::object()}, {"sincePaintMs", 0.0}}},
+        {R"({"sincePaintMs": "5"})",
+         {{"elements", json::object()}, {"texts", json::object()}, {"sincePaintMs", 0.0}}},
     };
     for (const auto& c : cases) {
         const auto read = app::readPaintedReport(c.text);

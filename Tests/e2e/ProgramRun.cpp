@@ -42,6 +42,8 @@ ProgramRun::ProgramRun(const std::filesystem::path& folder,
         if (equals != std::string::npos)
             variables[text.substr(0, equals)] = text.substr(equals + 1);
     }
+    // A state left by an earlier run in the same folder is not this run's.
+    std::filesystem::remove(stateFile_);
     variables["FRETQUILL_STATE_FILE"] = stateFile_.string();
     // In a sanitizer build, LeakSanitizer's stop-the-world now and then crashes at the program's
     // exit, while WebKit's and GLib's threads still wind down. Memory errors stay fatal; leaks
@@ -144,6 +146,14 @@ std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id)
 {
     const auto& box = state.at("elements").at(id);
     return {box[0].get<int>() + box[2].get<int>() / 2, box[1].get<int>() + box[3].get<int>() / 2};
+}
+
+int targetNote(const nlohmann::json& state)
+{
+    static const std::string letters = "C D EF G A B";
+    const int octave = std::stoi(text(state, "note-octave"));
+    return static_cast<int>(letters.find(text(state, "note-letter"))) +
+           (text(state, "note-accidental").empty() ? 0 : 1) + (octave + 1) * 12;
 }
 
 std::filesystem::path testOutputFolder(const std::string& name)

@@ -55,6 +55,8 @@ bool visible(const nlohmann::json& state, const std::string& id);
 std::string text(const nlohmann::json& state, const std::string& id);
 // The centre of the element's box, in window coordinates.
 std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id);
+// The drill's target as the page shows it ("C", "♯", "4") turned back into a MIDI note.
+int targetNote(const nlohmann::json& state);
 // build/<preset>/test-output/<name>, created, for screenshots and measured figures.
 std::filesystem::path testOutputFolder(const std::string& name);
 

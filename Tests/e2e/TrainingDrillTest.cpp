@@ -27,22 +27,13 @@ constexpr double kPluckSeconds = 2.0;
 
 using e2e::centreOf;
 using e2e::showing;
+using e2e::targetNote;
 using e2e::text;
 using e2e::visible;
 
 fs::path outputFolder()
 {
     return e2e::testOutputFolder("training-drill");
-}
-
-// The target as the page shows it ("C", "♯", "4") turned back into a MIDI note.
-int targetNote(const nlohmann::json& state)
-{
-    static const std::string letters = "C D EF G A B";
-    const std::string letter = text(state, "note-letter");
-    const bool sharp = !text(state, "note-accidental").empty();
-    const int octave = std::stoi(text(state, "note-octave"));
-    return static_cast<int>(letters.find(letter)) + (sharp ? 1 : 0) + (octave + 1) * 12;
 }
 
 // A private JACK server, Fretquill started from a copy of its folder on that server with a

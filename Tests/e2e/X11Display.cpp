@@ -66,6 +66,12 @@ X11Display::X11Display(const std::string& name)
            (display != nullptr || std::getenv("DISPLAY") != nullptr) &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
+    // Tests tap keys, never hold them: on a loaded machine a release that comes late must not
+    // turn into repeated key presses (one "a" typed into a select box would pick two options on).
+    if (display_ != nullptr) {
+        XAutoRepeatOff(display_);
+        XFlush(display_);
+    }
 }
 
 X11Display::~X11Display()
@@ -204,10 +210,18 @@ std::vector<int> X11Display::iconWidths(unsigned long window)
     return widths;
 }
 
-bool clickAt(unsigned long window, int x, int y)
+bool clickAt(unsigned long window, int x, int y, bool shift)
+{
+    const std::string click = shift ? " keydown shift click 1 keyup shift" : " click 1";
+    return run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+               std::to_string(y) + click);
+}
+
+bool wheelAt(unsigned long window, int x, int y, int notches, bool down)
 {
     return run("xdotool mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
-               std::to_string(y) + " click 1");
+               std::to_string(y) + " click --repeat " + std::to_string(notches) + " --delay 20 " +
+               (down ? "5" : "4"));
 }
 
 bool pressKey(unsigned long window, const std::string& key)

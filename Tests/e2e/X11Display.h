@@ -47,8 +47,11 @@ private:
     Display* display_ = nullptr;
 };
 
-// Input through xdotool (the XTEST extension): a left click at window coordinates, a key.
-bool clickAt(unsigned long window, int x, int y);
+// Input through xdotool (the XTEST extension): a left click at window coordinates (with the
+// shift key held when asked), a key or several separated by spaces.
+bool clickAt(unsigned long window, int x, int y, bool shift = false);
 bool pressKey(unsigned long window, const std::string& key);
+// Turns the mouse wheel `notches` times over a window point, down (towards the end) or up.
+bool wheelAt(unsigned long window, int x, int y, int notches, bool down);
 
 } // namespace e2e

@@ -164,6 +164,12 @@
             case 'scroll':
                 node.scrollLeft = op.left;
                 node.scrollTop = op.top;
+                // The engine clamps to the scrollable range. A clamp that moves nothing fires no
+                // scroll event, and C++ would keep an offset past the end: report the real one.
+                if (node.scrollLeft !== op.left || node.scrollTop !== op.top) {
+                    scrolled.add(node);
+                    requestFrame();
+                }
                 break;
             case 'focus': node.focus({ preventScroll: true }); break;
             default: throw new Error('unknown op ' + op.op);

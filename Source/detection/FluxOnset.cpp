@@ -14,8 +14,9 @@ constexpr float kHighestBin_Hz = 6000.0f;
 constexpr float kFrame_s = 0.0232f;
 // Digital silence is compressed against this instead of nothing (about -120 dBFS).
 constexpr float kAbsoluteFloor = 1e-6f;
-// Magnitudes are compressed relative to this many times the noise floor.
-constexpr float kFloorMultiple = 4.0f;
+// Magnitudes are compressed relative to the noise floor itself: each bin's steady noise is
+// taken off first, so no margin above it is needed.
+constexpr float kFloorMultiple = 1.0f;
 // The floor follows a louder input this fast; a quieter one at once.
 constexpr float kFloorRise_dB_per_s = 6.0f;
 // What lies this far below the loudest recent frame counts as silence, so the ripples in the

@@ -23,6 +23,10 @@ constexpr float kGiveUp_s = 0.35f;
 // More waiting audio than this means the main loop stalled: start over on fresh samples.
 constexpr float kOverrun_s = 0.5f;
 constexpr float kMinimumClarity = 0.8f;
+// Noise adds to the NSDF's energy term but not to its correlation: at a noise power of N against
+// a level of S + N a perfectly periodic note reaches only 1 - N / (S + N). The clarity asked for
+// is lowered by that share, for noise up to this share of the level.
+constexpr float kLargestNoiseShare = 0.25f;
 // The level just before an attack, over this long, tells whether the last note still rings:
 // when it holds this share of the new level or more.
 constexpr float kRingCheck_s = 0.01f;
@@ -42,8 +46,9 @@ constexpr int kHarmonicCheckSteps = 2;
 // weaker than its second (-15 dB), for the twelfth a larger one.
 constexpr float kWeakBetweenOctave = 0.03f;
 constexpr float kWeakBetweenTwelfth = 0.25f;
-// The stretch's RMS must stand this far above the noise between notes (6 dB).
-constexpr float kAboveFloor = 2.0f;
+// The stretch must hold at least as much power of its own as the noise between notes (3 dB
+// over the floor); whether that is a note the noise-aware clarity check decides.
+constexpr float kAboveFloor = 1.41f;
 
 std::size_t powerOfTwoAtLeast(std::size_t count)
 {
@@ -169,17 +174,19 @@ int FastNoteDetector::noteOfStretch()
     if (level < kAboveFloor * onset_.noiseFloor()) {
         return -1;
     }
+    const float floorShare = onset_.noiseFloor() / level;
+    const float clarity = kMinimumClarity * (1.0f - std::min(kLargestNoiseShare, floorShare * floorShare));
     float frequency_Hz = 0.0f;
     const std::span<float> stretch(stretch_.data(), length);
     if (previousStillRings(level)) {
         withoutPreviousNote(from, stretch);
         if (rmsOf(stretch) >= kNewNoteShare * level) {
-            frequency_Hz = clearFrequency(stretch, false);
+            frequency_Hz = clearFrequency(stretch, clarity, false);
         }
     }
     if (frequency_Hz <= 0.0f) {
         copyOut(from, stretch);
-        frequency_Hz = clearFrequency(stretch, true);
+        frequency_Hz = clearFrequency(stretch, clarity, true);
     }
     if (frequency_Hz <= 0.0f) {
         return -1;
@@ -195,10 +202,11 @@ int FastNoteDetector::noteOfStretch()
 // The pitch of a clearly periodic stretch, after the octave and (when asked) twelfth checks; 0
 // otherwise. The comb that takes out a ringing note also takes out the new note's partials that
 // the old one shares, which can leave every third one standing: no ground for the twelfth.
-float FastNoteDetector::clearFrequency(std::span<const float> stretch, bool checkTwelfth)
+float FastNoteDetector::clearFrequency(std::span<const float> stretch, float minimumClarity,
+                                       bool checkTwelfth)
 {
     const PeriodEstimator::Estimate estimate = period_.estimate(stretch);
-    if (estimate.frequency_Hz <= 0.0f || estimate.clarity < kMinimumClarity) {
+    if (estimate.frequency_Hz <= 0.0f || estimate.clarity < minimumClarity) {
         return 0.0f;
     }
     float frequency_Hz = estimate.frequency_Hz;

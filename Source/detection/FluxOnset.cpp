@@ -14,8 +14,9 @@ constexpr float kHighestBin_Hz = 6000.0f;
 constexpr float kFrame_s = 0.0232f;
 // Digital silence is compressed against this instead of nothing (about -120 dBFS).
 constexpr float kAbsoluteFloor = 1e-6f;
-// Magnitudes are compressed relative to this many times the noise floor.
-constexpr float kFloorMultiple = 4.0f;
+// Magnitudes are compressed relative to the noise floor itself: each bin's steady noise is
+// taken off first, so no margin above it is needed.
+constexpr float kFloorMultiple = 1.0f;
 // The floor follows a louder input this fast; a quieter one at once.
 constexpr float kFloorRise_dB_per_s = 6.0f;
 // What lies this far below the loudest recent frame counts as silence, so the ripples in the
@@ -24,6 +25,10 @@ constexpr float kBelowPeak = 0.00316f;
 constexpr float kPeakFall_dB_per_s = 10.0f;
 // The running median covers this much of the recent past.
 constexpr float kMedianSpan_s = 0.25f;
+// Each bin's steady noise, this many times over, is taken off its magnitude before the flux, so
+// the random ripple of broadband noise does not hide the few bins where a soft note rises.
+constexpr float kBinNoiseMultiple = 2.0f;
+constexpr float kSmoothing_s = 0.05f;
 constexpr float kMedianFactor = 1.5f;
 constexpr float kThresholdOffset = 0.06f;
 // One pluck's attack can raise several peaks; the next pluck is never this close.
@@ -59,6 +64,9 @@ FluxOnset::FluxOnset(float sampleRate_Hz)
     peakFallPerHop_ = std::pow(10.0f, -kPeakFall_dB_per_s * hop_s / 20.0f);
     magnitudes_.assign(endBin_, 0.0f);
     previousMagnitudes_.assign(endBin_, 0.0f);
+    smoothed_.assign(endBin_, 0.0f);
+    binFloor_.assign(endBin_, 0.0f);
+    smoothingPerHop_ = std::min(1.0f, hop_s / kSmoothing_s);
     const auto span = static_cast<std::size_t>(kMedianSpan_s / hop_s) | 1U;
     history_.assign(span, 0.0f);
     refractoryFrames_ = static_cast<std::size_t>(kRefractory_s / hop_s);
@@ -68,6 +76,8 @@ FluxOnset::FluxOnset(float sampleRate_Hz)
 void FluxOnset::reset()
 {
     std::fill(previousMagnitudes_.begin(), previousMagnitudes_.end(), 0.0f);
+    std::fill(smoothed_.begin(), smoothed_.end(), 0.0f);
+    std::fill(binFloor_.begin(), binFloor_.end(), 0.0f);
     std::fill(history_.begin(), history_.end(), 0.0f);
     historyIndex_ = 0;
     frames_ = 0;
@@ -97,6 +107,7 @@ bool FluxOnset::process(std::span<const float> frame)
         level += magnitudes_[k];
     }
     level /= static_cast<float>(endBin_ - firstBin_);
+    withoutBinNoise();
     spectralFloor_ = frames_ == 0 ? level : std::min(level, spectralFloor_ * floorRisePerHop_);
     noiseFloor_ = frames_ == 0 ? rms : std::min(rms, noiseFloor_ * floorRisePerHop_);
 
@@ -128,6 +139,19 @@ bool FluxOnset::process(std::span<const float> frame)
     levels_[levelIndex_] = rms;
     levelIndex_ = (levelIndex_ + 1) % levels_.size();
     return onset;
+}
+
+// Each bin's magnitude less its steady noise; the noise follows the smoothed magnitude down at
+// once and up slowly, like the level's floor.
+void FluxOnset::withoutBinNoise()
+{
+    for (std::size_t k = firstBin_; k < endBin_; ++k) {
+        const float magnitude = magnitudes_[k];
+        smoothed_[k] =
+            frames_ == 0 ? magnitude : smoothed_[k] + smoothingPerHop_ * (magnitude - smoothed_[k]);
+        binFloor_[k] = frames_ == 0 ? smoothed_[k] : std::min(smoothed_[k], binFloor_[k] * floorRisePerHop_);
+        magnitudes_[k] = std::max(0.0f, magnitude - kBinNoiseMultiple * binFloor_[k]);
+    }
 }
 
 // The peak frame (the newest level) against the quietest of the four frames before it, the

@@ -40,6 +40,7 @@ public:
 private:
     float flux(float reference);
     float threshold();
+    void withoutBinNoise();
     bool louderThanBefore() const;
 
     FftPlan fft_;
@@ -52,12 +53,17 @@ private:
     float peakFallPerHop_;
     std::vector<float> magnitudes_;
     std::vector<float> previousMagnitudes_;
+    // Per bin: the magnitude smoothed over a few frames, and the lowest it has been lately (the
+    // steady noise in that bin).
+    std::vector<float> smoothed_;
+    std::vector<float> binFloor_;
     std::vector<float> history_;
     std::vector<float> sorted_;
     std::size_t historyIndex_ = 0;
     std::size_t frames_ = 0;
     float noiseFloor_ = 0.0f;
     float spectralFloor_ = 0.0f;
+    float smoothingPerHop_ = 1.0f;
     float recentPeak_ = 0.0f;
     float before_ = 0.0f;
     float peak_ = 0.0f;

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "history/ProgressReport.h"
+#include "training/TrainingMode.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace history {
+
+using WallClock = std::chrono::system_clock;
+
+// A drill as it begins.
+struct DrillStart {
+    WallClock::time_point startedAt;
+    training::TrainingMode mode = training::TrainingMode::Fretboard;
+    std::string selection; // the selection's stored text form, as in settings.ini
+    std::int32_t notesPerSession = 0;
+    std::string detector; // "standard" or "fast"
+};
+
+// A target, written when it is found.
+struct FoundTarget {
+    std::int32_t midiNote = 0;
+    std::int32_t stringIndex = -1; // -1 when no string was named
+    WallClock::time_point shownAt;
+    WallClock::time_point foundAt;
+    bool firstTry = false;
+    std::vector<std::string> wrongNames; // heard before it, in order
+    double response_s = 0.0;             // pauses left out
+};
+
+// A drill as it ends.
+struct DrillEnd {
+    std::int32_t firstTryCorrect = 0;
+    std::int32_t answered = 0;
+    double session_s = 0.0; // pauses left out
+};
+
+// Every answer the user gave, in one SQLite file. Main thread only. It never stands in a drill's
+// way: when the file cannot be opened or written, every call fails quietly (false or empty) and
+// lastError says in plain words what is wrong.
+class PracticeHistory {
+public:
+    // Opens or creates the file, migrating an older schema; a corrupt file is moved aside and a
+    // new one started.
+    explicit PracticeHistory(std::filesystem::path file);
+    ~PracticeHistory();
+    PracticeHistory(const PracticeHistory&) = delete;
+    PracticeHistory& operator=(const PracticeHistory&) = delete;
+
+    bool usable() const;
+    const std::string& lastError() const { return lastError_; }
+    const std::filesystem::path& file() const { return file_; }
+
+    std::optional<std::int64_t> beginDrill(const DrillStart& drill);
+    bool recordTarget(std::int64_t drillId, const FoundTarget& target);
+    bool endDrill(std::int64_t drillId, const DrillEnd& end);
+
+    ProgressReport progress(ModeFilter filter, WallClock::time_point now);
+    // A weight of at least 1 for each of the notes, larger the weaker the note is by the last
+    // 30 days of this mode; notes never asked weigh 1.
+    std::map<std::int32_t, double> weakNoteWeights(training::TrainingMode mode, const std::vector<std::int32_t>& notes,
+                                                   WallClock::time_point now);
+    // Every target row, with the columns the README lists.
+    bool exportCsv(const std::filesystem::path& file);
+
+private:
+    std::filesystem::path file_;
+    sqlite3* db_ = nullptr;
+    std::string lastError_;
+};
+
+} // namespace history

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace history {
+
+// Which drills a report or an export covers.
+enum class ModeFilter : std::int32_t { All = 0, Fretboard = 1, Ear = 2 };
+
+// How well one place on the neck is known. A target asked without a named string counts for
+// every position that sounds its note.
+struct PositionKnowledge {
+    std::int32_t stringIndex = 0; // 0 is the high E, as in theory::Fretboard
+    std::int32_t fret = 0;
+    std::int32_t midiNote = 0;
+    std::int32_t asked = 0;
+    double firstTryRate = 0.0;     // 0..1
+    double medianResponse_s = 0.0;
+    double score = 0.0;            // 0 weak .. 1 well known, from the two figures above
+};
+
+// One calendar day (local time) of the last 30; days without targets have answered == 0.
+struct DayFigures {
+    std::string date; // "2026-12-15"
+    std::int32_t answered = 0;
+    double firstTryRate = 0.0;
+    double medianResponse_s = 0.0;
+};
+
+// A weakest note: by pitch, and by string where one was named (-1 when none was).
+struct WeakNote {
+    std::int32_t midiNote = 0;
+    std::int32_t stringIndex = -1;
+    std::int32_t asked = 0;
+    double firstTryRate = 0.0;
+    double medianResponse_s = 0.0;
+};
+
+// What the progress page shows, for the last 30 days (the total covers all time).
+struct ProgressReport {
+    std::vector<PositionKnowledge> positions; // only positions asked at least once
+    std::vector<DayFigures> days;             // 30 entries, oldest first, ending today
+    std::vector<WeakNote> weakest;            // weakest first, at most 10
+    std::int32_t targets = 0;                 // found targets in the last 30 days
+    double practice_s = 0.0;                  // all drills ever, pauses left out
+};
+
+} // namespace history

@@ -52,6 +52,11 @@ protected:
 
     void SetUp() override
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // ALSA's null device offers an hour-long buffer, so each sample-rate probe allocates
+        // 1.5 GB, which AddressSanitizer poisons page by page: minutes per probe.
+        GTEST_SKIP() << "too slow under AddressSanitizer with ALSA's null device";
+#endif
         ASSERT_TRUE(server.running()) << server.log();
         auto places = core::AppCore::Places::ofProgram();
         places.programFolder = test::makeTempDir("audio-settings-program");
@@ -66,7 +71,13 @@ protected:
         ASSERT_EQ(manager->currentPageId(), ViewId::AudioSettings);
     }
 
-    void TearDown() override { manager->shutdown(); }
+    // SetUp may have stopped (a skip or a failed assertion) before the manager was made.
+    void TearDown() override
+    {
+        if (manager) {
+            manager->shutdown();
+        }
+    }
 
     dom::ElementFormControlSelect* select(const std::string& id)
     {

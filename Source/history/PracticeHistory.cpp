@@ -421,8 +421,13 @@ bool PracticeHistory::moveAside(const char* why)
 bool PracticeHistory::migrate(std::int32_t fromVersion)
 {
     // The write-ahead log lets a found target be committed without rewriting the database file.
-    if (probe(db_, "PRAGMA journal_mode = WAL").text != "wal") {
-        failed("cannot be written");
+    const Probe journal = probe(db_, "PRAGMA journal_mode = WAL");
+    if (journal.text != "wal") {
+        // SQLite keeps the old journal mode without an error when it cannot make the log.
+        lastError_ = "The practice history " + file_.string() + " cannot be written: " +
+                     (journal.code != SQLITE_OK ? reasonOf(db_, journal.code)
+                                                : "the file or its folder is read-only") +
+                     ".";
         return false;
     }
     sqlite3_exec(db_, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);

@@ -189,6 +189,22 @@ void BM_WeakNoteWeights100k(benchmark::State& state)
 }
 BENCHMARK(BM_WeakNoteWeights100k)->Unit(benchmark::kMillisecond);
 
+// Opening at start-up, with the integrity check that finds a damaged file.
+void BM_Open100k(benchmark::State& state)
+{
+    const fs::path folder = test::makeTempDir("bench-history-open");
+    const fs::path file = generatedHistory(folder, WallClock::now());
+    for (auto _ : state) {
+        PracticeHistory history(file);
+        if (!history.usable()) {
+            state.SkipWithError(history.lastError().c_str());
+            break;
+        }
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_Open100k)->Unit(benchmark::kMillisecond);
+
 int explain()
 {
     const fs::path folder = test::makeTempDir("bench-history-explain");

@@ -111,6 +111,18 @@ TEST(NoteShuffler, TheSameSeedReplaysTheSameSequence)
     EXPECT_EQ(deal(a, 60), deal(b, 60));
 }
 
+TEST(NoteShuffler, ASeedDealsTheSequenceItAlwaysHas)
+{
+    // Recorded from the shuffler before weights existed: without weights it must deal exactly
+    // this, so a drill without the weak-note option is what it always was.
+    NoteShuffler shuffler(2024);
+    shuffler.setNotes({64, 40, 45, 50, 55, 59, 40});
+    EXPECT_EQ(deal(shuffler, 24), (std::vector<int>{40, 64, 55, 59, 50, 45, 55, 50, 40, 59, 64, 45,
+                                                    40, 55, 59, 64, 45, 50, 59, 50, 45, 55, 64, 40}));
+    shuffler.setNotes({60, 62, 64, 65});
+    EXPECT_EQ(deal(shuffler, 12), (std::vector<int>{62, 60, 64, 65, 64, 60, 62, 65, 64, 65, 60, 62}));
+}
+
 TEST(NoteShuffler, CyclesComeInEveryOrder)
 {
     // Four notes have 24 orders; a shuffle that favoured some would leave others unseen

@@ -59,6 +59,7 @@ TrainingView::TrainingView(Navigator& navigator, TrainingParts parts, Now now)
     playNote_ = stored.playReferenceNote;
     showDegrees_ = stored.showDegrees;
     restrictStrings_ = stored.restrictStrings;
+    weakNotes_ = stored.practiseWeakNotes;
     selection_ = stored.trainingSelection;
     recentLevels_.reserve(recentLevelCount);
     refreshSelection();
@@ -97,6 +98,7 @@ void TrainingView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("play_note", &playNote_);
     constructor.Bind("show_degrees", &showDegrees_);
     constructor.Bind("restrict_strings", &restrictStrings_);
+    constructor.Bind("weak_notes", &weakNotes_);
     constructor.Bind("is_chromatic", &isChromatic_);
     constructor.Bind("selection_title", &selectionTitle_);
     constructor.Bind("selection_details", &selectionDetails_);
@@ -221,6 +223,7 @@ void TrainingView::start()
     stored.playReferenceNote = config.playReferenceNote;
     stored.showDegrees = config.showDegrees;
     stored.restrictStrings = config.restrictStrings;
+    stored.practiseWeakNotes = weakNotes_;
     stored.trainingSelection = selection_;
     if (!settings::saveSettings(stored) && context() != nullptr) {
         context()->log().Message(dom::Log::LT_WARNING, "Could not save the training settings to '%s'",

@@ -92,6 +92,7 @@ private:
     bool playNote_ = false;
     bool showDegrees_ = false;
     bool restrictStrings_ = false;
+    bool weakNotes_ = false;
     bool isChromatic_ = false;
     std::string selectionTitle_;
     std::string selectionDetails_;

@@ -309,6 +309,35 @@ TEST_F(TrainingViewTest, StartStoresTheOptionsSavesThemAndRunsTheRound)
     EXPECT_EQ(harness.pageText("ui/training.rml", "note-letter"), "E");
 }
 
+TEST_F(TrainingViewTest, TheWeakNotesSwitchShowsTheStoredChoiceAndStartSavesTheUsersOne)
+{
+    for (const bool storedChoice : {true, false}) {
+        SCOPED_TRACE(storedChoice);
+        stored.practiseWeakNotes = storedChoice;
+        open();
+        EXPECT_EQ(flag("weak_notes"), storedChoice);
+        harness.context.Render();
+        const dom::PageMirror::Node* box = harness.renderer.page().find("ui/training.rml", "weak-notes");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->checked, storedChoice);
+        EXPECT_THAT(harness.renderer.page().textOf(box->parent),
+                    testing::StartsWith("Practise weak notes more often"));
+
+        // The user flips it, as the page reports a change; Start keeps and saves it.
+        const nlohmann::json change = {{"type", "change"}, {"n", box->uid}, {"checked", !storedChoice}};
+        harness.renderer.page().userInput(change);
+        ASSERT_TRUE(harness.context.handlePageMessage(change.dump()));
+        EXPECT_EQ(stored.practiseWeakNotes, storedChoice) << "kept only on Start";
+        click("start");
+        ASSERT_TRUE(engine().running());
+        EXPECT_EQ(stored.practiseWeakNotes, !storedChoice);
+        AppSettings saved;
+        loadSettings(saved);
+        EXPECT_EQ(saved.practiseWeakNotes, !storedChoice);
+        engine().stop();
+    }
+}
+
 TEST_F(TrainingViewTest, StartDoesNothingWithoutNotesOrWithoutAnOpenStream)
 {
     open();

@@ -58,6 +58,7 @@ public:
     PracticeHistory& operator=(const PracticeHistory&) = delete;
 
     bool usable() const;
+    // Empty while all is well; also tells of a file that was moved aside at opening.
     const std::string& lastError() const { return lastError_; }
     const std::filesystem::path& file() const { return file_; }
 
@@ -68,15 +69,35 @@ public:
     ProgressReport progress(ModeFilter filter, WallClock::time_point now);
     // A weight of at least 1 for each of the notes, larger the weaker the note is by the last
     // 30 days of this mode; notes never asked weigh 1.
-    std::map<std::int32_t, double> weakNoteWeights(training::TrainingMode mode, const std::vector<std::int32_t>& notes,
+    std::map<std::int32_t, double> weakNoteWeights(training::TrainingMode mode,
+                                                   const std::vector<std::int32_t>& notes,
                                                    WallClock::time_point now);
     // Every target row, with the columns the README lists.
     bool exportCsv(const std::filesystem::path& file);
 
+    // The schema version this build writes; older files are migrated up to it when opened.
+    static std::int32_t schemaVersion();
+
 private:
+    struct Statements;
+
+    void open();
+    // Opens the file and says what it holds; false when it cannot be opened at all.
+    bool connect();
+    void disconnect();
+    // Moves a damaged or foreign file (with its write-ahead log) aside under a new name.
+    bool moveAside(const char* why);
+    bool migrate(std::int32_t fromVersion);
+    bool prepare();
+    void failed(const char* what);
+    void succeeded();
+
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> statements_;
     std::string lastError_;
+    // What opening had to say (a file moved aside); lastError returns to it after a good write.
+    std::string openNote_;
 };
 
 } // namespace history

@@ -16,9 +16,9 @@ struct PositionKnowledge {
     std::int32_t fret = 0;
     std::int32_t midiNote = 0;
     std::int32_t asked = 0;
-    double firstTryRate = 0.0;     // 0..1
+    double firstTryRate = 0.0; // 0..1
     double medianResponse_s = 0.0;
-    double score = 0.0;            // 0 weak .. 1 well known, from the two figures above
+    double score = 0.0; // 0 weak .. 1 well known, from the two figures above
 };
 
 // One calendar day (local time) of the last 30; days without targets have answered == 0.

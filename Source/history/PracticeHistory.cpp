@@ -1,0 +1,621 @@
+#include "history/PracticeHistory.h"
+
+#include "files/AtomicFile.h"
+#include "history/ReportBuilder.h"
+#include "theory/Notes.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace history {
+
+namespace {
+
+// "Fret" in ASCII: marks a file as a practice history, so another program's database is told apart.
+constexpr std::int32_t kApplicationId = 0x46726574;
+
+// Each step takes the schema from version i to i + 1; a new file runs them all, in order. Steps are
+// never edited once released: a change is a new step.
+constexpr std::array<const char*, 2> kMigrations = {
+    // 1: a row per drill (results stay NULL until it ends) and a row per found target.
+    R"(CREATE TABLE drills(
+           id INTEGER PRIMARY KEY,
+           started_at_ms INTEGER NOT NULL,
+           mode TEXT NOT NULL,
+           selection TEXT NOT NULL,
+           notes_per_session INTEGER NOT NULL,
+           detector TEXT NOT NULL,
+           first_try_correct INTEGER,
+           answered INTEGER,
+           session_s REAL);
+       CREATE TABLE targets(
+           id INTEGER PRIMARY KEY,
+           drill_id INTEGER NOT NULL REFERENCES drills(id),
+           midi_note INTEGER NOT NULL,
+           string_index INTEGER,
+           shown_at_ms INTEGER NOT NULL,
+           found_at_ms INTEGER NOT NULL,
+           first_try INTEGER NOT NULL,
+           wrong_names TEXT NOT NULL,
+           response_s REAL NOT NULL);)",
+    // 2: covering indexes for the progress report (by time), the weak-note weights (by note) and the
+    // practice time of unfinished drills (by drill).
+    R"(CREATE INDEX targets_by_time ON targets(found_at_ms, drill_id, midi_note, string_index, first_try,
+                                               response_s);
+       CREATE INDEX targets_by_note ON targets(midi_note, found_at_ms, drill_id, first_try, response_s);
+       CREATE INDEX targets_by_drill ON targets(drill_id, response_s);)",
+};
+
+constexpr const char* kInsertDrill =
+    "INSERT INTO drills(started_at_ms, mode, selection, notes_per_session, detector) "
+    "VALUES(?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kInsertTarget = "INSERT INTO targets(drill_id, midi_note, string_index, shown_at_ms, "
+                                      "found_at_ms, first_try, wrong_names, "
+                                      "response_s) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+constexpr const char* kEndDrill =
+    "UPDATE drills SET first_try_correct = ?2, answered = ?3, session_s = ?4 WHERE id = ?1";
+// CROSS JOIN keeps targets the outer loop, so the time range is searched in its index.
+constexpr const char* kTargetsSince =
+    "SELECT t.midi_note, t.string_index, t.first_try, t.response_s, t.found_at_ms FROM targets AS t "
+    "CROSS JOIN drills AS d ON d.id = t.drill_id "
+    "WHERE t.found_at_ms >= ?1 AND t.found_at_ms < ?2 AND (?3 = '' OR d.mode = ?3)";
+constexpr const char* kPracticeTime =
+    "SELECT (SELECT total(session_s) FROM drills WHERE session_s IS NOT NULL AND (?1 = '' OR mode = ?1)) + "
+    "(SELECT total(t.response_s) FROM drills AS d CROSS JOIN targets AS t ON t.drill_id = d.id "
+    "WHERE d.session_s IS NULL AND (?1 = '' OR d.mode = ?1))";
+constexpr const char* kNoteSince =
+    "SELECT t.first_try, t.response_s FROM targets AS t CROSS JOIN drills AS d ON d.id = t.drill_id "
+    "WHERE t.midi_note = ?1 AND t.found_at_ms >= ?2 AND d.mode = ?3";
+constexpr const char* kExport = "SELECT d.id, d.started_at_ms, d.mode, d.detector, d.selection, t.midi_note, "
+                                "t.string_index, t.shown_at_ms, "
+                                "t.found_at_ms, t.first_try, t.wrong_names, t.response_s FROM targets AS t "
+                                "CROSS JOIN drills AS d ON d.id = t.drill_id ORDER BY t.id";
+
+std::int64_t toMilliseconds(WallClock::time_point time)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+const char* modeText(training::TrainingMode mode)
+{
+    return mode == training::TrainingMode::Ear ? "ear" : "fretboard";
+}
+
+const char* filterText(ModeFilter filter)
+{
+    switch (filter) {
+    case ModeFilter::Fretboard:
+        return "fretboard";
+    case ModeFilter::Ear:
+        return "ear";
+    case ModeFilter::All:
+        break;
+    }
+    return "";
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : " ") + name;
+    }
+    return text;
+}
+
+std::string columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+// Why a call failed, in words for the progress page.
+std::string reasonOf(sqlite3* db, int code)
+{
+    const int system = db != nullptr ? sqlite3_system_errno(db) : 0;
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return "the disk is full";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return "the file or its folder is read-only";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "another program is using the file";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return "the file is damaged; it will be set aside when Fretquill starts next";
+    default:
+        break;
+    }
+    if (system != 0) {
+        return std::strerror(system);
+    }
+    return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+}
+
+std::string stamp(WallClock::time_point time)
+{
+    const std::time_t seconds = WallClock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// ISO 8601 in UTC with milliseconds, as spreadsheets read it.
+std::string isoTime(std::int64_t milliseconds)
+{
+    const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[40];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(milliseconds % 1000));
+    return text;
+}
+
+// One line of RFC 4180: a field with a comma, quote or line break goes between quotes, its quotes
+// doubled; lines end in CR LF.
+std::string csvLine(std::initializer_list<std::string> fields)
+{
+    std::string line;
+    for (const std::string& field : fields) {
+        if (&field != fields.begin()) {
+            line += ',';
+        }
+        if (field.find_first_of(",\"\r\n") == std::string::npos) {
+            line += field;
+            continue;
+        }
+        line += '"';
+        for (char c : field) {
+            line += c;
+            if (c == '"') {
+                line += '"';
+            }
+        }
+        line += '"';
+    }
+    return line + "\r\n";
+}
+
+// A prepared statement, reset after each use so it holds no read lock between calls.
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement_, nullptr) != SQLITE_OK) {
+            statement_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ready() const { return statement_ != nullptr; }
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// Resets the statement and clears its bindings when a use ends, however it ends.
+class Use {
+public:
+    explicit Use(const Statement& statement) : statement_(statement.get()) {}
+    ~Use()
+    {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    sqlite3_stmt* operator*() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+// A single-value query run once, for the checks at opening.
+struct Probe {
+    int code = SQLITE_OK;
+    std::int64_t value = 0;
+    std::string text;
+};
+
+Probe probe(sqlite3* db, const char* sql)
+{
+    Probe result;
+    sqlite3_stmt* statement = nullptr;
+    result.code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (result.code == SQLITE_OK) {
+        result.code = sqlite3_step(statement);
+        if (result.code == SQLITE_ROW) {
+            result.value = sqlite3_column_int64(statement, 0);
+            result.text = columnText(statement, 0);
+            result.code = SQLITE_OK;
+        } else if (result.code == SQLITE_DONE) {
+            result.code = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(statement);
+    return result;
+}
+
+bool damaged(int code)
+{
+    return (code & 0xff) == SQLITE_CORRUPT;
+}
+
+bool notADatabase(int code)
+{
+    return (code & 0xff) == SQLITE_NOTADB;
+}
+
+} // namespace
+
+struct PracticeHistory::Statements {
+    explicit Statements(sqlite3* db)
+        : insertDrill(db, kInsertDrill), insertTarget(db, kInsertTarget), endDrill(db, kEndDrill),
+          targetsSince(db, kTargetsSince), practiceTime(db, kPracticeTime), noteSince(db, kNoteSince),
+          exportRows(db, kExport)
+    {
+    }
+
+    bool ready() const
+    {
+        return insertDrill.ready() && insertTarget.ready() && endDrill.ready() && targetsSince.ready() &&
+               practiceTime.ready() && noteSince.ready() && exportRows.ready();
+    }
+
+    Statement insertDrill;
+    Statement insertTarget;
+    Statement endDrill;
+    Statement targetsSince;
+    Statement practiceTime;
+    Statement noteSince;
+    Statement exportRows;
+};
+
+PracticeHistory::PracticeHistory(std::filesystem::path file) : file_(std::move(file))
+{
+    open();
+}
+
+PracticeHistory::~PracticeHistory()
+{
+    disconnect();
+}
+
+std::int32_t PracticeHistory::schemaVersion()
+{
+    return static_cast<std::int32_t>(kMigrations.size());
+}
+
+bool PracticeHistory::usable() const
+{
+    return statements_ != nullptr;
+}
+
+void PracticeHistory::open()
+{
+    // At most one file is set aside per opening: the new file that replaces it is empty.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!connect()) {
+            return;
+        }
+        const Probe application = probe(db_, "PRAGMA application_id");
+        const Probe version = probe(db_, "PRAGMA user_version");
+        const Probe objects = probe(db_, "SELECT count(*) FROM sqlite_schema");
+        const int code = application.code != SQLITE_OK ? application.code
+                         : version.code != SQLITE_OK   ? version.code
+                                                       : objects.code;
+        if (damaged(code) || notADatabase(code)) {
+            if (!moveAside(damaged(code) ? "damaged" : "foreign")) {
+                return;
+            }
+            continue;
+        }
+        if (code != SQLITE_OK) {
+            failed("cannot be opened");
+            disconnect();
+            return;
+        }
+        const bool empty = application.value == 0 && version.value == 0 && objects.value == 0;
+        if (!empty && application.value != kApplicationId) {
+            if (!moveAside("foreign")) {
+                return;
+            }
+            continue;
+        }
+        if (version.value > schemaVersion()) {
+            lastError_ = "The practice history " + file_.string() +
+                         " was written by a newer Fretquill; this version leaves it untouched and keeps no "
+                         "history.";
+            disconnect();
+            return;
+        }
+        if (!empty && probe(db_, "PRAGMA quick_check(1)").text != "ok") {
+            if (!moveAside("damaged")) {
+                return;
+            }
+            continue;
+        }
+        if (migrate(static_cast<std::int32_t>(version.value)) && prepare()) {
+            return;
+        }
+        disconnect();
+        return;
+    }
+}
+
+bool PracticeHistory::connect()
+{
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int code = sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr);
+    if (code != SQLITE_OK) {
+        // SQLite tries again read-only, so its last word on a missing file is that it is missing.
+        const std::filesystem::path folder = file_.parent_path().empty() ? "." : file_.parent_path();
+        const bool folderWritable = ::access(folder.c_str(), W_OK) == 0;
+        const std::string reason = folderWritable ? reasonOf(db_, code) : std::strerror(errno);
+        lastError_ = "The practice history cannot be kept at " + file_.string() + ": " + reason + ".";
+        disconnect();
+        return false;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // Another Fretquill may hold the file for a moment; never wait long on the main thread.
+    sqlite3_busy_timeout(db_, 200);
+    return true;
+}
+
+void PracticeHistory::disconnect()
+{
+    statements_.reset();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool PracticeHistory::moveAside(const char* why)
+{
+    disconnect();
+    const std::string base = file_.string() + "." + why + "-" + stamp(WallClock::now());
+    std::filesystem::path kept = base;
+    std::error_code error;
+    for (int n = 2;
+         std::filesystem::exists(kept, error) || std::filesystem::exists(kept.string() + "-wal", error);
+         ++n) {
+        kept = base + "-" + std::to_string(n);
+    }
+    std::filesystem::rename(file_, kept, error);
+    if (error) {
+        lastError_ = "The practice history " + file_.string() + " is " +
+                     (std::strcmp(why, "foreign") == 0 ? "not a Fretquill history" : "damaged") +
+                     " and cannot be moved aside: " + error.message() + ".";
+        return false;
+    }
+    // A log left beside the old file must not be replayed into the new one.
+    const std::filesystem::path log = file_.string() + "-wal";
+    if (std::filesystem::exists(log, error)) {
+        std::filesystem::rename(log, kept.string() + "-wal", error);
+    }
+    std::filesystem::remove(file_.string() + "-shm", error);
+    openNote_ = std::strcmp(why, "foreign") == 0
+                    ? "The file " + file_.string() +
+                          " was not a Fretquill practice history; it was kept as " +
+                          kept.filename().string() + " and a new history was started."
+                    : "The practice history was damaged; it was kept as " + kept.filename().string() +
+                          " and a new history was started.";
+    lastError_ = openNote_;
+    return true;
+}
+
+bool PracticeHistory::migrate(std::int32_t fromVersion)
+{
+    // The write-ahead log lets a found target be committed without rewriting the database file.
+    if (probe(db_, "PRAGMA journal_mode = WAL").text != "wal") {
+        failed("cannot be written");
+        return false;
+    }
+    sqlite3_exec(db_, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    if (fromVersion == schemaVersion()) {
+        return true;
+    }
+    std::string script = "BEGIN IMMEDIATE;";
+    for (std::size_t step = static_cast<std::size_t>(fromVersion); step < kMigrations.size(); ++step) {
+        script += kMigrations[step];
+    }
+    script += "PRAGMA application_id = " + std::to_string(kApplicationId) + ";";
+    script += "PRAGMA user_version = " + std::to_string(schemaVersion()) + "; COMMIT;";
+    if (sqlite3_exec(db_, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        failed("cannot be prepared");
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool PracticeHistory::prepare()
+{
+    auto statements = std::make_unique<Statements>(db_);
+    if (!statements->ready()) {
+        failed("cannot be read");
+        return false;
+    }
+    statements_ = std::move(statements);
+    return true;
+}
+
+std::optional<std::int64_t> PracticeHistory::beginDrill(const DrillStart& drill)
+{
+    if (!usable()) {
+        return std::nullopt;
+    }
+    const Use use(statements_->insertDrill);
+    sqlite3_bind_int64(*use, 1, toMilliseconds(drill.startedAt));
+    sqlite3_bind_text(*use, 2, modeText(drill.mode), -1, SQLITE_STATIC);
+    sqlite3_bind_text(*use, 3, drill.selection.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(*use, 4, drill.notesPerSession);
+    sqlite3_bind_text(*use, 5, drill.detector.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(*use) != SQLITE_DONE) {
+        failed("could not record the drill");
+        return std::nullopt;
+    }
+    succeeded();
+    return sqlite3_last_insert_rowid(db_);
+}
+
+// One statement, so one short transaction: once it returns, the target survives a crash.
+bool PracticeHistory::recordTarget(std::int64_t drillId, const FoundTarget& target)
+{
+    if (!usable()) {
+        return false;
+    }
+    const std::string wrongNames = joined(target.wrongNames);
+    const Use use(statements_->insertTarget);
+    sqlite3_bind_int64(*use, 1, drillId);
+    sqlite3_bind_int(*use, 2, target.midiNote);
+    if (target.stringIndex >= 0) {
+        sqlite3_bind_int(*use, 3, target.stringIndex);
+    }
+    sqlite3_bind_int64(*use, 4, toMilliseconds(target.shownAt));
+    sqlite3_bind_int64(*use, 5, toMilliseconds(target.foundAt));
+    sqlite3_bind_int(*use, 6, target.firstTry ? 1 : 0);
+    sqlite3_bind_text(*use, 7, wrongNames.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_double(*use, 8, target.response_s);
+    if (sqlite3_step(*use) != SQLITE_DONE) {
+        failed("could not record a found note");
+        return false;
+    }
+    succeeded();
+    return true;
+}
+
+bool PracticeHistory::endDrill(std::int64_t drillId, const DrillEnd& end)
+{
+    if (!usable()) {
+        return false;
+    }
+    const Use use(statements_->endDrill);
+    sqlite3_bind_int64(*use, 1, drillId);
+    sqlite3_bind_int(*use, 2, end.firstTryCorrect);
+    sqlite3_bind_int(*use, 3, end.answered);
+    sqlite3_bind_double(*use, 4, end.session_s);
+    if (sqlite3_step(*use) != SQLITE_DONE) {
+        failed("could not record the drill's results");
+        return false;
+    }
+    succeeded();
+    return true;
+}
+
+ProgressReport PracticeHistory::progress(ModeFilter filter, WallClock::time_point now)
+{
+    const DayBounds days = lastDays(now);
+    ReportBuilder builder(days);
+    if (!usable()) {
+        return builder.finish(0.0);
+    }
+    {
+        const Use use(statements_->targetsSince);
+        sqlite3_bind_int64(*use, 1, days.bounds_ms.front());
+        sqlite3_bind_int64(*use, 2, days.bounds_ms.back());
+        sqlite3_bind_text(*use, 3, filterText(filter), -1, SQLITE_STATIC);
+        int code;
+        while ((code = sqlite3_step(*use)) == SQLITE_ROW) {
+            const bool named = sqlite3_column_type(*use, 1) != SQLITE_NULL;
+            builder.add(TargetRow{sqlite3_column_int(*use, 0), named ? sqlite3_column_int(*use, 1) : -1,
+                                  sqlite3_column_int(*use, 2) != 0, sqlite3_column_double(*use, 3),
+                                  sqlite3_column_int64(*use, 4)});
+        }
+        if (code != SQLITE_DONE) {
+            failed("cannot be read");
+        }
+    }
+    double practice_s = 0.0;
+    const Use use(statements_->practiceTime);
+    sqlite3_bind_text(*use, 1, filterText(filter), -1, SQLITE_STATIC);
+    if (sqlite3_step(*use) == SQLITE_ROW) {
+        practice_s = sqlite3_column_double(*use, 0);
+    } else {
+        failed("cannot be read");
+    }
+    return builder.finish(practice_s);
+}
+
+std::map<std::int32_t, double> PracticeHistory::weakNoteWeights(training::TrainingMode mode,
+                                                                const std::vector<std::int32_t>& notes,
+                                                                WallClock::time_point now)
+{
+    std::map<std::int32_t, double> weights;
+    const std::int64_t since_ms = lastDays(now).bounds_ms.front();
+    for (const std::int32_t note : notes) {
+        NoteFigures figures;
+        if (usable()) {
+            const Use use(statements_->noteSince);
+            sqlite3_bind_int(*use, 1, note);
+            sqlite3_bind_int64(*use, 2, since_ms);
+            sqlite3_bind_text(*use, 3, modeText(mode), -1, SQLITE_STATIC);
+            while (sqlite3_step(*use) == SQLITE_ROW) {
+                figures.add(sqlite3_column_int(*use, 0) != 0, sqlite3_column_double(*use, 1));
+            }
+        }
+        weights[note] = weakNoteWeight(figures);
+    }
+    return weights;
+}
+
+bool PracticeHistory::exportCsv(const std::filesystem::path& file)
+{
+    if (!usable()) {
+        return false;
+    }
+    std::string csv =
+        csvLine({"drill", "drill_started_at", "mode", "detector", "selection", "note", "midi_note", "string",
+                 "shown_at", "found_at", "first_try", "wrong_names", "response_s"});
+    const Use use(statements_->exportRows);
+    int code;
+    while ((code = sqlite3_step(*use)) == SQLITE_ROW) {
+        const bool named = sqlite3_column_type(*use, 6) != SQLITE_NULL;
+        const int note = sqlite3_column_int(*use, 5);
+        char response[32];
+        std::snprintf(response, sizeof response, "%.3f", sqlite3_column_double(*use, 11));
+        csv += csvLine({std::to_string(sqlite3_column_int64(*use, 0)), isoTime(sqlite3_column_int64(*use, 1)),
+                        columnText(*use, 2), columnText(*use, 3), columnText(*use, 4),
+                        note >= 0 && note <= 127 ? theory::midiNoteName(note) : std::string(),
+                        std::to_string(note),
+                        named ? std::to_string(sqlite3_column_int(*use, 6) + 1) : std::string(),
+                        isoTime(sqlite3_column_int64(*use, 7)), isoTime(sqlite3_column_int64(*use, 8)),
+                        sqlite3_column_int(*use, 9) != 0 ? "1" : "0", columnText(*use, 10), response});
+    }
+    if (code != SQLITE_DONE) {
+        failed("cannot be read");
+        return false;
+    }
+    if (!files::writeFileAtomically(file, csv)) {
+        lastError_ = "The history could not be exported to " + file.string() + ".";
+        return false;
+    }
+    return true;
+}
+
+void PracticeHistory::failed(const char* what)
+{
+    lastError_ = "The practice history " + file_.string() + " " + what + ": " +
+                 reasonOf(db_, db_ != nullptr ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN) + ".";
+}
+
+void PracticeHistory::succeeded()
+{
+    lastError_ = openNote_;
+}
+
+} // namespace history

@@ -1,0 +1,171 @@
+#include "history/ReportBuilder.h"
+
+#include "theory/Fretboard.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace history {
+
+namespace {
+
+constexpr std::int32_t kStrings = 6;
+constexpr std::size_t kWeakestShown = 10;
+constexpr double kFirstTryShare = 0.6;
+constexpr double kFast_s = 1.5;
+constexpr double kSlow_s = 6.0;
+constexpr double kHeaviestExtra = 3.0;
+// A note asked this often counts half as sure as one asked very often.
+constexpr double kHalfSureAsked = 2.0;
+
+} // namespace
+
+DayBounds lastDays(WallClock::time_point now)
+{
+    const std::time_t seconds = WallClock::to_time_t(now);
+    std::tm today{};
+    localtime_r(&seconds, &today);
+    DayBounds days;
+    for (int i = 0; i <= 30; ++i) {
+        std::tm day = today;
+        day.tm_hour = day.tm_min = day.tm_sec = 0;
+        day.tm_isdst = -1;
+        day.tm_mday = today.tm_mday - 29 + i;
+        days.bounds_ms[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(std::mktime(&day)) * 1000;
+        if (i < 30) {
+            char date[16];
+            std::strftime(date, sizeof date, "%Y-%m-%d", &day);
+            days.dates[static_cast<std::size_t>(i)] = date;
+        }
+    }
+    return days;
+}
+
+void NoteFigures::add(bool firstTry, double response_s)
+{
+    firstTries_ += firstTry ? 1 : 0;
+    responses_s_.push_back(static_cast<float>(response_s));
+}
+
+double NoteFigures::firstTryRate() const
+{
+    return responses_s_.empty() ? 0.0
+                                : static_cast<double>(firstTries_) / static_cast<double>(responses_s_.size());
+}
+
+double NoteFigures::medianResponse_s()
+{
+    if (responses_s_.empty()) {
+        return 0.0;
+    }
+    const std::size_t middle = responses_s_.size() / 2;
+    std::nth_element(responses_s_.begin(), responses_s_.begin() + static_cast<std::ptrdiff_t>(middle),
+                     responses_s_.end());
+    const double upper = responses_s_[middle];
+    if (responses_s_.size() % 2 == 1) {
+        return upper;
+    }
+    const double lower =
+        *std::max_element(responses_s_.begin(), responses_s_.begin() + static_cast<std::ptrdiff_t>(middle));
+    return (lower + upper) / 2.0;
+}
+
+// Knowing a note means finding it at once and without a miss. The score weighs the first-try rate
+// 0.6 and the speed 0.4; the speed falls linearly from 1 at a median response of 1.5 s or less to 0
+// at 6 s or more. A note always found first try within 1.5 s scores 1, one always missed and found
+// only after 6 s scores 0.
+double knowledgeScore(double firstTryRate, double medianResponse_s)
+{
+    const double speed = std::clamp((kSlow_s - medianResponse_s) / (kSlow_s - kFast_s), 0.0, 1.0);
+    return kFirstTryShare * firstTryRate + (1.0 - kFirstTryShare) * speed;
+}
+
+// 1 + 3 · (1 − score) · n / (n + 2) for a note asked n times: the weaker the note the heavier, up
+// to 4, and a note asked only once or twice is not yet trusted to be weak. Bounded so that a
+// drill still reaches every note of its selection.
+double weakNoteWeight(NoteFigures& figures)
+{
+    const double asked = figures.asked();
+    if (asked == 0.0) {
+        return 1.0;
+    }
+    const double score = knowledgeScore(figures.firstTryRate(), figures.medianResponse_s());
+    return 1.0 + kHeaviestExtra * (1.0 - score) * asked / (asked + kHalfSureAsked);
+}
+
+ReportBuilder::ReportBuilder(const DayBounds& days) : days_(days) {}
+
+void ReportBuilder::add(const TargetRow& row)
+{
+    const auto after = std::upper_bound(days_.bounds_ms.begin(), days_.bounds_ms.end(), row.foundAt_ms);
+    const auto day = after - days_.bounds_ms.begin() - 1;
+    if (day < 0 || day >= 30) {
+        return;
+    }
+    ++targets_;
+    dayFigures_[static_cast<std::size_t>(day)].add(row.firstTry, row.response_s);
+    notes_[{row.midiNote, row.stringIndex}].add(row.firstTry, row.response_s);
+    // A target asked on a named string counts for that string's place of the note; one asked
+    // without a string for every place that sounds it.
+    for (std::int32_t string = 0; string < kStrings; ++string) {
+        if (row.stringIndex >= 0 && row.stringIndex != string) {
+            continue;
+        }
+        const std::int32_t fret = row.midiNote - theory::openNote(string);
+        if (fret >= 0 && fret < kFrets) {
+            positions_[static_cast<std::size_t>(string * kFrets + fret)].add(row.firstTry, row.response_s);
+        }
+    }
+}
+
+ProgressReport ReportBuilder::finish(double practice_s)
+{
+    ProgressReport report;
+    report.targets = targets_;
+    report.practice_s = practice_s;
+    for (std::int32_t string = 0; string < kStrings; ++string) {
+        for (std::int32_t fret = 0; fret < kFrets; ++fret) {
+            NoteFigures& figures = positions_[static_cast<std::size_t>(string * kFrets + fret)];
+            if (figures.asked() == 0) {
+                continue;
+            }
+            PositionKnowledge known;
+            known.stringIndex = string;
+            known.fret = fret;
+            known.midiNote = theory::positionNote(string, fret);
+            known.asked = figures.asked();
+            known.firstTryRate = figures.firstTryRate();
+            known.medianResponse_s = figures.medianResponse_s();
+            known.score = knowledgeScore(known.firstTryRate, known.medianResponse_s);
+            report.positions.push_back(known);
+        }
+    }
+    for (std::size_t i = 0; i < dayFigures_.size(); ++i) {
+        DayFigures day;
+        day.date = days_.dates[i];
+        day.answered = dayFigures_[i].asked();
+        day.firstTryRate = dayFigures_[i].firstTryRate();
+        day.medianResponse_s = dayFigures_[i].medianResponse_s();
+        report.days.push_back(day);
+    }
+    std::vector<std::pair<double, WeakNote>> ranked;
+    for (auto& [key, figures] : notes_) {
+        WeakNote weak;
+        weak.midiNote = key.first;
+        weak.stringIndex = key.second;
+        weak.asked = figures.asked();
+        weak.firstTryRate = figures.firstTryRate();
+        weak.medianResponse_s = figures.medianResponse_s();
+        ranked.emplace_back(knowledgeScore(weak.firstTryRate, weak.medianResponse_s), weak);
+    }
+    // Weakest first; of two as weak, the one asked more often is the surer finding.
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.asked > b.second.asked;
+    });
+    for (std::size_t i = 0; i < ranked.size() && i < kWeakestShown; ++i) {
+        report.weakest.push_back(ranked[i].second);
+    }
+    return report;
+}
+
+} // namespace history

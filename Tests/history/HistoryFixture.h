@@ -1,0 +1,120 @@
+#pragma once
+
+#include "history/PracticeHistory.h"
+#include "support/ScopedEnv.h"
+#include "support/TestPaths.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Helpers for tests over real history files.
+namespace historyfixture {
+
+using namespace history;
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+inline std::string fileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Every row of a query, each column as text ("NULL" for a null), read straight from the file.
+inline std::vector<std::vector<std::string>> rows(const fs::path& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::vector<std::vector<std::string>> result;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<std::string>& row = result.emplace_back();
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                row.emplace_back(text == nullptr ? "NULL" : text);
+            }
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return result;
+}
+
+inline std::string single(const fs::path& file, const std::string& sql)
+{
+    const auto result = rows(file, sql);
+    return result.empty() || result.front().empty() ? "" : result.front().front();
+}
+
+inline void execute(const fs::path& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    char* message = nullptr;
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    ASSERT_EQ(message, nullptr) << message;
+    sqlite3_close(db);
+}
+
+// 2026-12-15 12:00 UTC; the tests run in UTC so calendar days are fixed.
+inline const WallClock::time_point kNoon = WallClock::from_time_t(1797336000);
+
+inline DrillStart drill(training::TrainingMode mode = training::TrainingMode::Fretboard,
+                        WallClock::time_point at = kNoon - 1h)
+{
+    DrillStart start;
+    start.startedAt = at;
+    start.mode = mode;
+    start.selection = "[Selection]\nRoot=0\n";
+    start.notesPerSession = 20;
+    start.detector = "standard";
+    return start;
+}
+
+inline FoundTarget found(std::int32_t note, std::int32_t string, WallClock::time_point at, bool firstTry,
+                         double response_s, std::vector<std::string> wrong = {})
+{
+    FoundTarget target;
+    target.midiNote = note;
+    target.stringIndex = string;
+    target.shownAt = at - std::chrono::milliseconds(static_cast<std::int64_t>(response_s * 1000));
+    target.foundAt = at;
+    target.firstTry = firstTry;
+    target.wrongNames = std::move(wrong);
+    target.response_s = response_s;
+    return target;
+}
+
+// A fresh folder for the history file, in UTC so that calendar days are fixed.
+class HistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override { tzset(); }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::vector<fs::path> filesInFolder() const
+    {
+        std::vector<fs::path> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    test::ScopedEnv utc{"TZ", "UTC"};
+    fs::path folder = test::makeTempDir("history");
+    fs::path file = folder / "history.sqlite3";
+};
+
+} // namespace historyfixture

@@ -1,0 +1,169 @@
+#include "HistoryFixture.h"
+#include "history/PracticeHistory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace history;
+using namespace historyfixture;
+
+using ProgressTest = HistoryTest;
+
+const PositionKnowledge* at(const ProgressReport& report, std::int32_t string, std::int32_t fret)
+{
+    for (const PositionKnowledge& position : report.positions) {
+        if (position.stringIndex == string && position.fret == fret) {
+            return &position;
+        }
+    }
+    return nullptr;
+}
+
+constexpr auto kDay = std::chrono::hours(24);
+
+TEST_F(ProgressTest, AReportCoversThirtyCalendarDaysAndCountsPositionsByTheNamedString)
+{
+    PracticeHistory history(file);
+    const auto fretboard = history.beginDrill(drill());
+    // E4 without a string: every place that sounds it, open high E to the low E's 24th fret.
+    history.recordTarget(*fretboard, found(64, -1, kNoon, true, 1.0));
+    // E4 on the B string (index 1, fret 5), yesterday, after a miss.
+    history.recordTarget(*fretboard, found(64, 1, kNoon - kDay, false, 3.0, {"F4"}));
+    // A2 on the A string: at the start of the oldest day, and just before it.
+    const auto oldest = kNoon - 29 * kDay - 12h;
+    history.recordTarget(*fretboard, found(45, 4, oldest, true, 2.0));
+    history.recordTarget(*fretboard, found(45, 4, oldest - 1s, false, 9.0));
+    history.endDrill(*fretboard, DrillEnd{2, 4, 100.0});
+    // An ear drill that never ended: its time is that of its targets.
+    const auto ear = history.beginDrill(drill(training::TrainingMode::Ear));
+    history.recordTarget(*ear, found(50, -1, kNoon, false, 4.0));
+    history.recordTarget(*ear, found(50, -1, kNoon + 1s, true, 1.5));
+
+    const ProgressReport report = history.progress(ModeFilter::Fretboard, kNoon + 1h);
+    EXPECT_EQ(report.targets, 3);
+    EXPECT_DOUBLE_EQ(report.practice_s, 100.0);
+    ASSERT_EQ(report.days.size(), 30u);
+    EXPECT_EQ(report.days.front().date, "2026-11-16");
+    EXPECT_EQ(report.days.back().date, "2026-12-15");
+    const std::int32_t answered[] = {report.days[0].answered, report.days[27].answered,
+                                     report.days[28].answered, report.days[29].answered};
+    EXPECT_EQ(std::vector<std::int32_t>(std::begin(answered), std::end(answered)),
+              (std::vector<std::int32_t>{1, 0, 1, 1}));
+    EXPECT_DOUBLE_EQ(report.days[28].firstTryRate, 0.0);
+    EXPECT_DOUBLE_EQ(report.days[28].medianResponse_s, 3.0);
+
+    ASSERT_EQ(report.positions.size(), 7u) << "six places of E4 and one of A2";
+    const PositionKnowledge* bString = at(report, 1, 5);
+    ASSERT_NE(bString, nullptr);
+    EXPECT_EQ(bString->midiNote, 64);
+    EXPECT_EQ(bString->asked, 2);
+    EXPECT_DOUBLE_EQ(bString->firstTryRate, 0.5);
+    EXPECT_DOUBLE_EQ(bString->medianResponse_s, 2.0);
+    for (const auto& [string, fret] : {std::pair{0, 0}, {2, 9}, {3, 14}, {4, 19}, {5, 24}}) {
+        ASSERT_NE(at(report, string, fret), nullptr) << string << "/" << fret;
+        EXPECT_EQ(at(report, string, fret)->asked, 1);
+        EXPECT_DOUBLE_EQ(at(report, string, fret)->score, 1.0) << "first try within 1.5 s";
+    }
+    EXPECT_EQ(at(report, 4, 0)->asked, 1) << "the target before the oldest day is left out";
+
+    ASSERT_EQ(report.weakest.size(), 3u);
+    EXPECT_EQ(report.weakest.front().midiNote, 64);
+    EXPECT_EQ(report.weakest.front().stringIndex, 1);
+    EXPECT_EQ(report.weakest.back().stringIndex, -1);
+
+    const ProgressReport earOnly = history.progress(ModeFilter::Ear, kNoon + 1h);
+    EXPECT_EQ(earOnly.targets, 2);
+    EXPECT_DOUBLE_EQ(earOnly.practice_s, 5.5);
+    EXPECT_EQ(earOnly.days.back().answered, 2);
+    EXPECT_DOUBLE_EQ(earOnly.days.back().firstTryRate, 0.5);
+    EXPECT_DOUBLE_EQ(earOnly.days.back().medianResponse_s, 2.75);
+
+    const ProgressReport all = history.progress(ModeFilter::All, kNoon + 1h);
+    EXPECT_EQ(all.targets, 5);
+    EXPECT_DOUBLE_EQ(all.practice_s, 105.5);
+}
+
+TEST_F(ProgressTest, AnEmptyHistoryGivesThirtyEmptyDays)
+{
+    PracticeHistory history(file);
+    const ProgressReport report = history.progress(ModeFilter::All, kNoon);
+    EXPECT_EQ(report.days.size(), 30u);
+    EXPECT_TRUE(std::all_of(report.days.begin(), report.days.end(),
+                            [](const DayFigures& day) { return day.answered == 0 && !day.date.empty(); }));
+    EXPECT_TRUE(report.positions.empty());
+    EXPECT_TRUE(report.weakest.empty());
+    EXPECT_EQ(report.practice_s, 0.0);
+}
+
+TEST_F(ProgressTest, AtMostTenWeakestNotesAreListedWeakestFirst)
+{
+    PracticeHistory history(file);
+    const auto id = history.beginDrill(drill());
+    for (int note = 40; note < 60; ++note) {
+        history.recordTarget(*id, found(note, -1, kNoon, true, 1.0 + (note - 40) * 0.25));
+    }
+    const ProgressReport report = history.progress(ModeFilter::All, kNoon);
+    ASSERT_EQ(report.weakest.size(), 10u);
+    EXPECT_EQ(report.weakest.front().midiNote, 59) << "the slowest";
+    EXPECT_EQ(report.weakest.back().midiNote, 50);
+}
+
+TEST_F(ProgressTest, WeakNotesWeighMoreBoundedAndOnlyByTheirModeAndMonth)
+{
+    PracticeHistory history(file);
+    const auto fretboard = history.beginDrill(drill());
+    for (int i = 0; i < 50; ++i) {
+        history.recordTarget(*fretboard, found(40, -1, kNoon, false, 8.0)); // always missed, slow
+        history.recordTarget(*fretboard, found(41, -1, kNoon, true, 1.0));  // known
+        history.recordTarget(*fretboard, found(42, -1, kNoon, i % 2 == 0, 3.0));
+        history.recordTarget(*fretboard, found(43, -1, kNoon - 31 * kDay, false, 8.0)); // long ago
+    }
+    history.recordTarget(*fretboard, found(44, -1, kNoon, false, 8.0)); // missed once only
+    const auto ear = history.beginDrill(drill(training::TrainingMode::Ear));
+    history.recordTarget(*ear, found(45, -1, kNoon, false, 8.0));
+
+    const auto weights =
+        history.weakNoteWeights(training::TrainingMode::Fretboard, {40, 41, 42, 43, 44, 45, 46}, kNoon);
+    ASSERT_EQ(weights.size(), 7u);
+    for (const auto& [note, weight] : weights) {
+        EXPECT_GE(weight, 1.0) << note;
+        EXPECT_LE(weight, 4.0) << note;
+    }
+    EXPECT_GT(weights.at(40), 3.5);
+    EXPECT_GT(weights.at(40), weights.at(42));
+    EXPECT_GT(weights.at(42), weights.at(41));
+    EXPECT_DOUBLE_EQ(weights.at(41), 1.0);
+    EXPECT_DOUBLE_EQ(weights.at(43), 1.0) << "outside the 30 days";
+    EXPECT_DOUBLE_EQ(weights.at(45), 1.0) << "asked in the other mode";
+    EXPECT_DOUBLE_EQ(weights.at(46), 1.0) << "never asked";
+    EXPECT_LT(weights.at(44), weights.at(40)) << "one miss is not yet a weak note";
+    EXPECT_GT(history.weakNoteWeights(training::TrainingMode::Ear, {45}, kNoon).at(45), 1.0);
+}
+
+TEST_F(ProgressTest, TheExportQuotesFieldsAsCsvAndWritesEveryTarget)
+{
+    PracticeHistory history(file);
+    DrillStart start = drill(training::TrainingMode::Ear, kNoon);
+    start.selection = "[Selection]\nName=\"Blues, minor\"\n";
+    start.detector = "fast";
+    const auto id = history.beginDrill(start);
+    history.recordTarget(*id, found(61, 2, kNoon + 2500ms, false, 2.5, {"C4", "D\"4,"}));
+    history.recordTarget(*id, found(40, -1, kNoon + 4s, true, 1.0));
+    const fs::path csv = folder / "export.csv";
+    ASSERT_TRUE(history.exportCsv(csv)) << history.lastError();
+    EXPECT_EQ(
+        fileBytes(csv),
+        "drill,drill_started_at,mode,detector,selection,note,midi_note,string,shown_at,found_at,first_try,"
+        "wrong_names,response_s\r\n"
+        "1,2026-12-15T12:00:00.000Z,ear,fast,\"[Selection]\nName=\"\"Blues, minor\"\"\n\",C#4,61,3,"
+        "2026-12-15T12:00:00.000Z,2026-12-15T12:00:02.500Z,0,\"C4 D\"\"4,\",2.500\r\n"
+        "1,2026-12-15T12:00:00.000Z,ear,fast,\"[Selection]\nName=\"\"Blues, minor\"\"\n\",E2,40,,"
+        "2026-12-15T12:00:03.000Z,2026-12-15T12:00:04.000Z,1,,1.000\r\n");
+
+    EXPECT_FALSE(history.exportCsv(folder / "missing" / "export.csv"));
+    EXPECT_NE(history.lastError(), "");
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "dom/Context.h"
 #include "dom/ElementDocument.h"
 #include "dom/Log.h"
+#include "history/PracticeHistory.h"
 #include "settings/AppSettings.h"
 #include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
@@ -90,6 +91,17 @@ bool TrainingView::degreePromptsApply() const
     const training::TrainingConfig& config = e->config();
     return config.showDegrees && config.mode != training::TrainingMode::Ear &&
            !config.selection.isChromatic();
+}
+
+// The history's weights for the selection's notes when the user asked for them and the history
+// can give them; none otherwise, and the drill deals every note alike.
+std::map<std::int32_t, double> TrainingView::weakNoteWeights(training::TrainingMode mode) const
+{
+    history::PracticeHistory* practice = parts_.history;
+    if (!weakNotes_ || practice == nullptr || !practice->usable()) {
+        return {};
+    }
+    return practice->weakNoteWeights(mode, selection_.notes(), history::WallClock::now());
 }
 
 void TrainingView::bindModel(dom::DataModelConstructor& constructor)
@@ -217,6 +229,7 @@ void TrainingView::start()
     config.restrictStrings = restrictStrings_;
     config.selection = selection_;
     config.detector = parts_.settings.noteDetection;
+    config.noteWeights = weakNoteWeights(config.mode);
 
     settings::AppSettings& stored = parts_.settings;
     stored.trainingMode = config.mode;

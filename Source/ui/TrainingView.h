@@ -1,18 +1,23 @@
 #pragma once
 
 #include "theory/NoteSelection.h"
+#include "training/TrainingMode.h"
 #include "ui/MiniFretboard.h"
 #include "ui/View.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace core {
 class AppCore;
+}
+namespace history {
+class PracticeHistory;
 }
 namespace settings {
 struct AppSettings;
@@ -26,11 +31,13 @@ namespace ui {
 class Navigator;
 
 // What the training page uses of the application: the stored options it starts from and keeps,
-// the engine that runs drills, and whether audio input is open (no drill starts without it).
+// the engine that runs drills, whether audio input is open (no drill starts without it), and the
+// practice history that finds the weak notes (none: every note is dealt alike).
 struct TrainingParts {
     settings::AppSettings& settings;
     training::TrainingEngine* engine = nullptr;
     std::function<bool()> inputOpen;
+    history::PracticeHistory* history = nullptr;
 };
 
 // The page on which a drill is set up, run and scored. The training engine runs the drill;
@@ -57,6 +64,7 @@ private:
     training::TrainingEngine* engine() const;
     bool streamOpen() const;
     bool degreePromptsApply() const;
+    std::map<std::int32_t, double> weakNoteWeights(training::TrainingMode mode) const;
 
     void connectController();
     void disconnectController();

@@ -6,6 +6,7 @@
 #include "core/AppCore.h"
 #include "dom/DataModel.h"
 #include "dom/ElementDocument.h"
+#include "history/PracticeHistory.h"
 #include "settings/AppSettings.h"
 #include "support/JackServer.h"
 #include "support/TestPaths.h"
@@ -69,7 +70,7 @@ protected:
     {
         if (!engine_) {
             detection::DetectionConfig config;
-            config.notesPerSession = 3;
+            config.notesPerSession = notesPerSession;
             engine_ = std::make_unique<TrainingEngine>(&synth, &synthLock, kSampleRate_Hz, config);
         }
         engine().setClock([this] { return now; });
@@ -151,6 +152,8 @@ protected:
 
     AppSettings stored;
     bool inputOpen = true;
+    int notesPerSession = 3;
+    history::PracticeHistory* practiceHistory = nullptr;
     std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::load(kSoundFont);
     std::mutex synthLock;
     std::unique_ptr<TrainingEngine> engine_;
@@ -170,7 +173,8 @@ protected:
                     return std::make_unique<ui::TrainingView>(navigator, *core, [this] { return now; });
                 }
                 return std::make_unique<ui::TrainingView>(
-                    navigator, ui::TrainingParts{stored, engine_.get(), [this] { return inputOpen; }},
+                    navigator,
+                    ui::TrainingParts{stored, engine_.get(), [this] { return inputOpen; }, practiceHistory},
                     [this] { return now; });
             }
             return nullptr;
@@ -335,6 +339,98 @@ TEST_F(TrainingViewTest, TheWeakNotesSwitchShowsTheStoredChoiceAndStartSavesTheU
         loadSettings(saved);
         EXPECT_EQ(saved.practiseWeakNotes, !storedChoice);
         engine().stop();
+    }
+}
+
+// A practice history in a fresh folder in which F2 was missed and found slowly ten times, and
+// E2, F#2 and G2 found at once as often.
+class TrainingWeakNotesTest : public TrainingViewTest {
+protected:
+    TrainingWeakNotesTest()
+    {
+        const auto at = history::WallClock::now() - std::chrono::hours(2);
+        const std::int64_t drill = *practice.beginDrill({at, TrainingMode::Fretboard, "", 40, "standard"});
+        for (int round = 0; round < 10; ++round) {
+            for (const int note : {40, 41, 42, 43}) {
+                const bool weak = note == 41;
+                const double response_s = weak ? 8.0 : 0.8;
+                const auto shown = at + std::chrono::seconds(40 * round + 10 * (note - 40));
+                const auto found = shown + std::chrono::milliseconds(static_cast<int>(response_s * 1000));
+                EXPECT_TRUE(practice.recordTarget(
+                    drill, {note, -1, shown, found, !weak,
+                            weak ? std::vector<std::string>{"E2"} : std::vector<std::string>{}, response_s}));
+            }
+        }
+        stored.trainingSelection = firstFrets();
+        notesPerSession = 200;
+    }
+
+    // E2 to G2 on the low E string.
+    static NoteSelection firstFrets()
+    {
+        NoteSelection selection = lowE();
+        selection.fretTo = 3;
+        return selection;
+    }
+
+    // Answers every target of the drill at once; how often each note was asked.
+    std::map<int, int> drill()
+    {
+        std::map<int, int> asked;
+        while (engine().running()) {
+            ++asked[engine().targetNote()];
+            answer(500ms);
+        }
+        return asked;
+    }
+
+    std::filesystem::path folder = test::makeTempDir("training-view-history");
+    history::PracticeHistory practice{folder / "history.sqlite3"};
+};
+
+TEST_F(TrainingWeakNotesTest, WithTheSwitchOnTheHistorysWeakNoteComesUpMoreOften)
+{
+    ASSERT_TRUE(practice.usable()) << practice.lastError();
+    practiceHistory = &practice;
+    stored.practiseWeakNotes = true;
+    open();
+    click("start");
+    ASSERT_TRUE(engine().running());
+    std::map<int, int> asked = drill();
+    EXPECT_EQ(asked.size(), 4u) << "only the selection's notes, every one of them";
+    for (const int note : {40, 42, 43}) {
+        EXPECT_GT(asked[41], 2.5 * asked[note]) << note;
+    }
+}
+
+TEST_F(TrainingWeakNotesTest, WithTheSwitchOffOrNoUsableHistoryEveryNoteComesUpAlike)
+{
+    const std::filesystem::path blocker = folder / "blocker";
+    std::ofstream(blocker) << "a file where a folder should be";
+    history::PracticeHistory unusable(blocker / "history.sqlite3");
+    ASSERT_FALSE(unusable.usable());
+
+    const struct {
+        bool switchOn;
+        history::PracticeHistory* history;
+        const char* what;
+    } cases[] = {{false, &practice, "switch off"},
+                 {true, nullptr, "no history"},
+                 {true, &unusable, "unusable history"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stored.practiseWeakNotes = c.switchOn;
+        practiceHistory = c.history;
+        open();
+        EXPECT_EQ(flag("weak_notes"), c.switchOn) << "a page made with these parts";
+        click("start");
+        ASSERT_TRUE(engine().running());
+        EXPECT_TRUE(engine().config().noteWeights.empty());
+        // Fifty cycles of the four notes: each exactly fifty times.
+        std::map<int, int> asked = drill();
+        EXPECT_THAT(asked, testing::ElementsAre(testing::Pair(40, 50), testing::Pair(41, 50),
+                                                testing::Pair(42, 50), testing::Pair(43, 50)));
+        manager.shutdown();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "theory/NoteSelection.h"
 #include "training/TrainingMode.h"
+#include "ui/DrillRecorder.h"
 #include "ui/MiniFretboard.h"
 #include "ui/View.h"
 
@@ -16,14 +17,14 @@
 namespace core {
 class AppCore;
 }
-namespace history {
-class PracticeHistory;
-}
 namespace settings {
 struct AppSettings;
 }
 namespace training {
 class TrainingEngine;
+}
+namespace history {
+class PracticeHistory;
 }
 
 namespace ui {
@@ -32,11 +33,12 @@ class Navigator;
 
 // What the training page uses of the application: the stored options it starts from and keeps,
 // the engine that runs drills, whether audio input is open (no drill starts without it), and the
-// practice history that finds the weak notes (none: every note is dealt alike).
+// practice history.
 struct TrainingParts {
     settings::AppSettings& settings;
     training::TrainingEngine* engine = nullptr;
     std::function<bool()> inputOpen;
+    // Where drills are recorded and weak notes found; none keeps no record and finds none.
     history::PracticeHistory* history = nullptr;
 };
 
@@ -147,6 +149,9 @@ private:
     Clock::time_point noSignalSince_{};
     // Chooses the string of the string prompt.
     std::mt19937 random_;
+    // The string the current prompt names, -1 for none.
+    std::int32_t promptString_ = -1;
+    DrillRecorder recorder_;
 };
 
 } // namespace ui

@@ -8,6 +8,7 @@
 #include "dom/ElementDocument.h"
 #include "history/PracticeHistory.h"
 #include "settings/AppSettings.h"
+#include "settings/SelectionFile.h"
 #include "support/JackServer.h"
 #include "support/TestPaths.h"
 #include "theory/Catalogue.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace core;
@@ -58,6 +60,7 @@ protected:
     {
         const auto home = test::makeTempDir("training-view-settings");
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
         if (synth) {
             synth->setOutput(kSampleRate_Hz);
         }
@@ -153,10 +156,11 @@ protected:
     AppSettings stored;
     bool inputOpen = true;
     int notesPerSession = 3;
-    history::PracticeHistory* practiceHistory = nullptr;
     std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::load(kSoundFont);
     std::mutex synthLock;
     std::unique_ptr<TrainingEngine> engine_;
+    // Where drills are recorded, when a test opens one.
+    std::unique_ptr<history::PracticeHistory> practice;
     // Set by the tests that run the page on the application core and its real stream.
     core::AppCore* core = nullptr;
     ui::TrainingView::Clock::time_point now = ui::TrainingView::Clock::time_point() + 1000s;
@@ -174,7 +178,7 @@ protected:
                 }
                 return std::make_unique<ui::TrainingView>(
                     navigator,
-                    ui::TrainingParts{stored, engine_.get(), [this] { return inputOpen; }, practiceHistory},
+                    ui::TrainingParts{stored, engine_.get(), [this] { return inputOpen; }, practice.get()},
                     [this] { return now; });
             }
             return nullptr;
@@ -348,17 +352,19 @@ class TrainingWeakNotesTest : public TrainingViewTest {
 protected:
     TrainingWeakNotesTest()
     {
+        practice = std::make_unique<history::PracticeHistory>(file);
         const auto at = history::WallClock::now() - std::chrono::hours(2);
-        const std::int64_t drill = *practice.beginDrill({at, TrainingMode::Fretboard, "", 40, "standard"});
+        const std::int64_t drill = *practice->beginDrill({at, TrainingMode::Fretboard, "", 40, "standard"});
         for (int round = 0; round < 10; ++round) {
             for (const int note : {40, 41, 42, 43}) {
                 const bool weak = note == 41;
                 const double response_s = weak ? 8.0 : 0.8;
                 const auto shown = at + std::chrono::seconds(40 * round + 10 * (note - 40));
                 const auto found = shown + std::chrono::milliseconds(static_cast<int>(response_s * 1000));
-                EXPECT_TRUE(practice.recordTarget(
-                    drill, {note, -1, shown, found, !weak,
-                            weak ? std::vector<std::string>{"E2"} : std::vector<std::string>{}, response_s}));
+                const std::vector<std::string> wrong =
+                    weak ? std::vector<std::string>{"E2"} : std::vector<std::string>{};
+                EXPECT_TRUE(
+                    practice->recordTarget(drill, {note, -1, shown, found, !weak, wrong, response_s}));
             }
         }
         stored.trainingSelection = firstFrets();
@@ -384,14 +390,13 @@ protected:
         return asked;
     }
 
-    std::filesystem::path folder = test::makeTempDir("training-view-history");
-    history::PracticeHistory practice{folder / "history.sqlite3"};
+    std::filesystem::path folder = test::makeTempDir("training-view-weak-notes");
+    std::filesystem::path file = folder / "history.sqlite3";
 };
 
 TEST_F(TrainingWeakNotesTest, WithTheSwitchOnTheHistorysWeakNoteComesUpMoreOften)
 {
-    ASSERT_TRUE(practice.usable()) << practice.lastError();
-    practiceHistory = &practice;
+    ASSERT_TRUE(practice->usable()) << practice->lastError();
     stored.practiseWeakNotes = true;
     open();
     click("start");
@@ -407,20 +412,17 @@ TEST_F(TrainingWeakNotesTest, WithTheSwitchOffOrNoUsableHistoryEveryNoteComesUpA
 {
     const std::filesystem::path blocker = folder / "blocker";
     std::ofstream(blocker) << "a file where a folder should be";
-    history::PracticeHistory unusable(blocker / "history.sqlite3");
-    ASSERT_FALSE(unusable.usable());
-
     const struct {
         bool switchOn;
-        history::PracticeHistory* history;
+        std::filesystem::path file;
         const char* what;
-    } cases[] = {{false, &practice, "switch off"},
-                 {true, nullptr, "no history"},
-                 {true, &unusable, "unusable history"}};
+    } cases[] = {{false, file, "switch off"},
+                 {true, {}, "no history"},
+                 {true, blocker / "history.sqlite3", "unusable history"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         stored.practiseWeakNotes = c.switchOn;
-        practiceHistory = c.history;
+        practice = c.file.empty() ? nullptr : std::make_unique<history::PracticeHistory>(c.file);
         open();
         EXPECT_EQ(flag("weak_notes"), c.switchOn) << "a page made with these parts";
         click("start");
@@ -580,6 +582,84 @@ TEST_F(TrainingViewTest, FinishedDrillShowsItsResults)
     EXPECT_EQ(text("result_total"), "2:05");
     EXPECT_TRUE(harness.pageHasClass("ui/training.rml", "results", "fair"));
     EXPECT_EQ(harness.pageText("ui/training.rml", "result-accuracy"), "67%");
+}
+
+// The rows of a query on the history file, each column as text ("NULL" for a null).
+std::vector<std::vector<std::string>> historyRows(const std::filesystem::path& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::vector<std::vector<std::string>> result;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+        std::vector<std::string>& row = result.emplace_back();
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            row.emplace_back(text == nullptr ? "NULL" : text);
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return result;
+}
+
+TEST_F(TrainingViewTest, ADrillRecordsItselfAndEachFoundNoteInThePracticeHistory)
+{
+    const auto folder = test::makeTempDir("training-view-history");
+    practice = std::make_unique<history::PracticeHistory>(folder / "history.sqlite3");
+    stored.trainingSelection = aMinor();
+    stored.restrictStrings = true;
+    open();
+    click("start");
+    std::vector<std::vector<std::string>> expected;
+    const auto expect = [&](const std::string& wrong, const char* firstTry, const char* response_s) {
+        // "String 3 · G": the string's number, one more than its index.
+        const std::string string = std::to_string(text("string_label").at(7) - '1');
+        expected.push_back({std::to_string(engine().targetNote()), string, firstTry, wrong, response_s});
+    };
+    listen();
+    const std::string wrong = wrongName();
+    engine().judge(wrong);
+    expect(wrong, "0", "20.0");
+    answer(20000ms);
+    expect("", "1", "5.5");
+    answer(5500ms);
+    EXPECT_EQ(historyRows(practice->file(), "SELECT count(*) FROM targets"),
+              (std::vector<std::vector<std::string>>{{"2"}}))
+        << "each found note is written at once";
+    expect("", "1", "100.0");
+    now += 100000ms;
+    listen();
+    engine().judge(engine().targetName());
+    ASSERT_EQ(text("phase"), "done");
+
+    EXPECT_EQ(historyRows(practice->file(), "SELECT midi_note, string_index, first_try, wrong_names, "
+                                            "printf('%.1f', response_s) FROM targets ORDER BY id"),
+              expected);
+    const auto drill = historyRows(practice->file(), "SELECT mode, selection, notes_per_session, detector, "
+                                                     "first_try_correct, answered, session_s FROM drills");
+    EXPECT_EQ(drill, (std::vector<std::vector<std::string>>{{"fretboard", settings::selectionText(aMinor()),
+                                                             "3", "standard", "2", "3", "125.5"}}));
+    practice.reset();
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(TrainingViewTest, AHistoryThatCannotBeWrittenDoesNotStopTheDrill)
+{
+    const auto folder = test::makeTempDir("training-view-history");
+    practice = std::make_unique<history::PracticeHistory>(folder / "missing" / "history.sqlite3");
+    ASSERT_FALSE(practice->usable());
+    stored.trainingSelection = aMinor();
+    open();
+    click("start");
+    for (int i = 0; i < 3; ++i) {
+        answer(1000ms);
+    }
+    EXPECT_EQ(text("phase"), "done");
+    EXPECT_EQ(text("result_title"), "3/3 notes found");
+    practice.reset();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TrainingViewTest, ResultKindFollowsTheFirstTryShare)

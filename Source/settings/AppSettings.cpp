@@ -67,6 +67,8 @@ void loadSettings(AppSettings& settings)
     readBool(ini, "/Training/ShowDegrees", settings.showDegrees);
     settings.restrictStrings = defaults.restrictStrings;
     readBool(ini, "/Training/RestrictStrings", settings.restrictStrings);
+    settings.practiseWeakNotes = defaults.practiseWeakNotes;
+    readBool(ini, "/Training/PractiseWeakNotes", settings.practiseWeakNotes);
     settings.trainingSelection = readSelection(ini, "/Training/Selection");
     settings.referenceSelection = readSelection(ini, "/Reference/Selection");
 }
@@ -94,6 +96,7 @@ bool saveSettings(const AppSettings& settings)
     ini.set("/Training/PlayReferenceNote", boolText(settings.playReferenceNote));
     ini.set("/Training/ShowDegrees", boolText(settings.showDegrees));
     ini.set("/Training/RestrictStrings", boolText(settings.restrictStrings));
+    ini.set("/Training/PractiseWeakNotes", boolText(settings.practiseWeakNotes));
     writeSelection(ini, "/Training/Selection", settings.trainingSelection);
     writeSelection(ini, "/Reference/Selection", settings.referenceSelection);
     // Older versions stored the fret range here; the selections hold it now.

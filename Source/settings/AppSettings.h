@@ -22,6 +22,8 @@ struct AppSettings {
     bool playReferenceNote = true;
     bool showDegrees = false;
     bool restrictStrings = false;
+    // Deal the notes the practice history finds weak more often.
+    bool practiseWeakNotes = false;
     theory::NoteSelection trainingSelection;
     theory::NoteSelection referenceSelection;
 

@@ -46,7 +46,7 @@ void TrainingEngine::start(const TrainingConfig& config)
         return;
     }
     config_ = config;
-    shuffler_.setNotes({notes.begin(), notes.end()});
+    shuffler_.setNotes({notes.begin(), notes.end()}, config.noteWeights);
 
     resetRingWhileWriterIsOff();
     running_.store(true);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,8 @@ struct TrainingConfig {
     theory::NoteSelection selection;
     // The detector the session listens with, made at its start.
     detection::DetectorKind detector = detection::DetectorKind::Standard;
+    // Weak notes' weights (at least 1; see NoteShuffler::setNotes); empty: every note alike.
+    std::map<std::int32_t, double> noteWeights;
 };
 
 // The exercise: deals targets from a selection, sounds them, judges the notes the detector

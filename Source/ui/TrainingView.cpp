@@ -4,6 +4,7 @@
 #include "dom/Context.h"
 #include "dom/ElementDocument.h"
 #include "dom/Log.h"
+#include "history/PracticeHistory.h"
 #include "settings/AppSettings.h"
 #include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
@@ -60,6 +61,7 @@ TrainingView::TrainingView(Navigator& navigator, TrainingParts parts, Now now)
     playNote_ = stored.playReferenceNote;
     showDegrees_ = stored.showDegrees;
     restrictStrings_ = stored.restrictStrings;
+    weakNotes_ = stored.practiseWeakNotes;
     selection_ = stored.trainingSelection;
     recentLevels_.reserve(recentLevelCount);
     refreshSelection();
@@ -92,12 +94,24 @@ bool TrainingView::degreePromptsApply() const
            !config.selection.isChromatic();
 }
 
+// The history's weights for the selection's notes when the user asked for them and the history
+// can give them; none otherwise, and the drill deals every note alike.
+std::map<std::int32_t, double> TrainingView::weakNoteWeights(training::TrainingMode mode) const
+{
+    history::PracticeHistory* practice = parts_.history;
+    if (!weakNotes_ || practice == nullptr || !practice->usable()) {
+        return {};
+    }
+    return practice->weakNoteWeights(mode, selection_.notes(), history::WallClock::now());
+}
+
 void TrainingView::bindModel(dom::DataModelConstructor& constructor)
 {
     constructor.Bind("mode", &mode_);
     constructor.Bind("play_note", &playNote_);
     constructor.Bind("show_degrees", &showDegrees_);
     constructor.Bind("restrict_strings", &restrictStrings_);
+    constructor.Bind("weak_notes", &weakNotes_);
     constructor.Bind("is_chromatic", &isChromatic_);
     constructor.Bind("selection_title", &selectionTitle_);
     constructor.Bind("selection_details", &selectionDetails_);
@@ -216,12 +230,14 @@ void TrainingView::start()
     config.restrictStrings = restrictStrings_;
     config.selection = selection_;
     config.detector = parts_.settings.noteDetection;
+    config.noteWeights = weakNoteWeights(config.mode);
 
     settings::AppSettings& stored = parts_.settings;
     stored.trainingMode = config.mode;
     stored.playReferenceNote = config.playReferenceNote;
     stored.showDegrees = config.showDegrees;
     stored.restrictStrings = config.restrictStrings;
+    stored.practiseWeakNotes = weakNotes_;
     stored.trainingSelection = selection_;
     if (!settings::saveSettings(stored) && context() != nullptr) {
         context()->log().Message(dom::Log::LT_WARNING, "Could not save the training settings to '%s'",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theory/NoteSelection.h"
+#include "training/TrainingMode.h"
 #include "ui/DrillRecorder.h"
 #include "ui/MiniFretboard.h"
 #include "ui/View.h"
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,12 +32,13 @@ namespace ui {
 class Navigator;
 
 // What the training page uses of the application: the stored options it starts from and keeps,
-// the engine that runs drills, and whether audio input is open (no drill starts without it).
+// the engine that runs drills, whether audio input is open (no drill starts without it), and the
+// practice history.
 struct TrainingParts {
     settings::AppSettings& settings;
     training::TrainingEngine* engine = nullptr;
     std::function<bool()> inputOpen;
-    // Where drills are recorded; none keeps no record.
+    // Where drills are recorded and weak notes found; none keeps no record and finds none.
     history::PracticeHistory* history = nullptr;
 };
 
@@ -63,6 +66,7 @@ private:
     training::TrainingEngine* engine() const;
     bool streamOpen() const;
     bool degreePromptsApply() const;
+    std::map<std::int32_t, double> weakNoteWeights(training::TrainingMode mode) const;
 
     void connectController();
     void disconnectController();
@@ -98,6 +102,7 @@ private:
     bool playNote_ = false;
     bool showDegrees_ = false;
     bool restrictStrings_ = false;
+    bool weakNotes_ = false;
     bool isChromatic_ = false;
     std::string selectionTitle_;
     std::string selectionDetails_;

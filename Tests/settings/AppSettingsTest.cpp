@@ -57,6 +57,7 @@ TEST_F(AppSettingsTest, WithoutAFileEveryValueStaysAsItWas)
     EXPECT_TRUE(settings.playReferenceNote);
     EXPECT_FALSE(settings.showDegrees);
     EXPECT_FALSE(settings.restrictStrings);
+    EXPECT_FALSE(settings.practiseWeakNotes);
     EXPECT_EQ(settings.trainingSelection, NoteSelection{});
 
     settings.showDegrees = true;
@@ -78,6 +79,7 @@ TEST_F(AppSettingsTest, ReadsEveryValue)
                                         "PlayReferenceNote=0\n"
                                         "ShowDegrees=true\n"
                                         "RestrictStrings=1\n"
+                                        "PractiseWeakNotes=true\n"
                                         "Selection/Type=chord\n"
                                         "Selection/Chord=minor\n"
                                         "Selection/Root=4\n"
@@ -92,6 +94,7 @@ TEST_F(AppSettingsTest, ReadsEveryValue)
     expected.playReferenceNote = false;
     expected.showDegrees = true;
     expected.restrictStrings = true;
+    expected.practiseWeakNotes = true;
     expected.trainingSelection.type = SelectionType::Chord;
     expected.trainingSelection.chordIndex = 1;
     expected.trainingSelection.root = 4;
@@ -137,6 +140,9 @@ TEST_F(AppSettingsTest, OdditiesFallBackQuietly)
         {"[Training]\nMode=ear \n", [](auto& s) { s.trainingMode = TrainingMode::Ear; }},
         {"[Training]\nMode=2\n", {}},
         {"[Training]\nShowDegrees=2\nPlayReferenceNote=\n", {}},
+        {"[Training]\nPractiseWeakNotes=yes\n", {}},
+        {"[Training]\nPractiseWeakNotes=True\n", {}},
+        {"[Training]\nPractiseWeakNotes=1\n", [](auto& s) { s.practiseWeakNotes = true; }},
         {"[Training]\nSelection/Root=12\nSelection/Degrees=11111111111\n", {}},
         {"Mode=ear\n[training]\nMode=ear\n", {}},
     };
@@ -168,6 +174,7 @@ TEST_F(AppSettingsTest, SavesTheValuesInByteOrder)
                                "[Training]\n"
                                "Mode=fretboard\n"
                                "PlayReferenceNote=1\n"
+                               "PractiseWeakNotes=0\n"
                                "RestrictStrings=0\n" +
                                selectionKeys +
                                "ShowDegrees=0\n"
@@ -203,6 +210,7 @@ TEST_F(AppSettingsTest, RepeatedSavesWriteIdenticalBytesThatReadBackTheSame)
     settings.noteDetection = detection::DetectorKind::Fast;
     settings.trainingMode = TrainingMode::Ear;
     settings.restrictStrings = true;
+    settings.practiseWeakNotes = true;
     settings.trainingSelection.scaleIndex = 2;
     settings.trainingSelection.resetDegrees();
     settings.trainingSelection.strings = {true, false, true, false, true, false};

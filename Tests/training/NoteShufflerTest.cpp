@@ -1,6 +1,7 @@
 #include "training/NoteShuffler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -109,6 +110,103 @@ TEST(NoteShuffler, TheSameSeedReplaysTheSameSequence)
     a.setNotes({40, 45, 50, 55, 59, 64});
     b.setNotes({40, 45, 50, 55, 59, 64});
     EXPECT_EQ(deal(a, 60), deal(b, 60));
+}
+
+TEST(NoteShuffler, ASeedDealsTheSequenceItAlwaysHas)
+{
+    // Recorded from the shuffler before weights existed: without weights it must deal exactly
+    // this, so a drill without the weak-note option is what it always was.
+    NoteShuffler shuffler(2024);
+    shuffler.setNotes({64, 40, 45, 50, 55, 59, 40});
+    EXPECT_EQ(deal(shuffler, 24), (std::vector<int>{40, 64, 55, 59, 50, 45, 55, 50, 40, 59, 64, 45,
+                                                    40, 55, 59, 64, 45, 50, 59, 50, 45, 55, 64, 40}));
+    shuffler.setNotes({60, 62, 64, 65});
+    EXPECT_EQ(deal(shuffler, 12), (std::vector<int>{62, 60, 64, 65, 64, 60, 62, 65, 64, 65, 60, 62}));
+}
+
+TEST(NoteShuffler, WeightsOfOneOrLessChangeNothing)
+{
+    const std::vector<int> notes = {40, 45, 50, 55, 59, 64};
+    NoteShuffler plain(99);
+    NoteShuffler weighed(99);
+    plain.setNotes(notes);
+    weighed.setNotes(notes, {{40, 1.0}, {45, 0.25}, {50, -3.0}, {55, std::nan("")}, {61, 4.0}});
+    EXPECT_EQ(deal(weighed, 60), deal(plain, 60));
+
+    NoteShuffler single(5);
+    single.setNotes({45}, {{45, 4.0}});
+    EXPECT_EQ(deal(single, 5), (std::vector<int>(5, 45)));
+}
+
+namespace {
+
+// Checks the rules a weighted deal keeps: only the selection's notes, never one twice in a row,
+// and every note within every stretch of two of the longest possible cycles.
+void expectFairDeal(const std::vector<int>& dealt, const std::set<int>& selection, std::size_t longestCycle)
+{
+    std::map<int, std::size_t> lastSeen;
+    for (std::size_t i = 0; i < dealt.size(); ++i) {
+        ASSERT_TRUE(selection.count(dealt[i])) << dealt[i] << " at " << i;
+        if (i > 0) {
+            ASSERT_NE(dealt[i], dealt[i - 1]) << "at " << i;
+        }
+        lastSeen[dealt[i]] = i;
+        for (const int note : selection) {
+            const std::size_t since = lastSeen.count(note) ? i - lastSeen[note] : i + longestCycle;
+            ASSERT_LT(since, 2 * longestCycle) << note << " starved at " << i;
+        }
+    }
+}
+
+} // namespace
+
+TEST(NoteShuffler, WeakNotesComeUpMoreOftenAndTheOthersStillComeUp)
+{
+    const std::vector<int> notes = {40, 45, 50, 55, 59, 64};
+    NoteShuffler shuffler(2024);
+    shuffler.setNotes(notes, {{45, 3.0}, {59, 2.5}, {64, 9.0}, {61, 4.0}});
+    const std::vector<int> dealt = deal(shuffler, 12000);
+    expectFairDeal(dealt, {notes.begin(), notes.end()}, 3 + 1 + 3 + 4 + 3);
+
+    std::map<int, double> count;
+    for (const int note : dealt) {
+        ++count[note];
+    }
+    // Three notes weigh 1; the others come up about their weight times as often (64 at most 4).
+    const double plain = (count[40] + count[50] + count[55]) / 3;
+    EXPECT_NEAR(count[45] / plain, 3.0, 0.15);
+    EXPECT_NEAR(count[59] / plain, 2.5, 0.15);
+    EXPECT_NEAR(count[64] / plain, 4.0, 0.2);
+    for (const int note : {40, 50, 55}) {
+        EXPECT_NEAR(count[note] / plain, 1.0, 0.1) << note;
+    }
+}
+
+TEST(NoteShuffler, AnyWeightsKeepTheRules)
+{
+    // Small selections are where a heavy note could leave only repeats: a note never gets more
+    // cards than all the others together, so two notes still alternate.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> weight(0.0, 6.0);
+    for (std::uint32_t seed = 0; seed < 200; ++seed) {
+        const std::size_t size = 2 + seed % 8;
+        std::vector<int> notes;
+        std::map<int, double> weights;
+        for (std::size_t i = 0; i < size; ++i) {
+            notes.push_back(40 + static_cast<int>(i) * 3);
+            weights[notes.back()] = weight(random);
+        }
+        NoteShuffler shuffler(seed);
+        shuffler.setNotes(notes, weights);
+        const std::vector<int> dealt = deal(shuffler, 400);
+        SCOPED_TRACE(seed);
+        expectFairDeal(dealt, {notes.begin(), notes.end()}, size * NoteShuffler::kMaxCards);
+        if (size == 2) {
+            for (std::size_t i = 2; i < dealt.size(); ++i) {
+                ASSERT_EQ(dealt[i], dealt[i - 2]);
+            }
+        }
+    }
 }
 
 TEST(NoteShuffler, CyclesComeInEveryOrder)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 using namespace audio;
@@ -134,6 +135,27 @@ TEST(TrainingEngine, ASessionListensWithTheDetectorItsConfigChose)
         const bool found = std::find(h.events.begin(), h.events.end(), "correct") != h.events.end();
         EXPECT_EQ(found, kind == DetectorKind::Fast);
     }
+}
+
+TEST(TrainingEngine, TheConfigsWeightsDealAWeakNoteMoreOften)
+{
+    // E2 to G2 with F2 at weight 3: three cards of it against one of each other note, over a
+    // drill of 600 targets.
+    Harness h(600);
+    TrainingConfig config = configFor(lowStringSelection(3));
+    config.noteWeights = {{41, 3.0}};
+    h.engine.start(config);
+    std::map<int, int> count;
+    while (h.engine.running()) {
+        ++count[h.engine.targetNote()];
+        h.listen();
+        h.engine.judge(h.engine.targetName());
+        h.engine.tick();
+    }
+    EXPECT_EQ(count.size(), 4u);
+    EXPECT_EQ(count[41], 3 * count[40]);
+    EXPECT_EQ(count[40], count[42]);
+    EXPECT_EQ(count[40], count[43]);
 }
 
 TEST(TrainingEngine, ASelectionWithoutNotesStartsNothing)

@@ -73,7 +73,7 @@ protected:
     {
         if (!engine_) {
             detection::DetectionConfig config;
-            config.notesPerSession = 3;
+            config.notesPerSession = notesPerSession;
             engine_ = std::make_unique<TrainingEngine>(&synth, &synthLock, kSampleRate_Hz, config);
         }
         engine().setClock([this] { return now; });
@@ -155,6 +155,7 @@ protected:
 
     AppSettings stored;
     bool inputOpen = true;
+    int notesPerSession = 3;
     std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::load(kSoundFont);
     std::mutex synthLock;
     std::unique_ptr<TrainingEngine> engine_;
@@ -314,6 +315,125 @@ TEST_F(TrainingViewTest, StartStoresTheOptionsSavesThemAndRunsTheRound)
     EXPECT_EQ(text("note_octave"), "2");
     EXPECT_EQ(text("string_label"), "String 6 \u00B7 E");
     EXPECT_EQ(harness.pageText("ui/training.rml", "note-letter"), "E");
+}
+
+TEST_F(TrainingViewTest, TheWeakNotesSwitchShowsTheStoredChoiceAndStartSavesTheUsersOne)
+{
+    for (const bool storedChoice : {true, false}) {
+        SCOPED_TRACE(storedChoice);
+        stored.practiseWeakNotes = storedChoice;
+        open();
+        EXPECT_EQ(flag("weak_notes"), storedChoice);
+        harness.context.Render();
+        const dom::PageMirror::Node* box = harness.renderer.page().find("ui/training.rml", "weak-notes");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->checked, storedChoice);
+        EXPECT_THAT(harness.renderer.page().textOf(box->parent),
+                    testing::StartsWith("Practise weak notes more often"));
+
+        // The user flips it, as the page reports a change; Start keeps and saves it.
+        const nlohmann::json change = {{"type", "change"}, {"n", box->uid}, {"checked", !storedChoice}};
+        harness.renderer.page().userInput(change);
+        ASSERT_TRUE(harness.context.handlePageMessage(change.dump()));
+        EXPECT_EQ(stored.practiseWeakNotes, storedChoice) << "kept only on Start";
+        click("start");
+        ASSERT_TRUE(engine().running());
+        EXPECT_EQ(stored.practiseWeakNotes, !storedChoice);
+        AppSettings saved;
+        loadSettings(saved);
+        EXPECT_EQ(saved.practiseWeakNotes, !storedChoice);
+        engine().stop();
+    }
+}
+
+// A practice history in a fresh folder in which F2 was missed and found slowly ten times, and
+// E2, F#2 and G2 found at once as often.
+class TrainingWeakNotesTest : public TrainingViewTest {
+protected:
+    TrainingWeakNotesTest()
+    {
+        practice = std::make_unique<history::PracticeHistory>(file);
+        const auto at = history::WallClock::now() - std::chrono::hours(2);
+        const std::int64_t drill = *practice->beginDrill({at, TrainingMode::Fretboard, "", 40, "standard"});
+        for (int round = 0; round < 10; ++round) {
+            for (const int note : {40, 41, 42, 43}) {
+                const bool weak = note == 41;
+                const double response_s = weak ? 8.0 : 0.8;
+                const auto shown = at + std::chrono::seconds(40 * round + 10 * (note - 40));
+                const auto found = shown + std::chrono::milliseconds(static_cast<int>(response_s * 1000));
+                const std::vector<std::string> wrong =
+                    weak ? std::vector<std::string>{"E2"} : std::vector<std::string>{};
+                EXPECT_TRUE(
+                    practice->recordTarget(drill, {note, -1, shown, found, !weak, wrong, response_s}));
+            }
+        }
+        stored.trainingSelection = firstFrets();
+        notesPerSession = 200;
+    }
+
+    // E2 to G2 on the low E string.
+    static NoteSelection firstFrets()
+    {
+        NoteSelection selection = lowE();
+        selection.fretTo = 3;
+        return selection;
+    }
+
+    // Answers every target of the drill at once; how often each note was asked.
+    std::map<int, int> drill()
+    {
+        std::map<int, int> asked;
+        while (engine().running()) {
+            ++asked[engine().targetNote()];
+            answer(500ms);
+        }
+        return asked;
+    }
+
+    std::filesystem::path folder = test::makeTempDir("training-view-weak-notes");
+    std::filesystem::path file = folder / "history.sqlite3";
+};
+
+TEST_F(TrainingWeakNotesTest, WithTheSwitchOnTheHistorysWeakNoteComesUpMoreOften)
+{
+    ASSERT_TRUE(practice->usable()) << practice->lastError();
+    stored.practiseWeakNotes = true;
+    open();
+    click("start");
+    ASSERT_TRUE(engine().running());
+    std::map<int, int> asked = drill();
+    EXPECT_EQ(asked.size(), 4u) << "only the selection's notes, every one of them";
+    for (const int note : {40, 42, 43}) {
+        EXPECT_GT(asked[41], 2.5 * asked[note]) << note;
+    }
+}
+
+TEST_F(TrainingWeakNotesTest, WithTheSwitchOffOrNoUsableHistoryEveryNoteComesUpAlike)
+{
+    const std::filesystem::path blocker = folder / "blocker";
+    std::ofstream(blocker) << "a file where a folder should be";
+    const struct {
+        bool switchOn;
+        std::filesystem::path file;
+        const char* what;
+    } cases[] = {{false, file, "switch off"},
+                 {true, {}, "no history"},
+                 {true, blocker / "history.sqlite3", "unusable history"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stored.practiseWeakNotes = c.switchOn;
+        practice = c.file.empty() ? nullptr : std::make_unique<history::PracticeHistory>(c.file);
+        open();
+        EXPECT_EQ(flag("weak_notes"), c.switchOn) << "a page made with these parts";
+        click("start");
+        ASSERT_TRUE(engine().running());
+        EXPECT_TRUE(engine().config().noteWeights.empty());
+        // Fifty cycles of the four notes: each exactly fifty times.
+        std::map<int, int> asked = drill();
+        EXPECT_THAT(asked, testing::ElementsAre(testing::Pair(40, 50), testing::Pair(41, 50),
+                                                testing::Pair(42, 50), testing::Pair(43, 50)));
+        manager.shutdown();
+    }
 }
 
 TEST_F(TrainingViewTest, StartDoesNothingWithoutNotesOrWithoutAnOpenStream)

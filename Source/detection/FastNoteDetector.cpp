@@ -36,16 +36,22 @@ constexpr float kNewNoteShare = 0.2f;
 // Blocks before a candidate attack that it is compared with.
 constexpr std::size_t kAttackContext = 4;
 constexpr float kTinyEnergy = 1e-12f;
-// A half or third of the period whose NSDF reaches this is a candidate period.
+// A half or third of the period (or twice the period) whose NSDF reaches this is a candidate.
 constexpr float kSubPeriodPeak = 0.5f;
-constexpr int kHarmonicsChecked = 6;
 // Checked again from the corrected pitch, so two octaves up are found as well.
 constexpr int kHarmonicCheckSteps = 2;
-// Partials between those of the higher candidate must hold this share of their power or less:
-// for the octave a small one, as a low string's fundamental and third harmonic are often far
-// weaker than its second (-15 dB), for the twelfth a larger one.
-constexpr float kWeakBetweenOctave = 0.03f;
-constexpr float kWeakBetweenTwelfth = 0.25f;
+// The lower of two candidates an octave apart is the note when its odd partials stand out from
+// the even ones beside them. Partials are judged against their neighbours, not against the
+// strongest: a low string's second harmonic can dwarf all the rest. The fundamental is left
+// out, as a guitar body's resonances and a sympathetic open string sound below many notes. A
+// string's partials never fall 20 dB below both neighbours at the third and the fifth alike
+// (no pluck point silences both), so that is the higher note; 8 dB or less is the lower one;
+// between, the NSDF's choice stands.
+constexpr float kOddPartialsOfHigher = 0.01f;
+constexpr float kOddPartialsOfLower = 0.16f;
+// Likewise a twelfth: the lower candidate's 4th and 5th partials against its 3rd and 6th (its
+// 1st and 2nd are where the body resonates).
+constexpr float kOtherPartialsOfHigherTwelfth = 0.05f;
 // The stretch must hold at least as much power of its own as the noise between notes (3 dB
 // over the floor); whether that is a note the noise-aware clarity check decides.
 constexpr float kAboveFloor = 1.41f;
@@ -283,28 +289,37 @@ bool FastNoteDetector::isRepeat(int note) const
 }
 
 // The NSDF's first strong peak can be a multiple of the period when the string's even (or
-// every third) harmonics stand out. If the stretch also repeats at a half (a third) of that
-// period and the partials in between are weak, the pitch is the octave (the twelfth) above.
+// every third) harmonics stand out, or a half of it when the odd ones are weak. The partials
+// that only the lower candidate has decide, each against its neighbours.
 float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool checkTwelfth) const
 {
     const float period = sampleRate_Hz_ / frequency_Hz;
-    for (const int divisor : {2, 3}) {
-        if (divisor == 3 && !checkTwelfth) {
-            continue;
+    const auto power = [&](float base_Hz, int harmonic) {
+        return period_.powerNear(base_Hz * static_cast<float>(harmonic));
+    };
+    const auto oddAgainstEven = [&](float lower_Hz) {
+        float share = 0.0f;
+        for (const int odd : {3, 5}) {
+            const float even = std::max(power(lower_Hz, odd - 1), power(lower_Hz, odd + 1));
+            share = std::max(share, power(lower_Hz, odd) / (even + kTinyEnergy));
         }
-        const float higher_Hz = frequency_Hz * static_cast<float>(divisor);
-        if (higher_Hz > kHighest_Hz ||
-            period_.nsdfAt(period / static_cast<float>(divisor)) < kSubPeriodPeak) {
-            continue;
-        }
-        float between = 0.0f;
-        float on = 0.0f;
-        for (int harmonic = 1; harmonic <= kHarmonicsChecked; ++harmonic) {
-            const float power = period_.powerNear(frequency_Hz * static_cast<float>(harmonic));
-            (harmonic % divisor == 0 ? on : between) += power;
-        }
-        if (between < (divisor == 2 ? kWeakBetweenOctave : kWeakBetweenTwelfth) * on) {
-            return higher_Hz;
+        return share;
+    };
+    const float lower_Hz = 0.5f * frequency_Hz;
+    if (lower_Hz >= kLowest_Hz && period_.nsdfAt(2.0f * period) >= kSubPeriodPeak &&
+        oddAgainstEven(lower_Hz) >= kOddPartialsOfLower) {
+        return lower_Hz;
+    }
+    if (2.0f * frequency_Hz <= kHighest_Hz && period_.nsdfAt(0.5f * period) >= kSubPeriodPeak &&
+        oddAgainstEven(frequency_Hz) < kOddPartialsOfHigher) {
+        return 2.0f * frequency_Hz;
+    }
+    if (checkTwelfth && 3.0f * frequency_Hz <= kHighest_Hz &&
+        period_.nsdfAt(period / 3.0f) >= kSubPeriodPeak) {
+        const float other = std::max(power(frequency_Hz, 4), power(frequency_Hz, 5));
+        const float on = std::max(power(frequency_Hz, 3), power(frequency_Hz, 6));
+        if (other < kOtherPartialsOfHigherTwelfth * on) {
+            return 3.0f * frequency_Hz;
         }
     }
     return frequency_Hz;

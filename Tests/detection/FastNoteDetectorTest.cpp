@@ -105,6 +105,10 @@ TEST(FastNoteDetector, NamesRenderedGuitarNotesAcrossTheRangeLevelsAndPresetsOnc
         {48000, Guitar::kSteelGuitar, 88, "E6", -40, 120},
         {96000, Guitar::kSteelGuitar, 41, "F2", -20, 100},
         {96000, Guitar::kNylonGuitar, 79, "G5", -30, 100},
+        // Samples with a strong partial an octave below the note (the body, an open string).
+        {44100, Guitar::kSteelGuitar, 52, "E3", -6, 60},
+        {48000, Guitar::kSteelGuitar, 63, "D#4", -20, 85},
+        {44100, Guitar::kNylonGuitar, 67, "G4", -30, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, program " << c.program << ", " << c.name

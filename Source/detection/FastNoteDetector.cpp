@@ -187,12 +187,12 @@ int FastNoteDetector::noteOfStretch()
     if (previousStillRings(level)) {
         withoutPreviousNote(from, stretch);
         if (rmsOf(stretch) >= kNewNoteShare * level) {
-            frequency_Hz = clearFrequency(stretch, clarity, false);
+            frequency_Hz = clearFrequency(stretch, clarity, true);
         }
     }
     if (frequency_Hz <= 0.0f) {
         copyOut(from, stretch);
-        frequency_Hz = clearFrequency(stretch, clarity, true);
+        frequency_Hz = clearFrequency(stretch, clarity, false);
     }
     if (frequency_Hz <= 0.0f) {
         return -1;
@@ -205,11 +205,8 @@ int FastNoteDetector::noteOfStretch()
     return note;
 }
 
-// The pitch of a clearly periodic stretch, after the octave and (when asked) twelfth checks; 0
-// otherwise. The comb that takes out a ringing note also takes out the new note's partials that
-// the old one shares, which can leave every third one standing: no ground for the twelfth.
-float FastNoteDetector::clearFrequency(std::span<const float> stretch, float minimumClarity,
-                                       bool checkTwelfth)
+// The pitch of a clearly periodic stretch, after the octave and twelfth checks; 0 otherwise.
+float FastNoteDetector::clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed)
 {
     const PeriodEstimator::Estimate estimate = period_.estimate(stretch);
     if (estimate.frequency_Hz <= 0.0f || estimate.clarity < minimumClarity) {
@@ -217,7 +214,7 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
     }
     float frequency_Hz = estimate.frequency_Hz;
     for (int step = 0; step < kHarmonicCheckSteps; ++step) {
-        frequency_Hz = withHarmonicChecks(frequency_Hz, checkTwelfth);
+        frequency_Hz = withHarmonicChecks(frequency_Hz, combed);
     }
     return frequency_Hz;
 }
@@ -290,13 +287,16 @@ bool FastNoteDetector::isRepeat(int note) const
 
 // The NSDF's first strong peak can be a multiple of the period when the string's even (or
 // every third) harmonics stand out, or a half of it when the odd ones are weak. The partials
-// that only the lower candidate has decide, each against its neighbours.
-float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool checkTwelfth) const
+// that only the lower candidate has decide, each against its neighbours. After the comb that
+// took out a ringing note only the octave up is asked: the comb also takes out the new note's
+// partials that the old one shares, which can make any other pattern.
+float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool combed) const
 {
     const float period = sampleRate_Hz_ / frequency_Hz;
     const auto power = [&](float base_Hz, int harmonic) {
         return period_.powerNear(base_Hz * static_cast<float>(harmonic));
     };
+    // The largest share of an odd partial against the even ones beside it.
     const auto oddAgainstEven = [&](float lower_Hz) {
         float share = 0.0f;
         for (const int odd : {3, 5}) {
@@ -306,7 +306,7 @@ float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool checkTwelfth
         return share;
     };
     const float lower_Hz = 0.5f * frequency_Hz;
-    if (lower_Hz >= kLowest_Hz && period_.nsdfAt(2.0f * period) >= kSubPeriodPeak &&
+    if (!combed && lower_Hz >= kLowest_Hz && period_.nsdfAt(2.0f * period) >= kSubPeriodPeak &&
         oddAgainstEven(lower_Hz) >= kOddPartialsOfLower) {
         return lower_Hz;
     }
@@ -314,8 +314,7 @@ float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool checkTwelfth
         oddAgainstEven(frequency_Hz) < kOddPartialsOfHigher) {
         return 2.0f * frequency_Hz;
     }
-    if (checkTwelfth && 3.0f * frequency_Hz <= kHighest_Hz &&
-        period_.nsdfAt(period / 3.0f) >= kSubPeriodPeak) {
+    if (!combed && 3.0f * frequency_Hz <= kHighest_Hz && period_.nsdfAt(period / 3.0f) >= kSubPeriodPeak) {
         const float other = std::max(power(frequency_Hz, 4), power(frequency_Hz, 5));
         const float on = std::max(power(frequency_Hz, 3), power(frequency_Hz, 6));
         if (other < kOtherPartialsOfHigherTwelfth * on) {

@@ -38,10 +38,10 @@ private:
     // The note of the stretch since the onset, or -1 while it is not clear yet.
     int noteOfStretch();
     float levelBetween(std::uint64_t from, std::uint64_t to) const;
-    float clearFrequency(std::span<const float> stretch, float minimumClarity, bool checkTwelfth);
+    float clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed);
     bool previousStillRings(float level) const;
     void withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
-    float withHarmonicChecks(float frequency_Hz, bool checkTwelfth) const;
+    float withHarmonicChecks(float frequency_Hz, bool combed) const;
     bool isRepeat(int note) const;
     std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace detection {
 
@@ -52,6 +53,8 @@ constexpr float kOddPartialsOfLower = 0.16f;
 // Likewise a twelfth: the lower candidate's 4th and 5th partials against its 3rd and 6th (its
 // 1st and 2nd are where the body resonates).
 constexpr float kOtherPartialsOfHigherTwelfth = 0.05f;
+// A partial the comb passes with less than this gain (of 4 at most) cannot be judged.
+constexpr float kLeastCombGain = 0.5f;
 // The stretch must hold at least as much power of its own as the noise between notes (3 dB
 // over the floor); whether that is a note the noise-aware clarity check decides.
 constexpr float kAboveFloor = 1.41f;
@@ -285,11 +288,20 @@ bool FastNoteDetector::isRepeat(int note) const
     return note == lastNote_ && onsetAfterName_ && !onsetRose_;
 }
 
+// Whether the comb that takes out the ringing note (withoutPreviousNote) leaves a partial at this
+// frequency standing: its gain there, 4 sin^2(pi f / f_previous), is not small.
+bool FastNoteDetector::combKeeps(float frequency_Hz) const
+{
+    const float sine = std::sin(std::numbers::pi_v<float> * frequency_Hz / namedFrequency_Hz_);
+    return 4.0f * sine * sine >= kLeastCombGain;
+}
+
 // The NSDF's first strong peak can be a multiple of the period when the string's even (or
 // every third) harmonics stand out, or a half of it when the odd ones are weak. The partials
 // that only the lower candidate has decide, each against its neighbours. After the comb that
-// took out a ringing note only the octave up is asked: the comb also takes out the new note's
-// partials that the old one shares, which can make any other pattern.
+// took out a ringing note, which also takes out the new note's partials that the old one
+// shares, the octave down is never asked, and the twelfth only where the comb left the
+// partials it is judged by.
 float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool combed) const
 {
     const float period = sampleRate_Hz_ / frequency_Hz;
@@ -314,7 +326,9 @@ float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool combed) cons
         oddAgainstEven(frequency_Hz) < kOddPartialsOfHigher) {
         return 2.0f * frequency_Hz;
     }
-    if (!combed && 3.0f * frequency_Hz <= kHighest_Hz && period_.nsdfAt(period / 3.0f) >= kSubPeriodPeak) {
+    const bool twelfthJudged = !combed || (combKeeps(4.0f * frequency_Hz) && combKeeps(5.0f * frequency_Hz));
+    if (twelfthJudged && 3.0f * frequency_Hz <= kHighest_Hz &&
+        period_.nsdfAt(period / 3.0f) >= kSubPeriodPeak) {
         const float other = std::max(power(frequency_Hz, 4), power(frequency_Hz, 5));
         const float on = std::max(power(frequency_Hz, 3), power(frequency_Hz, 6));
         if (other < kOtherPartialsOfHigherTwelfth * on) {

@@ -41,6 +41,7 @@ private:
     float clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed);
     bool previousStillRings(float level) const;
     void withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
+    bool combKeeps(float frequency_Hz) const;
     float withHarmonicChecks(float frequency_Hz, bool combed) const;
     bool isRepeat(int note) const;
     std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;

@@ -234,18 +234,33 @@ bool FastNoteDetector::previousStillRings(float level) const
 }
 
 // The stretch through a comb that cancels every harmonic of the last named note (its period,
-// interpolated), so the new note's period is what remains.
+// interpolated, scaled by how much the note keeps over a period), so the new note's period is
+// what remains.
 void FastNoteDetector::withoutPreviousNote(std::uint64_t from, std::span<float> out) const
 {
     const std::size_t mask = history_.size() - 1;
     const float delay = sampleRate_Hz_ / namedFrequency_Hz_;
     const auto whole = static_cast<std::uint64_t>(delay);
     const float share = delay - static_cast<float>(whole);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::uint64_t at = from + i;
+    const auto periodBefore = [&](std::uint64_t at) {
         const float later = history_[static_cast<std::size_t>(at - whole) & mask];
         const float earlier = history_[static_cast<std::size_t>(at - whole - 1) & mask];
-        out[i] = history_[static_cast<std::size_t>(at) & mask] - (later + share * (earlier - later));
+        return later + share * (earlier - later);
+    };
+    // How much of itself the ringing note keeps from one period to the next, measured just
+    // before the attack: a released or damped note dies within a few periods.
+    const auto window = static_cast<std::uint64_t>(kRingCheck_s * sampleRate_Hz_);
+    float both = 0.0f;
+    float earlierEnergy = kTinyEnergy;
+    for (std::uint64_t at = onsetAt_ - window; at < onsetAt_; ++at) {
+        const float earlier = periodBefore(at);
+        both += history_[static_cast<std::size_t>(at) & mask] * earlier;
+        earlierEnergy += earlier * earlier;
+    }
+    const float kept = std::clamp(both / earlierEnergy, 0.0f, 1.0f);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint64_t at = from + i;
+        out[i] = history_[static_cast<std::size_t>(at) & mask] - kept * periodBefore(at);
     }
 }
 

@@ -165,6 +165,7 @@ void FastNoteDetector::runOnsets()
             onsetAfterName_ = state_ == DetectorState::NoteDetected;
             noteStart_ = onsetAt_ + attackSkip_;
             onsetSeen_ = true;
+            ringingMeasured_ = false;
             state_ = DetectorState::Collecting;
         }
         nextFrameEnd_ += onset_.hop();
@@ -187,6 +188,9 @@ int FastNoteDetector::noteOfStretch()
     const float clarity = kMinimumClarity * (1.0f - std::min(kLargestNoiseShare, floorShare * floorShare));
     float frequency_Hz = 0.0f;
     const std::span<float> stretch(stretch_.data(), length);
+    if (!ringingMeasured_) {
+        measureRinging();
+    }
     if (previousStillRings(level)) {
         withoutPreviousNote(from, stretch);
         if (rmsOf(stretch) >= kNewNoteShare * level) {
@@ -222,24 +226,40 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
     return frequency_Hz;
 }
 
-// A pluck while the last named note still sounds: just before the attack the input held a fair
-// share of the level it has now.
+// The pitch of what sounds just before the attack, measured once per onset: the last note, named
+// or not. When it is not clear, the last note named while it was current.
+void FastNoteDetector::measureRinging()
+{
+    ringingMeasured_ = true;
+    ringing_Hz_ = onsetAfterName_ ? namedFrequency_Hz_ : 0.0f;
+    if (onsetAt_ < stretch_.size()) {
+        return;
+    }
+    copyOut(onsetAt_ - stretch_.size(), stretch_);
+    const PeriodEstimator::Estimate estimate = period_.estimate(stretch_);
+    if (estimate.frequency_Hz > 0.0f && estimate.clarity >= kMinimumClarity) {
+        ringing_Hz_ = estimate.frequency_Hz;
+    }
+}
+
+// A pluck while another note still sounds: just before the attack the input held a fair share of
+// the level it has now.
 bool FastNoteDetector::previousStillRings(float level) const
 {
-    if (!onsetAfterName_ || namedFrequency_Hz_ <= 0.0f) {
+    if (ringing_Hz_ <= 0.0f) {
         return false;
     }
     const auto before = static_cast<std::uint64_t>(kRingCheck_s * sampleRate_Hz_);
     return onsetAt_ > before && levelBetween(onsetAt_ - before, onsetAt_) >= kRingingShare * level;
 }
 
-// The stretch through a comb that cancels every harmonic of the last named note (its period,
+// The stretch through a comb that cancels every harmonic of the ringing note (its period,
 // interpolated, scaled by how much the note keeps over a period), so the new note's period is
 // what remains.
 void FastNoteDetector::withoutPreviousNote(std::uint64_t from, std::span<float> out) const
 {
     const std::size_t mask = history_.size() - 1;
-    const float delay = sampleRate_Hz_ / namedFrequency_Hz_;
+    const float delay = sampleRate_Hz_ / ringing_Hz_;
     const auto whole = static_cast<std::uint64_t>(delay);
     const float share = delay - static_cast<float>(whole);
     const auto periodBefore = [&](std::uint64_t at) {
@@ -307,7 +327,7 @@ bool FastNoteDetector::isRepeat(int note) const
 // frequency standing: its gain there, 4 sin^2(pi f / f_previous), is not small.
 bool FastNoteDetector::combKeeps(float frequency_Hz) const
 {
-    const float sine = std::sin(std::numbers::pi_v<float> * frequency_Hz / namedFrequency_Hz_);
+    const float sine = std::sin(std::numbers::pi_v<float> * frequency_Hz / ringing_Hz_);
     return 4.0f * sine * sine >= kLeastCombGain;
 }
 

@@ -50,8 +50,9 @@ constexpr int kHarmonicCheckSteps = 2;
 // between, the NSDF's choice stands.
 constexpr float kOddPartialsOfHigher = 0.01f;
 constexpr float kOddPartialsOfLower = 0.16f;
-// Likewise a twelfth: the lower candidate's 4th and 5th partials against its 3rd and 6th (its
-// 1st and 2nd are where the body resonates).
+// Likewise a twelfth: when the lower candidate's 4th and 5th partials lie 13 dB or more below
+// its 3rd and 6th, it is the twelfth above (its 1st and 2nd are left out: the body resonates
+// there).
 constexpr float kOtherPartialsOfHigherTwelfth = 0.05f;
 // A partial the comb passes with less than this gain (of 4 at most) cannot be judged.
 constexpr float kLeastCombGain = 0.5f;

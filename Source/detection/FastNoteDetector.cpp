@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace detection {
 
@@ -36,16 +37,25 @@ constexpr float kNewNoteShare = 0.2f;
 // Blocks before a candidate attack that it is compared with.
 constexpr std::size_t kAttackContext = 4;
 constexpr float kTinyEnergy = 1e-12f;
-// A half or third of the period whose NSDF reaches this is a candidate period.
+// A half or third of the period (or twice the period) whose NSDF reaches this is a candidate.
 constexpr float kSubPeriodPeak = 0.5f;
-constexpr int kHarmonicsChecked = 6;
 // Checked again from the corrected pitch, so two octaves up are found as well.
 constexpr int kHarmonicCheckSteps = 2;
-// Partials between those of the higher candidate must hold this share of their power or less:
-// for the octave a small one, as a low string's fundamental and third harmonic are often far
-// weaker than its second (-15 dB), for the twelfth a larger one.
-constexpr float kWeakBetweenOctave = 0.03f;
-constexpr float kWeakBetweenTwelfth = 0.25f;
+// The lower of two candidates an octave apart is the note when its odd partials stand out from
+// the even ones beside them. Partials are judged against their neighbours, not against the
+// strongest: a low string's second harmonic can dwarf all the rest. The fundamental is left
+// out, as a guitar body's resonances and a sympathetic open string sound below many notes. A
+// string's partials never fall 20 dB below both neighbours at the third and the fifth alike
+// (no pluck point silences both), so that is the higher note; 8 dB or less is the lower one;
+// between, the NSDF's choice stands.
+constexpr float kOddPartialsOfHigher = 0.01f;
+constexpr float kOddPartialsOfLower = 0.16f;
+// Likewise a twelfth: when the lower candidate's 4th and 5th partials lie 13 dB or more below
+// its 3rd and 6th, it is the twelfth above (its 1st and 2nd are left out: the body resonates
+// there).
+constexpr float kOtherPartialsOfHigherTwelfth = 0.05f;
+// A partial the comb passes with less than this gain (of 4 at most) cannot be judged.
+constexpr float kLeastCombGain = 0.5f;
 // The stretch must hold at least as much power of its own as the noise between notes (3 dB
 // over the floor); whether that is a note the noise-aware clarity check decides.
 constexpr float kAboveFloor = 1.41f;
@@ -156,6 +166,7 @@ void FastNoteDetector::runOnsets()
             onsetAfterName_ = state_ == DetectorState::NoteDetected;
             noteStart_ = onsetAt_ + attackSkip_;
             onsetSeen_ = true;
+            ringingMeasured_ = false;
             state_ = DetectorState::Collecting;
         }
         nextFrameEnd_ += onset_.hop();
@@ -178,15 +189,18 @@ int FastNoteDetector::noteOfStretch()
     const float clarity = kMinimumClarity * (1.0f - std::min(kLargestNoiseShare, floorShare * floorShare));
     float frequency_Hz = 0.0f;
     const std::span<float> stretch(stretch_.data(), length);
+    if (!ringingMeasured_) {
+        measureRinging();
+    }
     if (previousStillRings(level)) {
         withoutPreviousNote(from, stretch);
         if (rmsOf(stretch) >= kNewNoteShare * level) {
-            frequency_Hz = clearFrequency(stretch, clarity, false);
+            frequency_Hz = clearFrequency(stretch, clarity, true);
         }
     }
     if (frequency_Hz <= 0.0f) {
         copyOut(from, stretch);
-        frequency_Hz = clearFrequency(stretch, clarity, true);
+        frequency_Hz = clearFrequency(stretch, clarity, false);
     }
     if (frequency_Hz <= 0.0f) {
         return -1;
@@ -199,11 +213,8 @@ int FastNoteDetector::noteOfStretch()
     return note;
 }
 
-// The pitch of a clearly periodic stretch, after the octave and (when asked) twelfth checks; 0
-// otherwise. The comb that takes out a ringing note also takes out the new note's partials that
-// the old one shares, which can leave every third one standing: no ground for the twelfth.
-float FastNoteDetector::clearFrequency(std::span<const float> stretch, float minimumClarity,
-                                       bool checkTwelfth)
+// The pitch of a clearly periodic stretch, after the octave and twelfth checks; 0 otherwise.
+float FastNoteDetector::clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed)
 {
     const PeriodEstimator::Estimate estimate = period_.estimate(stretch);
     if (estimate.frequency_Hz <= 0.0f || estimate.clarity < minimumClarity) {
@@ -211,35 +222,66 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
     }
     float frequency_Hz = estimate.frequency_Hz;
     for (int step = 0; step < kHarmonicCheckSteps; ++step) {
-        frequency_Hz = withHarmonicChecks(frequency_Hz, checkTwelfth);
+        frequency_Hz = withHarmonicChecks(frequency_Hz, combed);
     }
     return frequency_Hz;
 }
 
-// A pluck while the last named note still sounds: just before the attack the input held a fair
-// share of the level it has now.
+// The pitch of what sounds just before the attack, measured once per onset: the last note, named
+// or not. When it is not clear, the last note named while it was current.
+void FastNoteDetector::measureRinging()
+{
+    ringingMeasured_ = true;
+    ringing_Hz_ = onsetAfterName_ ? namedFrequency_Hz_ : 0.0f;
+    if (onsetAt_ < stretch_.size()) {
+        return;
+    }
+    copyOut(onsetAt_ - stretch_.size(), stretch_);
+    const PeriodEstimator::Estimate estimate = period_.estimate(stretch_);
+    if (estimate.frequency_Hz > 0.0f && estimate.clarity >= kMinimumClarity) {
+        ringing_Hz_ = estimate.frequency_Hz;
+    }
+}
+
+// A pluck while another note still sounds: just before the attack the input held a fair share of
+// the level it has now.
 bool FastNoteDetector::previousStillRings(float level) const
 {
-    if (!onsetAfterName_ || namedFrequency_Hz_ <= 0.0f) {
+    if (ringing_Hz_ <= 0.0f) {
         return false;
     }
     const auto before = static_cast<std::uint64_t>(kRingCheck_s * sampleRate_Hz_);
     return onsetAt_ > before && levelBetween(onsetAt_ - before, onsetAt_) >= kRingingShare * level;
 }
 
-// The stretch through a comb that cancels every harmonic of the last named note (its period,
-// interpolated), so the new note's period is what remains.
+// The stretch through a comb that cancels every harmonic of the ringing note (its period,
+// interpolated, scaled by how much the note keeps over a period), so the new note's period is
+// what remains.
 void FastNoteDetector::withoutPreviousNote(std::uint64_t from, std::span<float> out) const
 {
     const std::size_t mask = history_.size() - 1;
-    const float delay = sampleRate_Hz_ / namedFrequency_Hz_;
+    const float delay = sampleRate_Hz_ / ringing_Hz_;
     const auto whole = static_cast<std::uint64_t>(delay);
     const float share = delay - static_cast<float>(whole);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::uint64_t at = from + i;
+    const auto periodBefore = [&](std::uint64_t at) {
         const float later = history_[static_cast<std::size_t>(at - whole) & mask];
         const float earlier = history_[static_cast<std::size_t>(at - whole - 1) & mask];
-        out[i] = history_[static_cast<std::size_t>(at) & mask] - (later + share * (earlier - later));
+        return later + share * (earlier - later);
+    };
+    // How much of itself the ringing note keeps from one period to the next, measured just
+    // before the attack: a released or damped note dies within a few periods.
+    const auto window = static_cast<std::uint64_t>(kRingCheck_s * sampleRate_Hz_);
+    float both = 0.0f;
+    float earlierEnergy = kTinyEnergy;
+    for (std::uint64_t at = onsetAt_ - window; at < onsetAt_; ++at) {
+        const float earlier = periodBefore(at);
+        both += history_[static_cast<std::size_t>(at) & mask] * earlier;
+        earlierEnergy += earlier * earlier;
+    }
+    const float kept = std::clamp(both / earlierEnergy, 0.0f, 1.0f);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint64_t at = from + i;
+        out[i] = history_[static_cast<std::size_t>(at) & mask] - kept * periodBefore(at);
     }
 }
 
@@ -282,29 +324,51 @@ bool FastNoteDetector::isRepeat(int note) const
     return note == lastNote_ && onsetAfterName_ && !onsetRose_;
 }
 
+// Whether the comb that takes out the ringing note (withoutPreviousNote) leaves a partial at this
+// frequency standing: its gain there, 4 sin^2(pi f / f_previous), is not small.
+bool FastNoteDetector::combKeeps(float frequency_Hz) const
+{
+    const float sine = std::sin(std::numbers::pi_v<float> * frequency_Hz / ringing_Hz_);
+    return 4.0f * sine * sine >= kLeastCombGain;
+}
+
 // The NSDF's first strong peak can be a multiple of the period when the string's even (or
-// every third) harmonics stand out. If the stretch also repeats at a half (a third) of that
-// period and the partials in between are weak, the pitch is the octave (the twelfth) above.
-float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool checkTwelfth) const
+// every third) harmonics stand out, or a half of it when the odd ones are weak. The partials
+// that only the lower candidate has decide, each against its neighbours. After the comb that
+// took out a ringing note, which also takes out the new note's partials that the old one
+// shares, the octave down is never asked, and the twelfth only where the comb left the
+// partials it is judged by.
+float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool combed) const
 {
     const float period = sampleRate_Hz_ / frequency_Hz;
-    for (const int divisor : {2, 3}) {
-        if (divisor == 3 && !checkTwelfth) {
-            continue;
+    const auto power = [&](float base_Hz, int harmonic) {
+        return period_.powerNear(base_Hz * static_cast<float>(harmonic));
+    };
+    // The largest share of an odd partial against the even ones beside it.
+    const auto oddAgainstEven = [&](float lower_Hz) {
+        float share = 0.0f;
+        for (const int odd : {3, 5}) {
+            const float even = std::max(power(lower_Hz, odd - 1), power(lower_Hz, odd + 1));
+            share = std::max(share, power(lower_Hz, odd) / (even + kTinyEnergy));
         }
-        const float higher_Hz = frequency_Hz * static_cast<float>(divisor);
-        if (higher_Hz > kHighest_Hz ||
-            period_.nsdfAt(period / static_cast<float>(divisor)) < kSubPeriodPeak) {
-            continue;
-        }
-        float between = 0.0f;
-        float on = 0.0f;
-        for (int harmonic = 1; harmonic <= kHarmonicsChecked; ++harmonic) {
-            const float power = period_.powerNear(frequency_Hz * static_cast<float>(harmonic));
-            (harmonic % divisor == 0 ? on : between) += power;
-        }
-        if (between < (divisor == 2 ? kWeakBetweenOctave : kWeakBetweenTwelfth) * on) {
-            return higher_Hz;
+        return share;
+    };
+    const float lower_Hz = 0.5f * frequency_Hz;
+    if (!combed && lower_Hz >= kLowest_Hz && period_.nsdfAt(2.0f * period) >= kSubPeriodPeak &&
+        oddAgainstEven(lower_Hz) >= kOddPartialsOfLower) {
+        return lower_Hz;
+    }
+    if (2.0f * frequency_Hz <= kHighest_Hz && period_.nsdfAt(0.5f * period) >= kSubPeriodPeak &&
+        oddAgainstEven(frequency_Hz) < kOddPartialsOfHigher) {
+        return 2.0f * frequency_Hz;
+    }
+    const bool twelfthJudged = !combed || (combKeeps(4.0f * frequency_Hz) && combKeeps(5.0f * frequency_Hz));
+    if (twelfthJudged && 3.0f * frequency_Hz <= kHighest_Hz &&
+        period_.nsdfAt(period / 3.0f) >= kSubPeriodPeak) {
+        const float other = std::max(power(frequency_Hz, 4), power(frequency_Hz, 5));
+        const float on = std::max(power(frequency_Hz, 3), power(frequency_Hz, 6));
+        if (other < kOtherPartialsOfHigherTwelfth * on) {
+            return 3.0f * frequency_Hz;
         }
     }
     return frequency_Hz;

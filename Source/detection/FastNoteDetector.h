@@ -38,10 +38,12 @@ private:
     // The note of the stretch since the onset, or -1 while it is not clear yet.
     int noteOfStretch();
     float levelBetween(std::uint64_t from, std::uint64_t to) const;
-    float clearFrequency(std::span<const float> stretch, float minimumClarity, bool checkTwelfth);
+    float clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed);
+    void measureRinging();
     bool previousStillRings(float level) const;
     void withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
-    float withHarmonicChecks(float frequency_Hz, bool checkTwelfth) const;
+    bool combKeeps(float frequency_Hz) const;
+    float withHarmonicChecks(float frequency_Hz, bool combed) const;
     bool isRepeat(int note) const;
     std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;
 
@@ -70,6 +72,9 @@ private:
     // The pitch of the stretch last measured, and of the last note named.
     float frequency_Hz_ = 0.0f;
     float namedFrequency_Hz_ = 0.0f;
+    // The pitch of what rang just before the last onset (0 for nothing clear), once measured.
+    float ringing_Hz_ = 0.0f;
+    bool ringingMeasured_ = false;
     std::array<std::string, 128> names_;
     std::string name_;
 };

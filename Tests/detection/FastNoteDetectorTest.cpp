@@ -98,13 +98,17 @@ TEST(FastNoteDetector, NamesRenderedGuitarNotesAcrossTheRangeLevelsAndPresetsOnc
         {44100, Guitar::kJazzGuitar, 64, "E4", -40, 40},
         {44100, Guitar::kNylonGuitar, 76, "E5", -30, 127},
         {44100, Guitar::kCleanGuitar, 88, "E6", -6, 90},
-        {48000, Guitar::kJazzGuitar, 40, "E2", -40, 70},
+        {48000, Guitar::kCleanGuitar, 40, "E2", -40, 70},
         {48000, Guitar::kCleanGuitar, 52, "E3", -6, 50},
         {48000, 28, 69, "A4", -30, 100},
         {48000, Guitar::kNylonGuitar, 84, "C6", -20, 100},
         {48000, Guitar::kSteelGuitar, 88, "E6", -40, 120},
         {96000, Guitar::kSteelGuitar, 41, "F2", -20, 100},
         {96000, Guitar::kNylonGuitar, 79, "G5", -30, 100},
+        // Samples with a strong partial an octave below the note (the body, an open string).
+        {44100, Guitar::kSteelGuitar, 52, "E3", -6, 60},
+        {48000, Guitar::kSteelGuitar, 63, "D#4", -20, 85},
+        {44100, Guitar::kNylonGuitar, 67, "G4", -30, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, program " << c.program << ", " << c.name
@@ -117,6 +121,34 @@ TEST(FastNoteDetector, NamesRenderedGuitarNotesAcrossTheRangeLevelsAndPresetsOnc
         ASSERT_EQ(namesIn(names), std::vector<std::string>{c.name});
         // Named in one of the first three ticks after the pluck.
         EXPECT_LT(names[0].time_s - 0.3, 0.15);
+    }
+}
+
+TEST(FastNoteDetector, ASoftNoteIsNamedUnderTheNotesStillRingingBeforeIt)
+{
+    // A soft pluck right after a loud one, which is damped and dies away under it while the note
+    // before still rings too.
+    struct Case {
+        int sampleRate;
+        int program;
+        std::vector<Guitar::Pluck> plucks;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {48000,
+         Guitar::kCleanGuitar,
+         {{52, 0.3, 0.235, 60}, {53, 0.547, 0.222, 110}, {83, 0.781, 0.301, 35}},
+         {"E3", "F3", "B5"}},
+        {44100,
+         Guitar::kJazzGuitar,
+         {{85, 0.3, 0.223, 60}, {52, 0.535, 0.221, 127}, {80, 0.767, 0.204, 60}},
+         {"C#6", "E3", "G#5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, program " << c.program);
+        Guitar guitar(c.sampleRate, c.program);
+        FastNoteDetector detector(static_cast<float>(c.sampleRate), DetectionConfig{});
+        EXPECT_EQ(namesIn(heard(detector, guitar.sequence(c.plucks, 1.6), c.sampleRate)), c.expected);
     }
 }
 

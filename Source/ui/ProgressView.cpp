@@ -44,6 +44,16 @@ std::string positionTitle(const history::PositionKnowledge& position)
            charts::seconds(position.medianResponse_s);
 }
 
+// Rewrites markup only when it changed since it was last written, so showing the same report
+// again sends the page nothing.
+void setInner(dom::Element* element, std::string& written, std::string markup)
+{
+    if (element != nullptr && written != markup) {
+        element->SetInnerRML(markup);
+        written = std::move(markup);
+    }
+}
+
 } // namespace
 
 ProgressView::ProgressView(Navigator& navigator, history::PracticeHistory* history,
@@ -80,6 +90,10 @@ void ProgressView::onDocumentLoaded(dom::ElementDocument& document)
 {
     board_ = board::build(document);
     labelsWritten_ = {};
+    titlesWritten_ = {};
+    accuracyWritten_.clear();
+    responseWritten_.clear();
+    weakRowsWritten_.clear();
     accuracyChart_ = document.GetElementById("accuracy-chart");
     responseChart_ = document.GetElementById("response-chart");
     weakRows_ = document.GetElementById("weak-rows");
@@ -130,12 +144,10 @@ void ProgressView::showReport(const history::ProgressReport& report)
     hasWeakest_ = !report.weakest.empty();
 
     paintBoard(report);
-    if (accuracyChart_ != nullptr) {
-        accuracyChart_->SetInnerRML(charts::dayChart(report.days, charts::Measure::Accuracy, "accuracy"));
-    }
-    if (responseChart_ != nullptr) {
-        responseChart_->SetInnerRML(charts::dayChart(report.days, charts::Measure::Response, "response"));
-    }
+    setInner(accuracyChart_, accuracyWritten_,
+             charts::dayChart(report.days, charts::Measure::Accuracy, "accuracy"));
+    setInner(responseChart_, responseWritten_,
+             charts::dayChart(report.days, charts::Measure::Response, "response"));
     paintWeakest(report);
     if (model()) {
         model().DirtyAllVariables();
@@ -167,21 +179,19 @@ void ProgressView::paintBoard(const history::ProgressReport& report)
             if (position == nullptr) {
                 continue;
             }
-            const std::string label = dom::escapeMarkup(theory::pitchClassName(position->midiNote));
-            if (labelsWritten_[s][f] != label) {
-                marker->SetInnerRML(label);
-                labelsWritten_[s][f] = label;
+            setInner(marker, labelsWritten_[s][f],
+                     dom::escapeMarkup(theory::pitchClassName(position->midiNote)));
+            std::string title = positionTitle(*position);
+            if (titlesWritten_[s][f] != title) {
+                marker->SetAttribute("title", title);
+                titlesWritten_[s][f] = std::move(title);
             }
-            marker->SetAttribute("title", positionTitle(*position));
         }
     }
 }
 
 void ProgressView::paintWeakest(const history::ProgressReport& report)
 {
-    if (weakRows_ == nullptr) {
-        return;
-    }
     std::string rows;
     for (const history::WeakNote& note : report.weakest) {
         const std::string string = note.stringIndex >= 0 && note.stringIndex < board::stringCount
@@ -192,7 +202,7 @@ void ProgressView::paintWeakest(const history::ProgressReport& report)
                 "</td><td class='number'>" + charts::percent(note.firstTryRate) + "</td><td class='number'>" +
                 charts::seconds(note.medianResponse_s) + "</td></tr>";
     }
-    weakRows_->SetInnerRML(rows);
+    setInner(weakRows_, weakRowsWritten_, std::move(rows));
 }
 
 void ProgressView::exportCsv()

@@ -61,10 +61,15 @@ private:
 
     // Element handles, valid while the document is loaded; null when the document lacks one.
     board::Elements board_{};
-    board::Elements::PerPosition<std::string> labelsWritten_{};
     dom::Element* accuracyChart_ = nullptr;
     dom::Element* responseChart_ = nullptr;
     dom::Element* weakRows_ = nullptr;
+    // What was last written into them.
+    board::Elements::PerPosition<std::string> labelsWritten_{};
+    board::Elements::PerPosition<std::string> titlesWritten_{};
+    std::string accuracyWritten_;
+    std::string responseWritten_;
+    std::string weakRowsWritten_;
 };
 
 } // namespace ui

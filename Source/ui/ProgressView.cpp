@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace ui {
 
@@ -31,9 +32,14 @@ std::string noteName(int midiNote)
     return theory::pitchClassName(midiNote) + std::to_string(midiNote / 12 - 1);
 }
 
+// "100,000 notes", "1 note".
 std::string plural(int count, const char* one, const char* many)
 {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
+    std::string digits = std::to_string(count);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits + " " + (count == 1 ? one : many);
 }
 
 std::string positionTitle(const history::PositionKnowledge& position)

@@ -61,6 +61,7 @@ AppCore::AppCore(const Places& places) : places_(places)
     audioEngine->onSampleRate = [this](double rate_Hz) { applyOutputRate(rate_Hz); };
 
     openAudio();
+    openHistory();
 }
 
 // The audio engine goes first so no callback runs any more; the synthesizer outlives both users.
@@ -69,6 +70,15 @@ AppCore::~AppCore()
     audioEngine.reset();
     trainingEngine.reset();
     synth.reset();
+}
+
+void AppCore::openHistory()
+{
+    const std::filesystem::path folder = platform::dataFolder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    // A folder that cannot be made fails the opening, which says so in the history's lastError.
+    history = std::make_unique<history::PracticeHistory>(folder / "history.sqlite3");
 }
 
 void AppCore::applyOutputRate(double rate_Hz)

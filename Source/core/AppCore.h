@@ -3,6 +3,7 @@
 #include "audio/AudioEngine.h"
 #include "audio/ReferenceSoundFont.h"
 #include "audio/SoundFontSynth.h"
+#include "history/PracticeHistory.h"
 #include "settings/AppSettings.h"
 #include "training/TrainingEngine.h"
 
@@ -17,8 +18,8 @@ namespace core {
 
 // The one application object: the settings values (inherited, so they read as
 // core.monitorInput) and everything the application runs apart from its window: the
-// reference synthesizer, the training engine and the audio engine. Built and destroyed on
-// the main thread; problems found while building become startupMessages, never exceptions.
+// reference synthesizer, the training engine, the audio engine and the practice history. Built and destroyed
+// on the main thread; problems found while building become startupMessages, never exceptions.
 class AppCore : public settings::AppSettings {
 public:
     // Where AppCore looks for its files besides settings.ini; the default is the running
@@ -49,12 +50,16 @@ public:
     std::mutex synthLock;
     std::unique_ptr<training::TrainingEngine> trainingEngine;
     std::unique_ptr<audio::AudioEngine> audioEngine;
+    // The practice history in the data folder, opened at start; when it cannot be kept it says why
+    // in its lastError and drills run without it.
+    std::unique_ptr<history::PracticeHistory> history;
 
     const Places& places() const { return places_; }
 
 private:
     void applyOutputRate(double rate_Hz);
     void openAudio();
+    void openHistory();
 
     Places places_;
 };

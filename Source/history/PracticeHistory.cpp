@@ -618,4 +618,30 @@ void PracticeHistory::succeeded()
     lastError_ = openNote_;
 }
 
+std::vector<std::string> PracticeHistory::queryPlans()
+{
+    std::vector<std::string> plans;
+    if (!usable()) {
+        return plans;
+    }
+    const std::pair<const char*, const char*> queries[] = {
+        {"targets of the last 30 days", kTargetsSince},
+        {"practice time", kPracticeTime},
+        {"one note's targets", kNoteSince},
+    };
+    for (const auto& [name, sql] : queries) {
+        std::string plan = std::string(name) + ":";
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, ("EXPLAIN QUERY PLAN " + std::string(sql)).c_str(), -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                plan += "\n  " + columnText(statement, 3);
+            }
+        }
+        sqlite3_finalize(statement);
+        plans.push_back(plan);
+    }
+    return plans;
+}
+
 } // namespace history

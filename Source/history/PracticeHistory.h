@@ -75,6 +75,10 @@ public:
     // Every target row, with the columns the README lists.
     bool exportCsv(const std::filesystem::path& file);
 
+    // How SQLite runs the queries of progress and weakNoteWeights: one text per query, its name
+    // and its EXPLAIN QUERY PLAN lines. For checks and benchmarks; empty when unusable.
+    std::vector<std::string> queryPlans();
+
     // The schema version this build writes; older files are migrated up to it when opened.
     static std::int32_t schemaVersion();
 

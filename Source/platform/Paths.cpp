@@ -24,18 +24,33 @@ std::filesystem::path programFolder()
     }
 }
 
-std::filesystem::path settingsFolder()
+namespace {
+
+// $variable/Fretquill, else $HOME/underHome/Fretquill, else "Fretquill".
+std::filesystem::path xdgFolder(const char* variable, const char* underHome)
 {
     // Relative values are invalid for these variables; they would move with the working folder.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        return std::filesystem::path(config) / "Fretquill";
+    const char* base = std::getenv(variable);
+    if (base != nullptr && base[0] == '/') {
+        return std::filesystem::path(base) / "Fretquill";
     }
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] != '\0') {
-        return std::filesystem::path(home) / ".config" / "Fretquill";
+        return std::filesystem::path(home) / underHome / "Fretquill";
     }
     return "Fretquill";
+}
+
+} // namespace
+
+std::filesystem::path settingsFolder()
+{
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::filesystem::path dataFolder()
+{
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
 std::filesystem::path currentFolder()

@@ -12,6 +12,10 @@ std::filesystem::path programFolder();
 // relative folder "Fretquill". Nothing is created here.
 std::filesystem::path settingsFolder();
 
+// Where the user's data (the practice history) lives: $XDG_DATA_HOME/Fretquill, else
+// $HOME/.local/share/Fretquill, else the relative folder "Fretquill". Nothing is created here.
+std::filesystem::path dataFolder();
+
 // The process's current working folder; "." when it cannot be determined (it was removed, say).
 std::filesystem::path currentFolder();
 

@@ -162,4 +162,11 @@ void writeSelection(files::IniFile& file, std::string_view prefix, const theory:
     file.set(p + "/Labels", std::string(labelNames[knownLabels ? labelIndex : 0]));
 }
 
+std::string selectionText(const theory::NoteSelection& selection)
+{
+    files::IniFile file;
+    writeSelection(file, "/Selection", selection);
+    return file.text();
+}
+
 } // namespace settings

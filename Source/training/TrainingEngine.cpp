@@ -56,7 +56,7 @@ void TrainingEngine::start(const TrainingConfig& config)
     missedCurrent_ = false;
     sessionStart_ = now_();
     pausedTotal_ = targetShownAt_ = Clock::duration::zero();
-    responseSecondsTotal_ = sessionSeconds_ = 0.0;
+    responseSecondsTotal_ = sessionSeconds_ = lastResponseSeconds_ = 0.0;
     if (scoreChanged) {
         scoreChanged();
     }
@@ -119,6 +119,7 @@ void TrainingEngine::nextTarget()
     targetNote_ = note;
     targetName_ = theory::midiNoteName(note);
     missedCurrent_ = false;
+    wrongNames_.clear();
     targetShownAt_ = activeTime();
     if (targetChanged) {
         targetChanged();
@@ -134,6 +135,7 @@ void TrainingEngine::judge(const std::string& detectedName)
     if (detectedName != targetName_) {
         streak_ = 0;
         missedCurrent_ = true;
+        wrongNames_.push_back(detectedName);
         if (scoreChanged) {
             scoreChanged();
         }
@@ -149,7 +151,8 @@ void TrainingEngine::judge(const std::string& detectedName)
     }
     ++answered_;
     const Clock::duration elapsed = activeTime();
-    responseSecondsTotal_ += toSeconds(elapsed - targetShownAt_);
+    lastResponseSeconds_ = toSeconds(elapsed - targetShownAt_);
+    responseSecondsTotal_ += lastResponseSeconds_;
     phase_ = TrainingPhase::Correct;
     stopReference();
     if (scoreChanged) {

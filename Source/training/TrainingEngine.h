@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace training {
 
@@ -90,6 +91,11 @@ public:
     std::int32_t streak() const { return streak_; }
     std::int32_t notesPerSession() const { return detectionConfig_.notesPerSession; }
     double responseSecondsTotal() const { return responseSecondsTotal_; }
+    // The current target's: the names heard before it was found, in order, and whether none was.
+    const std::vector<std::string>& wrongNames() const { return wrongNames_; }
+    bool firstTry() const { return !missedCurrent_; }
+    // The last found target's time from being shown to being found, pauses left out.
+    double lastResponseSeconds() const { return lastResponseSeconds_; }
     double sessionSeconds() const { return sessionSeconds_; }
     float sampleRate() const { return sampleRate_Hz_; }
     std::int32_t presetIndex() const { return presetIndex_; }
@@ -146,12 +152,14 @@ private:
     std::int32_t answered_ = 0;
     std::int32_t streak_ = 0;
     bool missedCurrent_ = false;
+    std::vector<std::string> wrongNames_;
     std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
     Clock::time_point sessionStart_{};
     Clock::time_point pauseStart_{};
     Clock::duration pausedTotal_{};
     Clock::duration targetShownAt_{};
     double responseSecondsTotal_ = 0.0;
+    double lastResponseSeconds_ = 0.0;
     double sessionSeconds_ = 0.0;
 };
 

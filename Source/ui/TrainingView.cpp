@@ -45,14 +45,15 @@ TrainingView::TrainingView(Navigator& navigator, core::AppCore& core, Now now)
     : TrainingView(
           navigator,
           TrainingParts{core, core.trainingEngine.get(),
-                        [&core] { return core.audioEngine != nullptr && core.audioEngine->isStreamOpen(); }},
+                        [&core] { return core.audioEngine != nullptr && core.audioEngine->isStreamOpen(); },
+                        core.history.get()},
           std::move(now))
 {
 }
 
 TrainingView::TrainingView(Navigator& navigator, TrainingParts parts, Now now)
     : View(ViewKind::Page, "training", "ui/training.rml"), navigator_(navigator), parts_(std::move(parts)),
-      now_(std::move(now)), random_(std::random_device{}())
+      now_(std::move(now)), random_(std::random_device{}()), recorder_(parts_.history)
 {
     const settings::AppSettings& stored = parts_.settings;
     mode_ = stored.trainingMode == training::TrainingMode::Ear ? "ear" : "fretboard";
@@ -228,6 +229,7 @@ void TrainingView::start()
     }
 
     e->start(config);
+    recorder_.begin(*e);
     running_ = true;
     done_ = false;
     noSignal_ = false;
@@ -375,6 +377,7 @@ void TrainingView::onTargetChanged()
     }
 
     stringLabel_.clear();
+    promptString_ = -1;
     if (config.restrictStrings && config.mode != training::TrainingMode::Ear) {
         std::vector<int> strings;
         for (const theory::Position& position : config.selection.positions()) {
@@ -384,10 +387,12 @@ void TrainingView::onTargetChanged()
         }
         if (!strings.empty()) {
             std::uniform_int_distribution<std::size_t> pick(0, strings.size() - 1);
-            stringLabel_ = "String " + theory::stringLabel(strings[pick(random_)]);
+            promptString_ = strings[pick(random_)];
+            stringLabel_ = "String " + theory::stringLabel(promptString_);
         }
     }
     flashPhase_ = flashPhase_ == 1 ? 2 : 1;
+    recorder_.targetShown();
     refresh();
 }
 
@@ -402,6 +407,7 @@ void TrainingView::onWrongNote(const std::string& heard)
 
 void TrainingView::onCorrect()
 {
+    recorder_.found(*engine(), promptString_);
     feedbackKind_ = "correct";
     feedbackText_ = "Correct";
     feedbackDetail_.clear();
@@ -412,6 +418,7 @@ void TrainingView::onCorrect()
 void TrainingView::onFinished(std::int32_t firstTryCorrect, std::int32_t answered)
 {
     const training::TrainingEngine& e = *engine();
+    recorder_.finished(e);
     done_ = true;
     running_ = false;
     const float accuracy =

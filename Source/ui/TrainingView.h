@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theory/NoteSelection.h"
+#include "ui/DrillRecorder.h"
 #include "ui/MiniFretboard.h"
 #include "ui/View.h"
 
@@ -20,6 +21,9 @@ struct AppSettings;
 namespace training {
 class TrainingEngine;
 }
+namespace history {
+class PracticeHistory;
+}
 
 namespace ui {
 
@@ -31,6 +35,8 @@ struct TrainingParts {
     settings::AppSettings& settings;
     training::TrainingEngine* engine = nullptr;
     std::function<bool()> inputOpen;
+    // Where drills are recorded; none keeps no record.
+    history::PracticeHistory* history = nullptr;
 };
 
 // The page on which a drill is set up, run and scored. The training engine runs the drill;
@@ -138,6 +144,9 @@ private:
     Clock::time_point noSignalSince_{};
     // Chooses the string of the string prompt.
     std::mt19937 random_;
+    // The string the current prompt names, -1 for none.
+    std::int32_t promptString_ = -1;
+    DrillRecorder recorder_;
 };
 
 } // namespace ui

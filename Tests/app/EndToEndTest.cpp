@@ -90,6 +90,7 @@ protected:
     test::JackServer server;
     fs::path root = test::makeTempDir("end-to-end");
     test::ScopedEnv config{"XDG_CONFIG_HOME", (root / "config").string()};
+    test::ScopedEnv data{"XDG_DATA_HOME", (root / "data").string()};
     AppCore::Places places;
     std::unique_ptr<AppCore> core;
     test::JackClient guitar{"guitar"};

@@ -17,7 +17,9 @@ namespace {
 
 // Places in a fresh folder: no settings, no SoundFont anywhere, no detection.ini.
 struct Sandbox {
-    Sandbox() : root(test::makeTempDir("appcore")), config("XDG_CONFIG_HOME", (root / "config").string())
+    Sandbox()
+        : root(test::makeTempDir("appcore")), config("XDG_CONFIG_HOME", (root / "config").string()),
+          data("XDG_DATA_HOME", (root / "data").string())
     {
         places.programFolder = root / "program";
         places.soundFont.currentFolder = root / "current";
@@ -36,6 +38,7 @@ struct Sandbox {
 
     fs::path root;
     test::ScopedEnv config;
+    test::ScopedEnv data;
     AppCore::Places places;
 };
 
@@ -132,4 +135,30 @@ TEST(AppCore, ReadsTheUsersDetectionIniInsteadOfTheShippedOne)
     EXPECT_EQ(core.startupMessages[1].rfind("Some entries in " + user.generic_string() + " were ignored:", 0),
               0u)
         << core.startupMessages[1];
+}
+
+TEST(AppCore, KeepsThePracticeHistoryInTheDataFolder)
+{
+    test::isolateFromJack();
+    Sandbox sandbox;
+    AppCore core(sandbox.places);
+    ASSERT_NE(core.history, nullptr);
+    EXPECT_TRUE(core.history->usable()) << core.history->lastError();
+    EXPECT_EQ(core.history->file(), sandbox.root / "data" / "Fretquill" / "history.sqlite3");
+    EXPECT_TRUE(fs::exists(core.history->file()));
+}
+
+TEST(AppCore, AHistoryThatCannotBeKeptIsNoStartupMessage)
+{
+    test::isolateFromJack();
+    Sandbox sandbox;
+    std::ofstream(sandbox.root / "data") << "a file where the data folder should be";
+    AppCore core(sandbox.places);
+    ASSERT_NE(core.history, nullptr);
+    EXPECT_FALSE(core.history->usable());
+    EXPECT_NE(core.history->lastError().find("history.sqlite3"), std::string::npos)
+        << core.history->lastError();
+    for (const std::string& message : core.startupMessages) {
+        EXPECT_EQ(message.find("history"), std::string::npos) << message;
+    }
 }

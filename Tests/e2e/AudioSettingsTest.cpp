@@ -39,6 +39,7 @@ protected:
     std::map<std::string, std::string> environment(const test::JackServer* server) const
     {
         std::map<std::string, std::string> variables{{"XDG_CONFIG_HOME", configHome.string()},
+                                                     {"XDG_DATA_HOME", configHome.string()},
                                                      {"JACK_NO_START_SERVER", "1"},
                                                      {"JACK_DEFAULT_SERVER", "fq-e2e-nobody"}};
         for (const std::string& assignment :

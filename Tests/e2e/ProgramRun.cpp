@@ -51,6 +51,7 @@ ProgramRun::ProgramRun(const std::filesystem::path& folder,
     std::string& sanitizer = variables["ASAN_OPTIONS"];
     sanitizer += std::string(sanitizer.empty() ? "" : ":") + "detect_leaks=0";
     variables["XDG_CONFIG_HOME"] = (folder / "config").string();
+    variables["XDG_DATA_HOME"] = (folder / "data").string();
     for (const auto& [name, value] : environment) {
         if (value.empty())
             variables.erase(name);

@@ -166,4 +166,17 @@ TEST_F(ProgressTest, TheExportQuotesFieldsAsCsvAndWritesEveryTarget)
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
+TEST_F(ProgressTest, TheReportsQueriesSearchTheirIndexes)
+{
+    PracticeHistory history(file);
+    const std::vector<std::string> plans = history.queryPlans();
+    ASSERT_EQ(plans.size(), 3u);
+    EXPECT_NE(plans[0].find("SEARCH t USING COVERING INDEX targets_by_time"), std::string::npos) << plans[0];
+    EXPECT_NE(plans[1].find("SEARCH t USING COVERING INDEX targets_by_drill"), std::string::npos) << plans[1];
+    EXPECT_NE(plans[2].find("SEARCH t USING COVERING INDEX targets_by_note"), std::string::npos) << plans[2];
+    for (const std::string& plan : plans) {
+        EXPECT_EQ(plan.find("SCAN t"), std::string::npos) << plan;
+    }
+}
+
 } // namespace

@@ -46,27 +46,39 @@ TEST(Paths, ProgramFolderLongerThanTheFirstBufferComesBackWhole)
     std::filesystem::remove_all(root);
 }
 
-TEST(Paths, SettingsFolderFollowsTheXdgConfigHome)
+TEST(Paths, SettingsAndDataFoldersFollowTheirXdgVariables)
 {
     struct Case {
-        std::optional<std::string> config;
+        std::optional<std::string> base;
         std::optional<std::string> home;
-        std::filesystem::path folder;
+        std::filesystem::path settings;
+        std::filesystem::path data;
     };
     const Case cases[] = {
-        {"/tmp/config", "/home/user", "/tmp/config/Fretquill"},
-        {std::nullopt, "/home/user", "/home/user/.config/Fretquill"},
-        {"", "/home/user", "/home/user/.config/Fretquill"},
-        {"relative/config", "/home/user", "/home/user/.config/Fretquill"},
-        {std::nullopt, std::nullopt, "Fretquill"},
-        {std::nullopt, "", "Fretquill"},
+        {"/tmp/base", "/home/user", "/tmp/base/Fretquill", "/tmp/base/Fretquill"},
+        {std::nullopt, "/home/user", "/home/user/.config/Fretquill", "/home/user/.local/share/Fretquill"},
+        {"", "/home/user", "/home/user/.config/Fretquill", "/home/user/.local/share/Fretquill"},
+        {"relative/base", "/home/user", "/home/user/.config/Fretquill", "/home/user/.local/share/Fretquill"},
+        {std::nullopt, std::nullopt, "Fretquill", "Fretquill"},
+        {std::nullopt, "", "Fretquill", "Fretquill"},
     };
     for (const auto& c : cases) {
-        const test::ScopedEnv config("XDG_CONFIG_HOME", c.config);
+        const test::ScopedEnv config("XDG_CONFIG_HOME", c.base);
+        const test::ScopedEnv data("XDG_DATA_HOME", c.base);
         const test::ScopedEnv home("HOME", c.home);
-        EXPECT_EQ(platform::settingsFolder(), c.folder)
-            << c.config.value_or("(unset)") << ", " << c.home.value_or("(unset)");
+        EXPECT_EQ(platform::settingsFolder(), c.settings)
+            << c.base.value_or("(unset)") << ", " << c.home.value_or("(unset)");
+        EXPECT_EQ(platform::dataFolder(), c.data)
+            << c.base.value_or("(unset)") << ", " << c.home.value_or("(unset)");
     }
+}
+
+TEST(Paths, TheDataFolderIgnoresTheConfigHome)
+{
+    const test::ScopedEnv config("XDG_CONFIG_HOME", "/tmp/config");
+    const test::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+    const test::ScopedEnv home("HOME", "/home/user");
+    EXPECT_EQ(platform::dataFolder(), "/home/user/.local/share/Fretquill");
 }
 
 TEST(Paths, CurrentFolderIsTheWorkingFolder)

@@ -2,7 +2,9 @@
 
 #include "files/IniFile.h"
 #include "support/Selections.h"
+#include "support/TestPaths.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -69,6 +71,19 @@ TEST(SelectionFile, WrittenSelectionsReadBackUnchanged)
         EXPECT_EQ(readSelection(file, "/Reference/Selection"), s) << s.pattern().key;
         EXPECT_EQ(readSelection(file, "/Training/Selection"), NoteSelection()) << "another prefix";
     }
+}
+
+TEST(SelectionFile, TheSelectionsTextReadsBackAsASection)
+{
+    const NoteSelection s = scaleSelection("lydian", 7);
+    const std::string text = selectionText(s);
+    EXPECT_EQ(text.rfind("[Selection]\n", 0), 0u) << text;
+    const auto folder = test::makeTempDir("selection-text");
+    std::ofstream(folder / "selection.ini") << text;
+    IniFile file;
+    ASSERT_TRUE(file.load(folder / "selection.ini"));
+    EXPECT_EQ(readSelection(file, "/Selection"), s);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SelectionFile, ReadingIgnoresUnacceptableValues)

@@ -228,6 +228,43 @@ TEST(TrainingEngine, PausedTimeCountsNeitherAsResponseTimeNorAsSessionTime)
     EXPECT_DOUBLE_EQ(h.engine.sessionSeconds(), 3.0);
 }
 
+TEST(TrainingEngine, AFoundTargetTellsTheNamesHeardBeforeItAndItsOwnResponseTime)
+{
+    Harness h;
+    h.engine.start(configFor(lowStringSelection(3)));
+    h.listen();
+    EXPECT_TRUE(h.engine.firstTry());
+    h.engine.judge("C3");
+    h.now += 2s;
+    h.engine.judge("D#3");
+    h.engine.togglePause();
+    h.now += 10s;
+    h.engine.togglePause();
+    h.now += 1s;
+    std::vector<std::string> heard;
+    bool firstTry = true;
+    double response_s = 0.0;
+    h.engine.correct = [&] {
+        heard = h.engine.wrongNames();
+        firstTry = h.engine.firstTry();
+        response_s = h.engine.lastResponseSeconds();
+    };
+    h.engine.judge(h.engine.targetName());
+    EXPECT_EQ(heard, (std::vector<std::string>{"C3", "D#3"}));
+    EXPECT_FALSE(firstTry);
+    EXPECT_DOUBLE_EQ(response_s, 3.0);
+
+    h.engine.tick();
+    EXPECT_TRUE(h.engine.wrongNames().empty()) << "the next target starts afresh";
+    EXPECT_TRUE(h.engine.firstTry());
+    h.listen();
+    h.now += 500ms;
+    h.engine.judge(h.engine.targetName());
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(firstTry);
+    EXPECT_DOUBLE_EQ(response_s, 0.5);
+}
+
 TEST(TrainingEngine, PauseOnlyAppliesToARunningSession)
 {
     Harness h;

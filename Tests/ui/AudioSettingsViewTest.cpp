@@ -48,6 +48,7 @@ protected:
     explicit AudioSettingsViewTest(test::JackServer::Channels channels = {}) : server(44100, channels)
     {
         setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+        setenv("XDG_DATA_HOME", configHome.c_str(), 1);
     }
 
     void SetUp() override

@@ -41,6 +41,7 @@ protected:
     NotePickerViewTest()
     {
         setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+        setenv("XDG_DATA_HOME", configHome.c_str(), 1);
         manager.setContext(&harness.context);
         manager.navigate(ViewId::Start, {});
         manager.processPending();

@@ -6,7 +6,9 @@
 #include "core/AppCore.h"
 #include "dom/DataModel.h"
 #include "dom/ElementDocument.h"
+#include "history/PracticeHistory.h"
 #include "settings/AppSettings.h"
+#include "settings/SelectionFile.h"
 #include "support/JackServer.h"
 #include "support/TestPaths.h"
 #include "theory/Catalogue.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace core;
@@ -57,6 +60,7 @@ protected:
     {
         const auto home = test::makeTempDir("training-view-settings");
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
         if (synth) {
             synth->setOutput(kSampleRate_Hz);
         }
@@ -154,6 +158,8 @@ protected:
     std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::load(kSoundFont);
     std::mutex synthLock;
     std::unique_ptr<TrainingEngine> engine_;
+    // Where drills are recorded, when a test opens one.
+    std::unique_ptr<history::PracticeHistory> practice;
     // Set by the tests that run the page on the application core and its real stream.
     core::AppCore* core = nullptr;
     ui::TrainingView::Clock::time_point now = ui::TrainingView::Clock::time_point() + 1000s;
@@ -170,7 +176,8 @@ protected:
                     return std::make_unique<ui::TrainingView>(navigator, *core, [this] { return now; });
                 }
                 return std::make_unique<ui::TrainingView>(
-                    navigator, ui::TrainingParts{stored, engine_.get(), [this] { return inputOpen; }},
+                    navigator,
+                    ui::TrainingParts{stored, engine_.get(), [this] { return inputOpen; }, practice.get()},
                     [this] { return now; });
             }
             return nullptr;
@@ -455,6 +462,84 @@ TEST_F(TrainingViewTest, FinishedDrillShowsItsResults)
     EXPECT_EQ(text("result_total"), "2:05");
     EXPECT_TRUE(harness.pageHasClass("ui/training.rml", "results", "fair"));
     EXPECT_EQ(harness.pageText("ui/training.rml", "result-accuracy"), "67%");
+}
+
+// The rows of a query on the history file, each column as text ("NULL" for a null).
+std::vector<std::vector<std::string>> historyRows(const std::filesystem::path& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::vector<std::vector<std::string>> result;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+        std::vector<std::string>& row = result.emplace_back();
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            row.emplace_back(text == nullptr ? "NULL" : text);
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return result;
+}
+
+TEST_F(TrainingViewTest, ADrillRecordsItselfAndEachFoundNoteInThePracticeHistory)
+{
+    const auto folder = test::makeTempDir("training-view-history");
+    practice = std::make_unique<history::PracticeHistory>(folder / "history.sqlite3");
+    stored.trainingSelection = aMinor();
+    stored.restrictStrings = true;
+    open();
+    click("start");
+    std::vector<std::vector<std::string>> expected;
+    const auto expect = [&](const std::string& wrong, const char* firstTry, const char* response_s) {
+        // "String 3 · G": the string's number, one more than its index.
+        const std::string string = std::to_string(text("string_label").at(7) - '1');
+        expected.push_back({std::to_string(engine().targetNote()), string, firstTry, wrong, response_s});
+    };
+    listen();
+    const std::string wrong = wrongName();
+    engine().judge(wrong);
+    expect(wrong, "0", "20.0");
+    answer(20000ms);
+    expect("", "1", "5.5");
+    answer(5500ms);
+    EXPECT_EQ(historyRows(practice->file(), "SELECT count(*) FROM targets"),
+              (std::vector<std::vector<std::string>>{{"2"}}))
+        << "each found note is written at once";
+    expect("", "1", "100.0");
+    now += 100000ms;
+    listen();
+    engine().judge(engine().targetName());
+    ASSERT_EQ(text("phase"), "done");
+
+    EXPECT_EQ(historyRows(practice->file(), "SELECT midi_note, string_index, first_try, wrong_names, "
+                                            "printf('%.1f', response_s) FROM targets ORDER BY id"),
+              expected);
+    const auto drill = historyRows(practice->file(), "SELECT mode, selection, notes_per_session, detector, "
+                                                     "first_try_correct, answered, session_s FROM drills");
+    EXPECT_EQ(drill, (std::vector<std::vector<std::string>>{{"fretboard", settings::selectionText(aMinor()),
+                                                             "3", "standard", "2", "3", "125.5"}}));
+    practice.reset();
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(TrainingViewTest, AHistoryThatCannotBeWrittenDoesNotStopTheDrill)
+{
+    const auto folder = test::makeTempDir("training-view-history");
+    practice = std::make_unique<history::PracticeHistory>(folder / "missing" / "history.sqlite3");
+    ASSERT_FALSE(practice->usable());
+    stored.trainingSelection = aMinor();
+    open();
+    click("start");
+    for (int i = 0; i < 3; ++i) {
+        answer(1000ms);
+    }
+    EXPECT_EQ(text("phase"), "done");
+    EXPECT_EQ(text("result_title"), "3/3 notes found");
+    practice.reset();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TrainingViewTest, ResultKindFollowsTheFirstTryShare)

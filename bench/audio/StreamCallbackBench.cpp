@@ -2,6 +2,7 @@
 #include "core/AppCore.h"
 #include "support/JackServer.h"
 #include "support/RenderedGuitar.h"
+#include "support/ScopedEnv.h"
 #include "support/TestPaths.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ static void BM_StreamCallback512(benchmark::State& state)
 {
     test::JackServer server;
     const fs::path root = test::makeTempDir("bench-callback");
+    const test::ScopedEnv data("XDG_DATA_HOME", (root / "data").string());
     AppCore core(benchPlaces(root));
     if (!core.audioEngine->isStreamOpen() || !core.synth) {
         state.SkipWithError("needs jackd and the system SoundFont");

@@ -34,7 +34,8 @@ ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
         case ViewId::Message:
             return std::make_unique<MessageView>(navigator);
         case ViewId::Progress:
-            return std::make_unique<ProgressView>(navigator, nullptr, services.chooseSaveFile);
+            return std::make_unique<ProgressView>(navigator, core != nullptr ? core->history.get() : nullptr,
+                                                  services.chooseSaveFile);
         default:
             return nullptr;
         }

@@ -161,6 +161,9 @@ std::string percent(double rate)
 std::string duration(double total_s)
 {
     const long minutes = std::lround(std::max(total_s, 0.0) / 60.0);
+    if (minutes == 0 && total_s > 0.0) {
+        return "under 1 min";
+    }
     if (minutes < 60) {
         return number(minutes) + " min";
     }

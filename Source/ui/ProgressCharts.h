@@ -21,7 +21,7 @@ std::string dayChart(const std::vector<history::DayFigures>& days, Measure measu
 std::string seconds(double value_s);
 // "67%": a rate of 0..1 as a whole percentage.
 std::string percent(double rate);
-// "3 h 12 min", "12 min", "0 min": a practice time, rounded to whole minutes.
+// "3 h 12 min", "12 min", "under 1 min", "0 min": a practice time, rounded to whole minutes.
 std::string duration(double total_s);
 
 } // namespace ui::charts

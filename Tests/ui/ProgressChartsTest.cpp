@@ -93,8 +93,8 @@ TEST(ProgressCharts, FiguresReadTheSameInEveryLocale)
         const char* duration;
     } cases[] = {
         {0.0, "0.0 s", "0%", "0 min"},
-        {0.666, "0.7 s", "67%", "0 min"},
-        {1.25, "1.3 s", "100%", "0 min"},
+        {0.666, "0.7 s", "67%", "under 1 min"},
+        {1.25, "1.3 s", "100%", "under 1 min"},
         {89.0, "89.0 s", "100%", "1 min"},
         {3599.0, "3599.0 s", "100%", "1 h 0 min"},
         {11520.0, "11520.0 s", "100%", "3 h 12 min"},

@@ -421,11 +421,22 @@ bool PracticeHistory::moveAside(const char* why)
 bool PracticeHistory::migrate(std::int32_t fromVersion)
 {
     // The write-ahead log lets a found target be committed without rewriting the database file.
-    if (probe(db_, "PRAGMA journal_mode = WAL").text != "wal") {
-        failed("cannot be written");
+    const Probe journal = probe(db_, "PRAGMA journal_mode = WAL");
+    if (journal.text != "wal") {
+        // SQLite keeps the old journal mode without an error when it cannot make the log.
+        lastError_ = "The practice history " + file_.string() + " cannot be written: " +
+                     (journal.code != SQLITE_OK ? reasonOf(db_, journal.code)
+                                                : "the file or its folder is read-only") +
+                     ".";
         return false;
     }
-    sqlite3_exec(db_, "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    // NORMAL: a commit reaches the log without waiting for the disk, so a crash or kill loses
+    // nothing committed (a power cut may lose the last few). Checkpoints, which do wait for the
+    // disk, run when a drill ends rather than in the middle of one (the automatic one only for a
+    // log grown past 16 MB).
+    sqlite3_exec(db_,
+                 "PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; PRAGMA wal_autocheckpoint = 4000",
+                 nullptr, nullptr, nullptr);
     if (fromVersion == schemaVersion()) {
         return true;
     }
@@ -514,6 +525,7 @@ bool PracticeHistory::endDrill(std::int64_t drillId, const DrillEnd& end)
         return false;
     }
     succeeded();
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "history/PracticeHistory.h"
 #include "support/ScopedEnv.h"
+#include "support/SqliteRows.h"
 #include "support/TestPaths.h"
 
 #include <algorithm>
@@ -30,25 +31,9 @@ inline std::string fileBytes(const fs::path& file)
     return bytes.str();
 }
 
-// Every row of a query, each column as text ("NULL" for a null), read straight from the file.
 inline std::vector<std::vector<std::string>> rows(const fs::path& file, const std::string& sql)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    std::vector<std::vector<std::string>> result;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            std::vector<std::string>& row = result.emplace_back();
-            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-                row.emplace_back(text == nullptr ? "NULL" : text);
-            }
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return result;
+    return ::test::sqliteRows(file, sql);
 }
 
 inline std::string single(const fs::path& file, const std::string& sql)

@@ -1,5 +1,6 @@
 #include "HistoryFixture.h"
 #include "history/PracticeHistory.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,29 @@ TEST_F(ProgressTest, AReportCoversThirtyCalendarDaysAndCountsPositionsByTheNamed
     const ProgressReport all = history.progress(ModeFilter::All, kNoon + 1h);
     EXPECT_EQ(all.targets, 5);
     EXPECT_DOUBLE_EQ(all.practice_s, 105.5);
+}
+
+TEST_F(ProgressTest, DaysAreLocalCalendarDaysAcrossAClockChange)
+{
+    const test::ScopedEnv berlin("TZ", "Europe/Berlin");
+    tzset();
+    // Clocks went back on 2026-10-25 at 03:00 CEST: that day has 25 hours.
+    const auto now = WallClock::from_time_t(1793275200);               // 2026-10-29 13:00 CET
+    const auto earlyOnTheLongDay = WallClock::from_time_t(1792881000); // 2026-10-25 00:30 CEST
+    const auto nextMidnight = WallClock::from_time_t(1792969200);      // 2026-10-26 00:00 CET
+    PracticeHistory history(file);
+    const auto id = history.beginDrill(drill());
+    history.recordTarget(*id, found(40, -1, earlyOnTheLongDay, true, 1.0));
+    history.recordTarget(*id, found(41, -1, nextMidnight - 1s, true, 1.0));
+    history.recordTarget(*id, found(42, -1, nextMidnight, true, 1.0));
+    const ProgressReport report = history.progress(ModeFilter::All, now);
+    tzset();
+    ASSERT_EQ(report.days.size(), 30u);
+    EXPECT_EQ(report.days[25].date, "2026-10-25");
+    EXPECT_EQ(report.days[25].answered, 2);
+    EXPECT_EQ(report.days[26].date, "2026-10-26");
+    EXPECT_EQ(report.days[26].answered, 1);
+    EXPECT_EQ(report.days.back().date, "2026-10-29");
 }
 
 TEST_F(ProgressTest, AnEmptyHistoryGivesThirtyEmptyDays)

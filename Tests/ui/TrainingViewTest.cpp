@@ -10,6 +10,7 @@
 #include "settings/AppSettings.h"
 #include "settings/SelectionFile.h"
 #include "support/JackServer.h"
+#include "support/SqliteRows.h"
 #include "support/TestPaths.h"
 #include "theory/Catalogue.h"
 #include "training/TrainingEngine.h"
@@ -22,7 +23,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
-#include <sqlite3.h>
 #include <vector>
 
 using namespace core;
@@ -464,24 +464,9 @@ TEST_F(TrainingViewTest, FinishedDrillShowsItsResults)
     EXPECT_EQ(harness.pageText("ui/training.rml", "result-accuracy"), "67%");
 }
 
-// The rows of a query on the history file, each column as text ("NULL" for a null).
 std::vector<std::vector<std::string>> historyRows(const std::filesystem::path& file, const char* sql)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    std::vector<std::vector<std::string>> result;
-    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-        std::vector<std::string>& row = result.emplace_back();
-        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-            row.emplace_back(text == nullptr ? "NULL" : text);
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return result;
+    return test::sqliteRows(file, sql);
 }
 
 TEST_F(TrainingViewTest, ADrillRecordsItselfAndEachFoundNoteInThePracticeHistory)

@@ -103,41 +103,49 @@ fs::path generatedHistory(const fs::path& folder, WallClock::time_point now)
 struct CallTimes {
     std::vector<double> ms;
 
-    void report(benchmark::State& state)
+    void report(benchmark::State& state, const std::string& prefix = "")
     {
         if (ms.empty()) {
             return;
         }
         std::sort(ms.begin(), ms.end());
-        state.counters["median_ms"] = ms[ms.size() / 2];
-        state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+        state.counters[prefix + "median_ms"] = ms[ms.size() / 2];
+        state.counters[prefix + "p99_ms"] = ms[ms.size() * 99 / 100];
+        state.counters[prefix + "max_ms"] = ms.back();
     }
 };
 
 // Recording a found target against a real file in a temporary folder, as the training page does
-// when a note is found (one short transaction, committed to the write-ahead log).
+// when a note is found (one short transaction, committed to the write-ahead log). Drills of 20
+// notes end and begin between targets, outside the timing, as in use: their ends checkpoint.
 void BM_RecordTarget(benchmark::State& state)
 {
     const fs::path folder = test::makeTempDir("bench-history-record");
     {
         PracticeHistory history(folder / "history.sqlite3");
-        const auto id = history.beginDrill(drillAt(WallClock::now(), training::TrainingMode::Fretboard));
-        if (!id) {
-            state.SkipWithError(history.lastError().c_str());
-            return;
-        }
+        auto id = history.beginDrill(drillAt(WallClock::now(), training::TrainingMode::Fretboard));
         FoundTarget target;
         target.midiNote = 52;
         target.stringIndex = 3;
         target.wrongNames = {"F3", "G3"};
         target.response_s = 1.25;
         CallTimes times;
+        CallTimes ends;
         times.ms.reserve(100000);
+        ends.ms.reserve(100000 / kTargetsPerDrill);
         for (auto _ : state) {
+            if (times.ms.size() % kTargetsPerDrill == kTargetsPerDrill - 1) {
+                state.PauseTiming();
+                const auto endBegin = Clock::now();
+                history.endDrill(id.value_or(0), DrillEnd{kTargetsPerDrill, kTargetsPerDrill, 60.0});
+                ends.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - endBegin).count());
+                id = history.beginDrill(drillAt(WallClock::now(), training::TrainingMode::Fretboard));
+                state.ResumeTiming();
+            }
             target.shownAt = WallClock::now();
             target.foundAt = target.shownAt;
             const auto begin = Clock::now();
-            const bool recorded = history.recordTarget(*id, target);
+            const bool recorded = id && history.recordTarget(*id, target);
             times.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
             if (!recorded) {
                 state.SkipWithError(history.lastError().c_str());
@@ -145,6 +153,7 @@ void BM_RecordTarget(benchmark::State& state)
             }
         }
         times.report(state);
+        ends.report(state, "endDrill_");
     }
     fs::remove_all(folder);
 }
@@ -188,6 +197,22 @@ void BM_WeakNoteWeights100k(benchmark::State& state)
     fs::remove_all(folder);
 }
 BENCHMARK(BM_WeakNoteWeights100k)->Unit(benchmark::kMillisecond);
+
+// Opening at start-up, with the integrity check that finds a damaged file.
+void BM_Open100k(benchmark::State& state)
+{
+    const fs::path folder = test::makeTempDir("bench-history-open");
+    const fs::path file = generatedHistory(folder, WallClock::now());
+    for (auto _ : state) {
+        PracticeHistory history(file);
+        if (!history.usable()) {
+            state.SkipWithError(history.lastError().c_str());
+            break;
+        }
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_Open100k)->Unit(benchmark::kMillisecond);
 
 int explain()
 {

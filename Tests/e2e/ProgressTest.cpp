@@ -70,15 +70,8 @@ TEST_F(Progress, ADrillShowsOnTheNeckAndAsTodaysPointOnTheCharts)
         [](const nlohmann::json& s) { return text(s, "feedback-text").rfind("Heard ", 0) == 0; },
         kJudgeTimeout);
     ASSERT_EQ(text(state, "round-label"), "Round 1 / 3") << state.dump();
-    for (int round = 1; round <= 3; ++round) {
-        ASSERT_NO_FATAL_FAILURE(pluck(targetNote(state)));
-        const std::string next = "Round " + std::to_string(round + 1) + " / 3";
-        const auto judged = [&](const nlohmann::json& s) {
-            return round < 3 ? text(s, "round-label") == next : visible(s, "result-accuracy");
-        };
-        state = program.waitForState(judged, kJudgeTimeout);
-        ASSERT_TRUE(judged(state)) << "round " << round << " not judged right: " << state.dump();
-    }
+    state = e2e::answerEveryRound(program, state, 3, [this](int note) { pluck(note); });
+    ASSERT_TRUE(visible(state, "result-accuracy")) << state.dump();
     ASSERT_EQ(text(state, "result-accuracy"), "67%");
 
     // Back leads to the page the drill was started from, which asks the history again.

@@ -20,6 +20,11 @@ void SaveFileDialog::ask(GtkWindow* parent, const std::string& title, const std:
         gtk_file_chooser_native_new(title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     chosen_ = std::move(chosen);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog_), TRUE);
+    // The user's documents, else home: not whatever folder the program was started in.
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    GFile* folder = g_file_new_for_path(documents != nullptr ? documents : g_get_home_dir());
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog_), folder, nullptr);
+    g_object_unref(folder);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog_), suggestedName.c_str());
     g_signal_connect(dialog_, "response", G_CALLBACK(onResponse), this);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog_));

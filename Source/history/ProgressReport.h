@@ -44,7 +44,7 @@ struct ProgressReport {
     std::vector<DayFigures> days;             // 30 entries, oldest first, ending today
     std::vector<WeakNote> weakest;            // weakest first, at most 10
     std::int32_t targets = 0;                 // found targets in the last 30 days
-    double practice_s = 0.0;                  // all drills ever, pauses left out
+    double practice_s = 0.0;                  // all drills ever (of the filter's modes), pauses left out
 };
 
 } // namespace history

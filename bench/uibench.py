@@ -78,8 +78,9 @@ class Run:
             os.makedirs(os.path.join(config, "Fretquill"))
             with open(os.path.join(config, "Fretquill", "settings.ini"), "w") as f:
                 f.write(settings)
-        env = dict(os.environ, **(environment or {}), FRETQUILL_STATE_FILE=self.state_file,
-                   XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(self.folder, "data"))
+        env = dict(os.environ, FRETQUILL_STATE_FILE=self.state_file, XDG_CONFIG_HOME=config,
+                   XDG_DATA_HOME=os.path.join(self.folder, "data"))
+        env.update(environment or {})
         self.started = time.monotonic()
         self.process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)

@@ -24,12 +24,16 @@ constexpr const char* kFontsFolder = "ui/fonts";
 
 Shell::Shell(core::AppCore& core)
     : core_(core), assets_(platform::programFolder() / "Resources", log_), window_(assets_, log_),
-      renderer_(log_), views_(
-                           &core, [this] { window_.requestQuit(); },
-                           ui::ViewServices{platform::programFolder(),
-                                            [](const std::string& target) { platform::openExternal(target); },
-                                            app::kWebsiteUrl, app::kDonateUrl, core.detectionConfigFile,
-                                            settings::userDetectionConfigPath()}),
+      renderer_(log_),
+      views_(
+          &core, [this] { window_.requestQuit(); },
+          ui::ViewServices{platform::programFolder(),
+                           [](const std::string& target) { platform::openExternal(target); },
+                           app::kWebsiteUrl, app::kDonateUrl, core.detectionConfigFile,
+                           settings::userDetectionConfigPath(),
+                           [this](const std::string& name, ui::SaveFileChosen chosen) {
+                               saveDialog_.ask(window_.window(), "Export CSV", name, std::move(chosen));
+                           }}),
       schedule_(TickSchedule::Clock::now())
 {
 }
@@ -183,6 +187,7 @@ void Shell::redraw(TickSchedule::Clock::time_point passStarted)
 
 void Shell::shutdown()
 {
+    saveDialog_.close();
     views_.shutdown();
     renderer_.attach(nullptr);
     context_.reset();

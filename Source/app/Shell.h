@@ -5,6 +5,7 @@
 #include "dom/Log.h"
 #include "platform/AssetFileInterface.h"
 #include "platform/MainWindow.h"
+#include "platform/SaveFileDialog.h"
 #include "platform/WebRenderer.h"
 #include "ui/ViewManager.h"
 
@@ -50,6 +51,8 @@ private:
     platform::MainWindow window_;
     platform::WebRenderer renderer_;
     std::unique_ptr<dom::Context> context_;
+    // Asked by the views through their services, so it is there before them and after them.
+    platform::SaveFileDialog saveDialog_;
     ui::ViewManager views_;
     TickSchedule schedule_;
     StateHook stateHook_;

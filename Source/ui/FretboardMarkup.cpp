@@ -1,5 +1,6 @@
 #include "ui/FretboardMarkup.h"
 
+#include "dom/ElementDocument.h"
 #include "dom/Markup.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
@@ -105,6 +106,36 @@ Markup markup()
     }
     result.scrolling += "</div>";
     return result;
+}
+
+Elements build(dom::ElementDocument& document)
+{
+    const Markup board = markup();
+    if (dom::Element* pinned = document.GetElementById("fb-pinned")) {
+        pinned->SetInnerRML(board.pinned);
+    }
+    if (dom::Element* inner = document.GetElementById("fb-inner")) {
+        inner->SetProperty("width", dp(scrollingWidth()));
+        inner->SetInnerRML(board.scrolling);
+    }
+    Elements elements;
+    elements.scroll = document.GetElementById("fb-scroll");
+    for (int s = 0; s < stringCount; ++s) {
+        const std::string string = std::to_string(s);
+        const auto row = static_cast<std::size_t>(s);
+        elements.badges[row] = document.GetElementById("badge-" + string);
+        for (int f = 0; f < fretCount; ++f) {
+            const std::string position = string + "-" + std::to_string(f);
+            elements.cells[row][static_cast<std::size_t>(f)] = document.GetElementById("cell-" + position);
+            elements.markers[row][static_cast<std::size_t>(f)] =
+                document.GetElementById("marker-" + position);
+        }
+    }
+    for (int f = 0; f < fretCount; ++f) {
+        elements.fretNumbers[static_cast<std::size_t>(f)] =
+            document.GetElementById("fretno-" + std::to_string(f));
+    }
+    return elements;
 }
 
 } // namespace ui::board

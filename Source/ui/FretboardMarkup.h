@@ -1,6 +1,14 @@
 #pragma once
 
+#include "theory/Fretboard.h"
+
+#include <array>
 #include <string>
+
+namespace dom {
+class Element;
+class ElementDocument;
+} // namespace dom
 
 namespace ui::board {
 
@@ -10,6 +18,7 @@ inline constexpr int labelWidth_dp = 72;
 inline constexpr int openWidth_dp = 64;
 inline constexpr int nutWidth_dp = 8;
 inline constexpr int fretCount = 25; // frets 0 to 24
+inline constexpr int stringCount = theory::stringCount;
 
 // Width of fret column 1..24: 84 dp shrinking by 2.8 % a fret, never below 52 dp.
 int fretWidth(int fret);
@@ -28,5 +37,17 @@ struct Markup {
     std::string scrolling; // frets 1 to 24, into "fb-inner"
 };
 Markup markup();
+
+// Handles of a board written into a document; null where the document lacks an element.
+struct Elements {
+    template <typename T> using PerPosition = std::array<std::array<T, fretCount>, stringCount>;
+    PerPosition<dom::Element*> cells{};
+    PerPosition<dom::Element*> markers{};
+    std::array<dom::Element*, stringCount> badges{};
+    std::array<dom::Element*, fretCount> fretNumbers{};
+    dom::Element* scroll = nullptr; // "fb-scroll"
+};
+// Writes the board into the document's "fb-pinned" and "fb-inner" and looks up its elements.
+Elements build(dom::ElementDocument& document);
 
 } // namespace ui::board

@@ -207,27 +207,15 @@ void NotePickerView::buildChips(dom::ElementDocument& document)
 
 void NotePickerView::buildBoard(dom::ElementDocument& document)
 {
-    const board::Markup markup = board::markup();
-    if (dom::Element* pinned = document.GetElementById("fb-pinned")) {
-        pinned->SetInnerRML(markup.pinned);
-    }
-    if (dom::Element* inner = document.GetElementById("fb-inner")) {
-        inner->SetProperty("width", std::to_string(board::scrollingWidth()) + "dp");
-        inner->SetInnerRML(markup.scrolling);
-    }
-    scroll_ = document.GetElementById("fb-scroll");
-    for (int s = 0; s < stringCount; ++s) {
-        const std::string string = std::to_string(s);
-        badges_[static_cast<std::size_t>(s)] = document.GetElementById("badge-" + string);
-        for (int f = 0; f < fretCount; ++f) {
-            const std::string position = string + "-" + std::to_string(f);
-            Position& at = positions_[static_cast<std::size_t>(s)][static_cast<std::size_t>(f)];
-            at.cell = document.GetElementById("cell-" + position);
-            at.marker = document.GetElementById("marker-" + position);
+    const board::Elements elements = board::build(document);
+    scroll_ = elements.scroll;
+    badges_ = elements.badges;
+    fretNumbers_ = elements.fretNumbers;
+    for (std::size_t s = 0; s < positions_.size(); ++s) {
+        for (std::size_t f = 0; f < positions_[s].size(); ++f) {
+            positions_[s][f].cell = elements.cells[s][f];
+            positions_[s][f].marker = elements.markers[s][f];
         }
-    }
-    for (int f = 0; f < fretCount; ++f) {
-        fretNumbers_[static_cast<std::size_t>(f)] = document.GetElementById("fretno-" + std::to_string(f));
     }
 }
 

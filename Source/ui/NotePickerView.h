@@ -41,7 +41,7 @@ public:
 
 private:
     static constexpr int degreeCount = 12;
-    static constexpr int stringCount = 6;
+    static constexpr int stringCount = board::stringCount;
     static constexpr int fretCount = board::fretCount;
 
     bool referenceMode() const { return settings_ != nullptr; }

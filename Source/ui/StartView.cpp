@@ -17,6 +17,8 @@ void StartView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("version", &version_);
     constructor.BindEventCallback("start_training",
                                   callback([this] { navigator_.navigate(ViewId::Training, {}); }));
+    constructor.BindEventCallback("progress",
+                                  callback([this] { navigator_.navigate(ViewId::Progress, {}); }));
     constructor.BindEventCallback("audio_settings",
                                   callback([this] { navigator_.navigate(ViewId::AudioSettings, {}); }));
     constructor.BindEventCallback("reference",

@@ -8,7 +8,7 @@ namespace ui {
 
 class Navigator;
 
-// The first page and the hub to every other one: product name, version and five actions.
+// The first page and the hub to every other one: product name, version and six actions.
 class StartView : public View {
 public:
     explicit StartView(Navigator& navigator);

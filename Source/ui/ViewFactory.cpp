@@ -5,6 +5,7 @@
 #include "ui/AudioSettingsView.h"
 #include "ui/MessageView.h"
 #include "ui/NotePickerView.h"
+#include "ui/ProgressView.h"
 #include "ui/StartView.h"
 #include "ui/TrainingView.h"
 
@@ -32,6 +33,9 @@ ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
             return core != nullptr ? std::make_unique<NotePickerView>(navigator, *core) : nullptr;
         case ViewId::Message:
             return std::make_unique<MessageView>(navigator);
+        case ViewId::Progress:
+            return std::make_unique<ProgressView>(navigator, core != nullptr ? core->history.get() : nullptr,
+                                                  services.chooseSaveFile);
         default:
             return nullptr;
         }

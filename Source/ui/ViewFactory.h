@@ -16,6 +16,9 @@ namespace ui {
 class Navigator;
 class View;
 
+// Called once with where the user chose to save, or with an empty path when they cancelled.
+using SaveFileChosen = std::function<void(const std::filesystem::path&)>;
+
 // What views need from the platform, handed in by the shell so views stay testable.
 struct ViewServices {
     // Where LICENSE.txt and THIRD-PARTY-NOTICES.txt lie: the program's folder.
@@ -28,6 +31,9 @@ struct ViewServices {
     // The detection.ini that was read, and where the user's own copy goes.
     std::filesystem::path detectionFile{};
     std::filesystem::path userDetectionFile{};
+    // Asks the user where to save a file, offering the suggested name; the answer comes later,
+    // from the main loop. Empty when the platform has no way to ask.
+    std::function<void(const std::string& suggestedName, SaveFileChosen chosen)> chooseSaveFile{};
 };
 
 // Builds the view for an identifier, or null for one it does not know.

@@ -13,6 +13,7 @@ enum class ViewId : std::int32_t {
     NotePicker = 4,
     FretboardReference = 5,
     Message = 6,
+    Progress = 7,
 };
 
 // A page fills the window (one is current); a dialog is shown modal over it (dialogs stack).

@@ -91,6 +91,28 @@ TEST_F(DocumentSyncTest, InnerMarkupRoundTripsEscaped)
     EXPECT_EQ(byId("chips")->GetChild(0)->GetChild(0)->GetText(), "A&B <x>");
 }
 
+// Charts are inline SVG: the page gets its tags, camel-case attributes and texts as written, so
+// bridge.js can make them in the SVG namespace.
+TEST_F(DocumentSyncTest, InlineSvgReachesThePageAsWritten)
+{
+    byId("chips")->SetInnerRML(
+        "<svg id='chart' viewBox='0 0 100 40' preserveAspectRatio='none'>"
+        "<polyline class='series' points='0,40 50,20'/><circle id='dot' cx='50' cy='20' r='3'/>"
+        "<text x='0' y='10' text-anchor='start'>100%</text></svg>");
+    renderAndCompare();
+    const auto* chart = onPage("chart");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->tag, "svg");
+    EXPECT_EQ(chart->attributes.at("viewBox"), "0 0 100 40");
+    EXPECT_EQ(chart->attributes.at("preserveAspectRatio"), "none");
+    ASSERT_EQ(chart->children.size(), 3u);
+    EXPECT_EQ(chart->children[0]->tag, "polyline");
+    EXPECT_EQ(chart->children[0]->attributes.at("points"), "0,40 50,20");
+    EXPECT_EQ(onPage("dot")->attributes.at("r"), "3");
+    EXPECT_EQ(chart->children[2]->attributes.at("text-anchor"), "start");
+    EXPECT_EQ(renderer.page().textOf(chart->children[2]), "100%");
+}
+
 TEST(DocumentLoading, MissingOrBrokenDocumentsYieldNothingAndALogLine)
 {
     dom::DirectoryFileInterface files(std::string(FRETQUILL_SOURCE_DIR) + "/Tests/dom/fixtures");

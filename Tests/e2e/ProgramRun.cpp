@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -155,6 +156,27 @@ int targetNote(const nlohmann::json& state)
     const int octave = std::stoi(text(state, "note-octave"));
     return static_cast<int>(letters.find(text(state, "note-letter"))) +
            (text(state, "note-accidental").empty() ? 0 : 1) + (octave + 1) * 12;
+}
+
+nlohmann::json answerEveryRound(ProgramRun& program, nlohmann::json state, int rounds,
+                                const std::function<void(int)>& pluck)
+{
+    using namespace std::chrono_literals;
+    for (int round = 1; round <= rounds; ++round) {
+        pluck(targetNote(state));
+        if (::testing::Test::HasFatalFailure())
+            return state;
+        const std::string next = "Round " + std::to_string(round + 1) + " / " + std::to_string(rounds);
+        const auto judged = [&](const nlohmann::json& s) {
+            return round < rounds ? text(s, "round-label") == next : visible(s, "result-accuracy");
+        };
+        state = program.waitForState(judged, 15s);
+        if (!judged(state)) {
+            ADD_FAILURE() << "round " << round << " not judged right: " << state.dump();
+            return state;
+        }
+    }
+    return state;
 }
 
 std::filesystem::path testOutputFolder(const std::string& name)

@@ -57,6 +57,11 @@ std::string text(const nlohmann::json& state, const std::string& id);
 std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id);
 // The drill's target as the page shows it ("C", "♯", "4") turned back into a MIDI note.
 int targetNote(const nlohmann::json& state);
+// Plucks each round's note, as the page shows it, until the results are up (a round is judged
+// when the counter moves on, since "Correct" may still be the previous round's); the last state.
+// A round not judged within 15 s fails the test.
+nlohmann::json answerEveryRound(ProgramRun& program, nlohmann::json state, int rounds,
+                                const std::function<void(int)>& pluck);
 // build/<preset>/test-output/<name>, created, for screenshots and measured figures.
 std::filesystem::path testOutputFolder(const std::string& name);
 

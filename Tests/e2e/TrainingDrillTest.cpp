@@ -184,18 +184,9 @@ TEST_P(TrainingDrillWith, PluckedNotesRunADrillFromSetupToResults)
     EXPECT_EQ(text(state, "feedback-detail"), "try again");
     ASSERT_EQ(text(state, "round-label"), "Round 1 / 3") << state.dump();
 
-    // Then the right note of every round, read from the page each time. A right note moves the
-    // round counter on (the last one shows the results): "Correct" alone could be the previous
-    // round's, which stays shown a while.
-    for (int round = 1; round <= 3; ++round) {
-        ASSERT_NO_FATAL_FAILURE(pluck(targetNote(state)));
-        const std::string next = "Round " + std::to_string(round + 1) + " / 3";
-        const auto judged = [&](const nlohmann::json& s) {
-            return round < 3 ? text(s, "round-label") == next : visible(s, "result-accuracy");
-        };
-        state = program.waitForState(judged, kJudgeTimeout);
-        ASSERT_TRUE(judged(state)) << "round " << round << " not judged right: " << state.dump();
-    }
+    // Then the right note of every round, read from the page each time.
+    state = e2e::answerEveryRound(program, state, 3, [this](int note) { pluck(note); });
+    ASSERT_TRUE(visible(state, "result-accuracy")) << state.dump();
 
     EXPECT_EQ(text(state, "result-title"), "2/3 notes found");
     EXPECT_EQ(text(state, "result-accuracy"), "67%");

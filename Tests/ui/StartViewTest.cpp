@@ -56,6 +56,7 @@ TEST_F(StartViewTest, EachActionQueuesOneRequestWithoutParameters)
         const char* request;
     } cases[] = {
         {"start-training", "navigate 1"},
+        {"progress", "navigate 7"},
         {"audio-settings", "navigate 2"},
         {"reference", "navigate 5"},
         {"about", "navigate 3"},

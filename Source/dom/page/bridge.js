@@ -68,15 +68,24 @@
         for (const child of node.childNodes) forget(child);
     }
 
-    function build(tree) {
+    // Inline SVG (the progress charts) only draws when its elements are made in the SVG
+    // namespace, as the HTML parser would make them: <svg> and everything inside it.
+    const SVG_NS = 'http://www.w3.org/2000/svg';
+    function inSvg(parent) {
+        return parent !== undefined && parent.namespaceURI === SVG_NS && parent.localName !== 'foreignObject';
+    }
+
+    function build(tree, parent) {
         if ('text' in tree) {
             const text = document.createTextNode(tree.text);
             remember(text, tree.n);
             return text;
         }
-        const element = document.createElement(tree.tag);
+        const element = tree.tag === 'svg' || inSvg(parent)
+            ? document.createElementNS(SVG_NS, tree.tag)
+            : document.createElement(tree.tag);
         for (const [name, value] of Object.entries(tree.attrs)) setAttribute(element, name, value);
-        for (const kid of tree.kids) element.appendChild(build(kid));
+        for (const kid of tree.kids) element.appendChild(build(kid, element));
         applyState(element, tree);
         remember(element, tree.n);
         return element;
@@ -154,7 +163,7 @@
         switch (op.op) {
             case 'children':
                 for (const child of node.childNodes) forget(child);
-                node.replaceChildren(...op.kids.map(build));
+                node.replaceChildren(...op.kids.map((kid) => build(kid, node)));
                 break;
             case 'class': setAttribute(node, 'class', op.value === '' ? null : op.value); break;
             case 'attr': setAttribute(node, op.name, op.value); break;

@@ -1,0 +1,250 @@
+#include "ui/ProgressView.h"
+
+#include "dom/ElementDocument.h"
+#include "dom/Markup.h"
+#include "theory/Fretboard.h"
+#include "theory/Notes.h"
+#include "ui/Navigator.h"
+#include "ui/ProgressCharts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace ui {
+
+namespace {
+
+const std::string separator = " \u00B7 ";
+constexpr int heatSteps = 5;
+constexpr const char* suggestedFileName = "fretquill-history.csv";
+
+// "heat-0" (weak) to "heat-4" (well known): a score of 0..1 in five equal steps.
+int heatStep(double score)
+{
+    const auto step = static_cast<int>(std::floor(std::clamp(score, 0.0, 1.0) * heatSteps));
+    return std::min(step, heatSteps - 1);
+}
+
+// "C♯4".
+std::string noteName(int midiNote)
+{
+    return theory::pitchClassName(midiNote) + std::to_string(midiNote / 12 - 1);
+}
+
+// "100,000 notes", "1 note".
+std::string plural(int count, const char* one, const char* many)
+{
+    std::string digits = std::to_string(count);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits + " " + (count == 1 ? one : many);
+}
+
+std::string positionTitle(const history::PositionKnowledge& position)
+{
+    return noteName(position.midiNote) + separator + "string " + std::to_string(position.stringIndex + 1) +
+           ", fret " + std::to_string(position.fret) + separator + "asked " + std::to_string(position.asked) +
+           separator + charts::percent(position.firstTryRate) + " first try" + separator +
+           charts::seconds(position.medianResponse_s);
+}
+
+// Rewrites markup only when it changed since it was last written, so showing the same report
+// again sends the page nothing.
+void setInner(dom::Element* element, std::string& written, std::string markup)
+{
+    if (element != nullptr && written != markup) {
+        element->SetInnerRML(markup);
+        written = std::move(markup);
+    }
+}
+
+} // namespace
+
+ProgressView::ProgressView(Navigator& navigator, history::PracticeHistory* history,
+                           std::function<void(const std::string&, SaveFileChosen)> chooseSaveFile, Now now)
+    : View(ViewKind::Page, "progress", "ui/progress.rml"), navigator_(navigator), history_(history),
+      chooseSaveFile_(std::move(chooseSaveFile)), now_(std::move(now)),
+      self_(std::make_shared<ProgressView*>(this))
+{
+}
+
+void ProgressView::bindModel(dom::DataModelConstructor& constructor)
+{
+    constructor.Bind("filter", &filterName_);
+    constructor.Bind("has_data", &hasData_);
+    constructor.Bind("empty_line", &emptyLine_);
+    constructor.Bind("notice", &notice_);
+    constructor.Bind("summary", &summary_);
+    constructor.Bind("practice_time", &practiceTime_);
+    constructor.Bind("has_weakest", &hasWeakest_);
+    constructor.Bind("status", &status_);
+    constructor.Bind("status_ok", &statusOk_);
+
+    constructor.BindEventCallback("back", callback([this] { navigator_.back(); }));
+    constructor.BindEventCallback("start_training",
+                                  callback([this] { navigator_.navigate(ViewId::Training, {}); }));
+    constructor.BindEventCallback("export_csv", callback([this] { exportCsv(); }));
+    constructor.BindEventCallback(
+        "set_filter", [this](dom::DataModelHandle, dom::Event&, const dom::VariantList& arguments) {
+            setFilter(arguments.empty() ? std::string() : arguments.front().Get<std::string>());
+        });
+}
+
+void ProgressView::onDocumentLoaded(dom::ElementDocument& document)
+{
+    board_ = board::build(document);
+    labelsWritten_ = {};
+    titlesWritten_ = {};
+    accuracyWritten_.clear();
+    responseWritten_.clear();
+    weakRowsWritten_.clear();
+    accuracyChart_ = document.GetElementById("accuracy-chart");
+    responseChart_ = document.GetElementById("response-chart");
+    weakRows_ = document.GetElementById("weak-rows");
+}
+
+void ProgressView::onShow(const dom::Dictionary&)
+{
+    status_.clear();
+    if (board_.scroll != nullptr) {
+        board_.scroll->SetScrollLeft(0);
+    }
+    query();
+}
+
+void ProgressView::setFilter(const std::string& name)
+{
+    filter_ = name == "fretboard" ? history::ModeFilter::Fretboard
+              : name == "ear"     ? history::ModeFilter::Ear
+                                  : history::ModeFilter::All;
+    query();
+}
+
+void ProgressView::query()
+{
+    filterName_ = filter_ == history::ModeFilter::Fretboard ? "fretboard"
+                  : filter_ == history::ModeFilter::Ear     ? "ear"
+                                                            : "all";
+    // An unusable history still answers, with an empty report; the notice says why.
+    const history::ProgressReport report =
+        history_ != nullptr ? history_->progress(filter_, now_()) : history::ProgressReport{};
+    notice_ = history_ == nullptr ? "There is no practice history in this session." : history_->lastError();
+    showReport(report);
+}
+
+void ProgressView::showReport(const history::ProgressReport& report)
+{
+    hasData_ = report.targets > 0;
+    if (filter_ == history::ModeFilter::Fretboard) {
+        emptyLine_ = "No fretboard drills in the last 30 days.";
+    } else if (filter_ == history::ModeFilter::Ear) {
+        emptyLine_ = "No ear drills in the last 30 days.";
+    } else {
+        emptyLine_ = report.practice_s > 0.0 ? "No drills in the last 30 days."
+                                             : "Your progress shows up here once you have played a drill.";
+    }
+    summary_ = plural(report.targets, "note", "notes") + " found in the last 30 days";
+    practiceTime_ = charts::duration(report.practice_s);
+    hasWeakest_ = !report.weakest.empty();
+
+    paintBoard(report);
+    setInner(accuracyChart_, accuracyWritten_,
+             charts::dayChart(report.days, charts::Measure::Accuracy, "accuracy"));
+    setInner(responseChart_, responseWritten_,
+             charts::dayChart(report.days, charts::Measure::Response, "response"));
+    paintWeakest(report);
+    if (model()) {
+        model().DirtyAllVariables();
+    }
+}
+
+void ProgressView::paintBoard(const history::ProgressReport& report)
+{
+    board::Elements::PerPosition<const history::PositionKnowledge*> known{};
+    for (const history::PositionKnowledge& position : report.positions) {
+        if (position.stringIndex >= 0 && position.stringIndex < board::stringCount && position.fret >= 0 &&
+            position.fret < board::fretCount) {
+            known[static_cast<std::size_t>(position.stringIndex)][static_cast<std::size_t>(position.fret)] =
+                &position;
+        }
+    }
+    for (std::size_t s = 0; s < known.size(); ++s) {
+        for (std::size_t f = 0; f < known[s].size(); ++f) {
+            dom::Element* marker = board_.markers[s][f];
+            if (marker == nullptr) {
+                continue;
+            }
+            const history::PositionKnowledge* position = known[s][f];
+            marker->SetClass("hidden", position == nullptr);
+            const int step = position != nullptr ? heatStep(position->score) : -1;
+            for (int k = 0; k < heatSteps; ++k) {
+                marker->SetClass("heat-" + std::to_string(k), k == step);
+            }
+            if (position == nullptr) {
+                continue;
+            }
+            setInner(marker, labelsWritten_[s][f],
+                     dom::escapeMarkup(theory::pitchClassName(position->midiNote)));
+            std::string title = positionTitle(*position);
+            if (titlesWritten_[s][f] != title) {
+                marker->SetAttribute("title", title);
+                titlesWritten_[s][f] = std::move(title);
+            }
+        }
+    }
+}
+
+void ProgressView::paintWeakest(const history::ProgressReport& report)
+{
+    std::string rows;
+    for (const history::WeakNote& note : report.weakest) {
+        const std::string string = note.stringIndex >= 0 && note.stringIndex < board::stringCount
+                                       ? theory::stringLabel(note.stringIndex)
+                                       : "\u2013";
+        rows += "<tr><td class='weak-note'>" + dom::escapeMarkup(noteName(note.midiNote)) + "</td><td>" +
+                dom::escapeMarkup(string) + "</td><td class='number'>" + std::to_string(note.asked) +
+                "</td><td class='number'>" + charts::percent(note.firstTryRate) + "</td><td class='number'>" +
+                charts::seconds(note.medianResponse_s) + "</td></tr>";
+    }
+    setInner(weakRows_, weakRowsWritten_, std::move(rows));
+}
+
+void ProgressView::exportCsv()
+{
+    statusOk_ = false;
+    if (history_ == nullptr) {
+        status_ = "There is no practice history to export.";
+    } else if (!chooseSaveFile_) {
+        status_ = "This system offers no way to choose a file.";
+    } else {
+        std::weak_ptr<ProgressView*> self = self_;
+        chooseSaveFile_(suggestedFileName, [self](const std::filesystem::path& file) {
+            if (const auto view = self.lock()) {
+                (*view)->exported(file);
+            }
+        });
+        return;
+    }
+    model().DirtyVariable("status");
+    model().DirtyVariable("status_ok");
+}
+
+void ProgressView::exported(const std::filesystem::path& file)
+{
+    if (file.empty() || history_ == nullptr) {
+        return; // the user cancelled
+    }
+    statusOk_ = history_->exportCsv(file);
+    if (statusOk_) {
+        status_ = "History written to " + file.string();
+    } else {
+        status_ =
+            history_->lastError().empty() ? "The history could not be exported." : history_->lastError();
+    }
+    model().DirtyVariable("status");
+    model().DirtyVariable("status_ok");
+}
+
+} // namespace ui

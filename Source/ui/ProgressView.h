@@ -1,0 +1,75 @@
+#pragma once
+
+#include "history/PracticeHistory.h"
+#include "ui/FretboardMarkup.h"
+#include "ui/View.h"
+#include "ui/ViewFactory.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui {
+
+class Navigator;
+
+// The "progress" page: the neck as a heat map of how well each position is known, accuracy and
+// response time per day as charts, the weakest notes and the total practice time, for all drills
+// or one mode; and the history's export to CSV. It queries the history each time it is shown
+// and when the filter changes. Main thread only.
+class ProgressView : public View {
+public:
+    using Now = std::function<history::WallClock::time_point()>;
+
+    // history may be null (there is none); it must outlive the view. chooseSaveFile may be empty.
+    ProgressView(Navigator& navigator, history::PracticeHistory* history,
+                 std::function<void(const std::string&, SaveFileChosen)> chooseSaveFile,
+                 Now now = history::WallClock::now);
+
+    void onShow(const dom::Dictionary& parameters) override;
+    void bindModel(dom::DataModelConstructor& constructor) override;
+    void onDocumentLoaded(dom::ElementDocument& document) override;
+
+private:
+    void setFilter(const std::string& name);
+    void query();
+    void showReport(const history::ProgressReport& report);
+    void paintBoard(const history::ProgressReport& report);
+    void paintWeakest(const history::ProgressReport& report);
+    void exportCsv();
+    void exported(const std::filesystem::path& file);
+
+    Navigator& navigator_;
+    history::PracticeHistory* history_;
+    std::function<void(const std::string&, SaveFileChosen)> chooseSaveFile_;
+    Now now_;
+    history::ModeFilter filter_ = history::ModeFilter::All;
+    // Dropped with the view, so an answer from the file chooser that comes later finds no view.
+    std::shared_ptr<ProgressView*> self_;
+
+    // Bound variables, in the order they are bound.
+    std::string filterName_ = "all";
+    bool hasData_ = false;
+    std::string emptyLine_;
+    std::string notice_;
+    std::string summary_;
+    std::string practiceTime_;
+    bool hasWeakest_ = false;
+    std::string status_;
+    bool statusOk_ = false;
+
+    // Element handles, valid while the document is loaded; null when the document lacks one.
+    board::Elements board_{};
+    dom::Element* accuracyChart_ = nullptr;
+    dom::Element* responseChart_ = nullptr;
+    dom::Element* weakRows_ = nullptr;
+    // What was last written into them.
+    board::Elements::PerPosition<std::string> labelsWritten_{};
+    board::Elements::PerPosition<std::string> titlesWritten_{};
+    std::string accuracyWritten_;
+    std::string responseWritten_;
+    std::string weakRowsWritten_;
+};
+
+} // namespace ui

@@ -1,0 +1,284 @@
+#include "ui/ProgressView.h"
+
+#include "RecordingNavigator.h"
+#include "ViewHarness.h"
+#include "dom/ElementDocument.h"
+#include "history/HistoryFixture.h"
+#include "ui/ViewManager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace historyfixture;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using ui::ViewId;
+
+namespace {
+
+constexpr const char* kDocument = "ui/progress.rml";
+
+std::string marker(int s, int f)
+{
+    return "marker-" + std::to_string(s) + "-" + std::to_string(f);
+}
+
+// The progress page on the recording renderer over a real history file in a fresh folder, with a
+// file chooser that keeps what it was asked and answers when the test says.
+class ProgressViewTest : public HistoryTest {
+protected:
+    ProgressViewTest() { manager.setContext(&harness.context); }
+    ~ProgressViewTest() override { manager.shutdown(); }
+
+    // Opens the history where the test has not, and shows the page.
+    void show()
+    {
+        if (!history) {
+            open();
+        }
+        manager.navigate(ViewId::Progress, {});
+        manager.processPending();
+        ASSERT_EQ(manager.currentPageId(), ViewId::Progress);
+        harness.context.Render();
+    }
+
+    PracticeHistory& open()
+    {
+        history = std::make_unique<PracticeHistory>(file);
+        return *history;
+    }
+
+    dom::Element* byId(const std::string& id) const
+    {
+        return manager.currentPage()->document()->GetElementById(id);
+    }
+    void click(const std::string& id)
+    {
+        dom::Element* element = byId(id);
+        ASSERT_NE(element, nullptr) << id;
+        element->Click();
+        harness.context.Render();
+    }
+    std::string onPage(const std::string& id) { return harness.pageText(kDocument, id); }
+    bool hasClass(const std::string& id, const std::string& name)
+    {
+        return harness.pageHasClass(kDocument, id, name);
+    }
+    // The element is on the page and no data-if hides it or an ancestor.
+    bool shown(const std::string& id)
+    {
+        harness.context.Render();
+        const dom::PageMirror::Node* node = harness.renderer.page().find(kDocument, id);
+        for (; node != nullptr; node = node->parent) {
+            if (node->attributes.count("data-fq-hidden") != 0) {
+                return false;
+            }
+        }
+        return harness.renderer.page().find(kDocument, id) != nullptr;
+    }
+    // The heat class a marker has on the page, "hidden" when it is hidden, "" when neither.
+    std::string heat(int s, int f)
+    {
+        if (hasClass(marker(s, f), "hidden")) {
+            return "hidden";
+        }
+        for (int k = 0; k < 5; ++k) {
+            if (hasClass(marker(s, f), "heat-" + std::to_string(k))) {
+                return "heat-" + std::to_string(k);
+            }
+        }
+        return "";
+    }
+
+    const WallClock::time_point now = kNoon + 1h;
+    std::unique_ptr<PracticeHistory> history;
+    std::string suggestedName;
+    ui::SaveFileChosen answer;
+    test::ViewHarness harness;
+    test::RecordingNavigator navigator;
+    ui::ViewManager manager{[] {},
+                            [this](ViewId id, ui::Navigator&) -> std::unique_ptr<ui::View> {
+                                if (id != ViewId::Progress) {
+                                    return nullptr;
+                                }
+                                return std::make_unique<ui::ProgressView>(
+                                    navigator, history.get(),
+                                    [this](const std::string& name, ui::SaveFileChosen chosen) {
+                                        suggestedName = name;
+                                        answer = std::move(chosen);
+                                    },
+                                    [this] { return now; });
+                            }};
+};
+
+// Low E string (5): E2 open, F2 at 1, G2 at 3; A string (4): A2 open.
+void recordAFretboardDrill(PracticeHistory& history)
+{
+    const auto id = history.beginDrill(drill());
+    ASSERT_TRUE(id.has_value()) << history.lastError();
+    history.recordTarget(*id, found(40, 5, kNoon - 50min, true, 1.0));
+    history.recordTarget(*id, found(40, 5, kNoon - 40min, true, 1.2));
+    history.recordTarget(*id, found(45, 4, kNoon - 30min, false, 7.0, {"E2", "G2"}));
+    history.recordTarget(*id, found(41, 5, kNoon - 20min, false, 2.6, {"E2"}));
+    history.recordTarget(*id, found(43, 5, kNoon - 10min, true, 4.5));
+    ASSERT_TRUE(history.endDrill(*id, DrillEnd{3, 5, 192 * 60.0})) << history.lastError();
+}
+
+TEST_F(ProgressViewTest, TheNeckIsTintedByHowWellEachAskedPositionIsKnown)
+{
+    ASSERT_NO_FATAL_FAILURE(recordAFretboardDrill(open()));
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_THAT(harness.problems(), IsEmpty());
+    EXPECT_FALSE(shown("notice"));
+    EXPECT_FALSE(shown("empty-state"));
+    ASSERT_TRUE(shown("report"));
+
+    // Always first try and fast, always missed and slow, and two between.
+    EXPECT_EQ(heat(5, 0), "heat-4");
+    EXPECT_EQ(heat(4, 0), "heat-0");
+    EXPECT_EQ(heat(5, 1), "heat-1");
+    EXPECT_EQ(heat(5, 3), "heat-3");
+    // Never asked: plain wood, including A2 on the low E, since A2 was asked on the A string.
+    for (const auto& [s, f] : {std::pair{5, 5}, {0, 0}, {3, 12}, {4, 24}}) {
+        EXPECT_EQ(heat(s, f), "hidden") << marker(s, f);
+    }
+    EXPECT_EQ(onPage(marker(5, 1)), "F");
+    EXPECT_EQ(onPage(marker(4, 0)), "A");
+    EXPECT_EQ(*byId(marker(4, 0))->GetAttribute("title"),
+              "A2 \u00B7 string 5, fret 0 \u00B7 asked 1 \u00B7 0% first try \u00B7 7.0 s");
+
+    EXPECT_EQ(onPage("summary"), "5 notes found in the last 30 days");
+    EXPECT_EQ(onPage("practice-time"), "3 h 12 min");
+    // Weakest first: note, string, asked, first try, median response.
+    dom::Element* rows = byId("weak-rows");
+    ASSERT_EQ(rows->GetNumChildren(), 4);
+    EXPECT_EQ(rows->GetChild(0)->GetInnerRML(),
+              "<td class=\"weak-note\">A2</td><td>5 \u00B7 A</td><td class=\"number\">1</td><td "
+              "class=\"number\">0%</td><td class=\"number\">7.0 s</td>");
+    std::vector<std::string> order;
+    for (int i = 0; i < rows->GetNumChildren(); ++i) {
+        order.push_back(rows->GetChild(i)->GetChild(0)->GetChild(0)->GetText());
+    }
+    EXPECT_THAT(order, ElementsAre("A2", "F2", "G2", "E2"));
+    // Today's points, one per chart.
+    EXPECT_NE(harness.renderer.page().find(kDocument, "accuracy-today"), nullptr);
+    EXPECT_NE(harness.renderer.page().find(kDocument, "response-today"), nullptr);
+    EXPECT_EQ(onPage("accuracy-today"), "2026-12-15: 60%");
+    EXPECT_EQ(onPage("response-today"), "2026-12-15: 2.6 s");
+}
+
+TEST_F(ProgressViewTest, AnEmptyHistoryShowsOneCalmLineAndAWayToTraining)
+{
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_THAT(harness.problems(), IsEmpty());
+    EXPECT_TRUE(shown("empty-state"));
+    EXPECT_EQ(onPage("empty-line"), "Your progress shows up here once you have played a drill.");
+    EXPECT_FALSE(shown("report")) << "no blank charts";
+    EXPECT_FALSE(shown("notice"));
+    click("start-training");
+    EXPECT_THAT(navigator.requests, ElementsAre("navigate 1"));
+}
+
+TEST_F(ProgressViewTest, TheFilterAsksTheHistoryAgainAndShowingThePageDoesToo)
+{
+    ASSERT_NO_FATAL_FAILURE(recordAFretboardDrill(open()));
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_EQ(heat(5, 0), "heat-4");
+    EXPECT_TRUE(hasClass("filter-all", "selected"));
+
+    click("filter-ear");
+    EXPECT_TRUE(hasClass("filter-ear", "selected"));
+    EXPECT_FALSE(hasClass("filter-all", "selected"));
+    EXPECT_TRUE(shown("empty-state"));
+    EXPECT_EQ(onPage("empty-line"), "No ear drills in the last 30 days.");
+
+    // An ear drill asks D3 without a string: every place that sounds it lights up.
+    const auto ear = history->beginDrill(drill(training::TrainingMode::Ear));
+    ASSERT_TRUE(ear.has_value());
+    ASSERT_TRUE(history->recordTarget(*ear, found(50, -1, kNoon - 5min, true, 1.0)));
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_TRUE(hasClass("filter-ear", "selected")) << "the filter stays while the page is shown again";
+    EXPECT_TRUE(shown("report"));
+    EXPECT_EQ(heat(3, 0), "heat-4");
+    EXPECT_EQ(heat(4, 5), "heat-4");
+    EXPECT_EQ(heat(5, 0), "hidden") << "E2 was a fretboard drill's";
+    EXPECT_EQ(onPage("summary"), "1 note found in the last 30 days");
+
+    click("filter-fretboard");
+    EXPECT_EQ(heat(5, 0), "heat-4");
+    EXPECT_EQ(heat(3, 0), "hidden");
+    click("filter-all");
+    EXPECT_EQ(heat(5, 0), "heat-4");
+    EXPECT_EQ(heat(3, 0), "heat-4");
+    EXPECT_EQ(onPage("summary"), "6 notes found in the last 30 days");
+}
+
+TEST_F(ProgressViewTest, ExportSaysWhereTheFileWentOrWhyItWasNotWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(recordAFretboardDrill(open()));
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_FALSE(shown("export-status"));
+
+    click("export-csv");
+    EXPECT_EQ(suggestedName, "fretquill-history.csv");
+    ASSERT_TRUE(answer);
+    answer({}); // cancelled
+    EXPECT_FALSE(shown("export-status"));
+
+    click("export-csv");
+    const fs::path written = folder / "export" / "mine.csv";
+    fs::create_directories(written.parent_path());
+    answer(written);
+    EXPECT_EQ(onPage("export-status"), "History written to " + written.string());
+    EXPECT_TRUE(hasClass("export-status", "ok"));
+    EXPECT_THAT(fileBytes(written), testing::StartsWith("drill,drill_started_at,mode,"));
+
+    click("export-csv");
+    const fs::path nowhere = folder / "no such folder" / "mine.csv";
+    answer(nowhere);
+    EXPECT_THAT(onPage("export-status"), HasSubstr(nowhere.string()));
+    EXPECT_THAT(onPage("export-status"), HasSubstr("could not be exported"));
+    EXPECT_FALSE(hasClass("export-status", "ok"));
+    EXPECT_FALSE(fs::exists(nowhere));
+
+    // An answer that comes after the page is gone finds nothing to write to.
+    click("export-csv");
+    manager.shutdown();
+    const fs::path late = folder / "export" / "late.csv";
+    answer(late);
+    EXPECT_FALSE(fs::exists(late));
+}
+
+TEST_F(ProgressViewTest, AHistoryThatCannotBeUsedIsNamedPlainlyAndThePageStillWorks)
+{
+    fs::create_directories(file); // a folder where the file should be
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_FALSE(history->usable());
+    ASSERT_FALSE(history->lastError().empty());
+    EXPECT_TRUE(shown("notice"));
+    EXPECT_EQ(onPage("notice-text"), history->lastError());
+    EXPECT_TRUE(shown("empty-state"));
+    click("filter-ear");
+    EXPECT_TRUE(shown("notice"));
+
+    click("export-csv");
+    ASSERT_TRUE(answer);
+    answer(folder / "mine.csv");
+    EXPECT_FALSE(hasClass("export-status", "ok"));
+    EXPECT_FALSE(onPage("export-status").empty());
+    EXPECT_FALSE(fs::exists(folder / "mine.csv"));
+}
+
+TEST_F(ProgressViewTest, ADamagedFileSetAsideIsToldOfBesideTheNewHistory)
+{
+    std::ofstream(file, std::ios::binary) << std::string(4096, 'x');
+    ASSERT_NO_FATAL_FAILURE(recordAFretboardDrill(open()));
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_TRUE(shown("notice"));
+    EXPECT_EQ(onPage("notice-text"), history->lastError());
+    EXPECT_TRUE(shown("report"));
+    EXPECT_EQ(heat(5, 0), "heat-4");
+}
+
+} // namespace

@@ -48,13 +48,7 @@ std::string AppSession::savedSettings() const
 
 std::map<std::string, std::string> AppSession::environment() const
 {
-    std::map<std::string, std::string> variables{{"XDG_CONFIG_HOME", configHome.string()},
-                                                 {"XDG_DATA_HOME", configHome.string()}};
-    for (const std::string& assignment : server.environment()) {
-        const auto equals = assignment.find('=');
-        variables[assignment.substr(0, equals)] = assignment.substr(equals + 1);
-    }
-    return variables;
+    return programEnvironment(configHome, server.environment());
 }
 
 void AppSession::openStartPage(ProgramRun& program)

@@ -38,15 +38,11 @@ protected:
 
     std::map<std::string, std::string> environment(const test::JackServer* server) const
     {
-        std::map<std::string, std::string> variables{{"XDG_CONFIG_HOME", configHome.string()},
-                                                     {"XDG_DATA_HOME", configHome.string()},
-                                                     {"JACK_NO_START_SERVER", "1"},
-                                                     {"JACK_DEFAULT_SERVER", "fq-e2e-nobody"}};
-        for (const std::string& assignment :
-             server != nullptr ? server->environment() : std::vector<std::string>{}) {
-            const auto equals = assignment.find('=');
-            variables[assignment.substr(0, equals)] = assignment.substr(equals + 1);
-        }
+        auto variables = e2e::programEnvironment(configHome, server != nullptr ? server->environment()
+                                                                               : std::vector<std::string>{});
+        // Without a server of its own the program must not find or start one.
+        variables.emplace("JACK_NO_START_SERVER", "1");
+        variables.emplace("JACK_DEFAULT_SERVER", "fq-e2e-nobody");
         return variables;
     }
 

@@ -158,6 +158,18 @@ int targetNote(const nlohmann::json& state)
            (text(state, "note-accidental").empty() ? 0 : 1) + (octave + 1) * 12;
 }
 
+std::map<std::string, std::string> programEnvironment(const std::filesystem::path& home,
+                                                      const std::vector<std::string>& serverVariables)
+{
+    std::map<std::string, std::string> variables{{"XDG_CONFIG_HOME", home.string()},
+                                                 {"XDG_DATA_HOME", home.string()}};
+    for (const std::string& assignment : serverVariables) {
+        const auto equals = assignment.find('=');
+        variables[assignment.substr(0, equals)] = assignment.substr(equals + 1);
+    }
+    return variables;
+}
+
 nlohmann::json answerEveryRound(ProgramRun& program, nlohmann::json state, int rounds,
                                 const std::function<void(int)>& pluck)
 {

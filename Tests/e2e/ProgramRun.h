@@ -62,6 +62,10 @@ int targetNote(const nlohmann::json& state);
 // A round not judged within 15 s fails the test.
 nlohmann::json answerEveryRound(ProgramRun& program, nlohmann::json state, int rounds,
                                 const std::function<void(int)>& pluck);
+// A program's environment: its settings and practice history under home, plus a JACK server's
+// variables ("NAME=value", which win).
+std::map<std::string, std::string> programEnvironment(const std::filesystem::path& home,
+                                                      const std::vector<std::string>& serverVariables);
 // build/<preset>/test-output/<name>, created, for screenshots and measured figures.
 std::filesystem::path testOutputFolder(const std::string& name);
 

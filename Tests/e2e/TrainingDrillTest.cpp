@@ -74,13 +74,7 @@ protected:
 
     std::map<std::string, std::string> environment() const
     {
-        std::map<std::string, std::string> variables{{"XDG_CONFIG_HOME", configHome.string()},
-                                                     {"XDG_DATA_HOME", configHome.string()}};
-        for (const std::string& assignment : server.environment()) {
-            const auto equals = assignment.find('=');
-            variables[assignment.substr(0, equals)] = assignment.substr(equals + 1);
-        }
-        return variables;
+        return e2e::programEnvironment(configHome, server.environment());
     }
 
     // Waits for the start page and the window, connects the guitar and goes to the training page.

@@ -15,22 +15,30 @@ namespace app {
 
 namespace {
 
-// Resolves once the next frame has been painted with the fonts it uses, with the boxes of the
-// visible elements (the documents live in shadow roots of their host elements). Faces load when
-// a layout first needs them, so the frame comes first; a frame painted while they loaded is
-// followed by another.
+// Resolves once the next frame has been painted with the fonts and style sheets it uses, with
+// the boxes of the visible elements (the documents live in shadow roots of their host elements).
+// Faces load when a layout first needs them, and a document's linked sheets after its markup, so
+// the frame comes first; a frame painted while either loaded is followed by another. A sheet
+// that never loads is waited for one second at most.
 constexpr const char* kPaintedScript = R"js(
 const painted = () => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const roots = () => [document, ...Array.from(document.querySelectorAll('*'), (e) => e.shadowRoot).filter((r) => r)];
+const loaded = (link) => new Promise(resolve => {
+    link.addEventListener('load', resolve, {once: true});
+    link.addEventListener('error', resolve, {once: true});
+});
 await painted();
-if (document.fonts.status === 'loading') {
+const loadingSheets = roots().flatMap((root) => Array.from(root.querySelectorAll('link[rel="stylesheet"]')))
+    .filter((link) => !link.sheet);
+if (loadingSheets.length > 0 || document.fonts.status === 'loading') {
+    await Promise.race([Promise.all(loadingSheets.map(loaded)), new Promise(resolve => setTimeout(resolve, 1000))]);
     await document.fonts.ready;
     await painted();
 }
 const paintedAt = performance.now();
 const boxes = {};
 const texts = {};
-const roots = [document, ...Array.from(document.querySelectorAll('*'), (e) => e.shadowRoot).filter((r) => r)];
-for (const root of roots) {
+for (const root of roots()) {
     for (const element of root.querySelectorAll('[id]')) {
         const box = element.getBoundingClientRect();
         if (box.width > 0 && box.height > 0 && element.checkVisibility()) {

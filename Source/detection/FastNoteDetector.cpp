@@ -162,8 +162,11 @@ void FastNoteDetector::runOnsets()
         copyOut(nextFrameEnd_ - frame_.size(), frame_);
         if (onset_.process(frame_)) {
             onsetAt_ = attackIn(nextFrameEnd_ - onset_.hop() - frame_.size(), nextFrameEnd_);
-            onsetRose_ = onset_.onsetRose() && !onset_.onsetSoonAfterOnset();
-            onsetAfterName_ = state_ == DetectorState::NoteDetected;
+            // An onset while the last one is still being named belongs to the same pluck (or
+            // the same change of colour): it keeps what the first onset found.
+            const bool samePluck = state_ == DetectorState::Collecting;
+            onsetRose_ = (onset_.onsetRose() && !onset_.onsetSoonAfterOnset()) || (samePluck && onsetRose_);
+            onsetAfterName_ = state_ == DetectorState::NoteDetected || (samePluck && onsetAfterName_);
             noteStart_ = onsetAt_ + attackSkip_;
             onsetSeen_ = true;
             ringingMeasured_ = false;

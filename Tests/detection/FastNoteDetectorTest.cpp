@@ -201,10 +201,27 @@ TEST(FastNoteDetector, SilenceAndNoiseAloneNameNothing)
 
 TEST(FastNoteDetector, ANoteLeftRingingIsNamedOnce)
 {
-    Guitar guitar(44100, Guitar::kNylonGuitar);
-    const auto samples = guitar.sequence({{43, 0.3, 4.0, 100}}, 5.5);
-    FastNoteDetector detector(44100, DetectionConfig{});
-    EXPECT_EQ(namesIn(heard(detector, samples, 44100)), std::vector<std::string>{"G2"});
+    struct Case {
+        int sampleRate;
+        int program;
+        Guitar::Pluck pluck;
+        const char* name;
+    };
+    // A long nylon note, and muted low notes whose colour changes twice in quick succession
+    // while they ring.
+    const Case cases[] = {
+        {44100, Guitar::kNylonGuitar, {43, 0.3, 4.0, 100}, "G2"},
+        {44100, 28, {40, 0.5, 1.0, 35}, "E2"},
+        {48000, 28, {42, 0.5, 1.0, 60}, "F#2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, program " << c.program << ", " << c.name);
+        Guitar guitar(c.sampleRate, c.program);
+        FastNoteDetector detector(static_cast<float>(c.sampleRate), DetectionConfig{});
+        EXPECT_EQ(namesIn(heard(detector, guitar.sequence({c.pluck}, c.pluck.start_s + c.pluck.hold_s + 1.5),
+                                c.sampleRate)),
+                  std::vector<std::string>{c.name});
+    }
 }
 
 TEST(FastNoteDetector, ABacklogStartsOverOnFreshSamplesAndKeepsTheName)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace detection {
@@ -54,8 +55,8 @@ constexpr float kOddPartialsOfLower = 0.16f;
 // its 3rd and 6th, it is the twelfth above (its 1st and 2nd are left out: the body resonates
 // there).
 constexpr float kOtherPartialsOfHigherTwelfth = 0.05f;
-// A partial the comb passes with less than this gain (of 4 at most) cannot be judged.
-constexpr float kLeastCombGain = 0.5f;
+// A partial the comb passes with less than this power gain (of 4 at most) cannot be judged.
+constexpr float kLeastCombGain = 0.25f;
 // The stretch must hold at least as much power of its own as the noise between notes (3 dB
 // over the floor); whether that is a note the noise-aware clarity check decides.
 constexpr float kAboveFloor = 1.41f;
@@ -196,7 +197,7 @@ int FastNoteDetector::noteOfStretch()
         measureRinging();
     }
     if (previousStillRings(level)) {
-        withoutPreviousNote(from, stretch);
+        combKept_ = withoutPreviousNote(from, stretch);
         if (rmsOf(stretch) >= kNewNoteShare * level) {
             frequency_Hz = clearFrequency(stretch, clarity, true);
         }
@@ -224,8 +225,12 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
         return 0.0f;
     }
     float frequency_Hz = estimate.frequency_Hz;
+    // The NSDF's peak is at most three periods late: after a twelfth up only the octaves are asked.
+    bool twelfthAsked = true;
     for (int step = 0; step < kHarmonicCheckSteps; ++step) {
-        frequency_Hz = withHarmonicChecks(frequency_Hz, combed);
+        const float checked = withHarmonicChecks(frequency_Hz, combed, twelfthAsked);
+        twelfthAsked = twelfthAsked && checked < 2.5f * frequency_Hz;
+        frequency_Hz = checked;
     }
     return frequency_Hz;
 }
@@ -259,8 +264,8 @@ bool FastNoteDetector::previousStillRings(float level) const
 
 // The stretch through a comb that cancels every harmonic of the ringing note (its period,
 // interpolated, scaled by how much the note keeps over a period), so the new note's period is
-// what remains.
-void FastNoteDetector::withoutPreviousNote(std::uint64_t from, std::span<float> out) const
+// what remains. Returns that share kept.
+float FastNoteDetector::withoutPreviousNote(std::uint64_t from, std::span<float> out) const
 {
     const std::size_t mask = history_.size() - 1;
     const float delay = sampleRate_Hz_ / ringing_Hz_;
@@ -286,6 +291,7 @@ void FastNoteDetector::withoutPreviousNote(std::uint64_t from, std::span<float> 
         const std::uint64_t at = from + i;
         out[i] = history_[static_cast<std::size_t>(at) & mask] - kept * periodBefore(at);
     }
+    return kept;
 }
 
 // The start of the block in [from, to) whose energy rises most above the blocks just before
@@ -327,12 +333,12 @@ bool FastNoteDetector::isRepeat(int note) const
     return note == lastNote_ && onsetAfterName_ && !onsetRose_;
 }
 
-// Whether the comb that takes out the ringing note (withoutPreviousNote) leaves a partial at this
-// frequency standing: its gain there, 4 sin^2(pi f / f_previous), is not small.
-bool FastNoteDetector::combKeeps(float frequency_Hz) const
+// The power gain of the comb that took out the ringing note (withoutPreviousNote) at a frequency:
+// |1 - k e^(-i 2 pi f / f_ringing)|^2 for the share k it subtracted.
+float FastNoteDetector::combGain(float frequency_Hz) const
 {
-    const float sine = std::sin(std::numbers::pi_v<float> * frequency_Hz / ringing_Hz_);
-    return 4.0f * sine * sine >= kLeastCombGain;
+    const float turn = 2.0f * std::numbers::pi_v<float> * frequency_Hz / ringing_Hz_;
+    return 1.0f + combKept_ * combKept_ - 2.0f * combKept_ * std::cos(turn);
 }
 
 // The NSDF's first strong peak can be a multiple of the period when the string's even (or
@@ -341,7 +347,7 @@ bool FastNoteDetector::combKeeps(float frequency_Hz) const
 // took out a ringing note, which also takes out the new note's partials that the old one
 // shares, the octave down is never asked, and the twelfth only where the comb left the
 // partials it is judged by.
-float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool combed) const
+float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool combed, bool twelfthAsked) const
 {
     const float period = sampleRate_Hz_ / frequency_Hz;
     const auto power = [&](float base_Hz, int harmonic) {
@@ -365,12 +371,25 @@ float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool combed) cons
         oddAgainstEven(frequency_Hz) < kOddPartialsOfHigher) {
         return 2.0f * frequency_Hz;
     }
-    const bool twelfthJudged = !combed || (combKeeps(4.0f * frequency_Hz) && combKeeps(5.0f * frequency_Hz));
-    if (twelfthJudged && 3.0f * frequency_Hz <= kHighest_Hz &&
+    if (twelfthAsked && 3.0f * frequency_Hz <= kHighest_Hz &&
         period_.nsdfAt(period / 3.0f) >= kSubPeriodPeak) {
-        const float other = std::max(power(frequency_Hz, 4), power(frequency_Hz, 5));
-        const float on = std::max(power(frequency_Hz, 3), power(frequency_Hz, 6));
-        if (other < kOtherPartialsOfHigherTwelfth * on) {
+        // After the comb, each partial as it was before the comb. The 4th and 5th must both be
+        // judged (a string's 5th alone can lie low); of the 3rd and 6th, one is enough.
+        const auto judged = [&](std::initializer_list<int> harmonics, bool all) {
+            float largest = -1.0f;
+            for (const int harmonic : harmonics) {
+                const float gain = combed ? combGain(static_cast<float>(harmonic) * frequency_Hz) : 1.0f;
+                if (gain >= kLeastCombGain) {
+                    largest = std::max(largest, power(frequency_Hz, harmonic) / gain);
+                } else if (all) {
+                    return -1.0f;
+                }
+            }
+            return largest;
+        };
+        const float other = judged({4, 5}, true);
+        const float on = judged({3, 6}, false);
+        if (other >= 0.0f && on >= 0.0f && other < kOtherPartialsOfHigherTwelfth * on) {
             return 3.0f * frequency_Hz;
         }
     }

@@ -41,9 +41,9 @@ private:
     float clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed);
     void measureRinging();
     bool previousStillRings(float level) const;
-    void withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
-    bool combKeeps(float frequency_Hz) const;
-    float withHarmonicChecks(float frequency_Hz, bool combed) const;
+    float withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
+    float combGain(float frequency_Hz) const;
+    float withHarmonicChecks(float frequency_Hz, bool combed, bool twelfthAsked) const;
     bool isRepeat(int note) const;
     std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;
 
@@ -75,6 +75,8 @@ private:
     // The pitch of what rang just before the last onset (0 for nothing clear), once measured.
     float ringing_Hz_ = 0.0f;
     bool ringingMeasured_ = false;
+    // The share of the ringing note the comb subtracted from the stretch last measured.
+    float combKept_ = 1.0f;
     std::array<std::string, 128> names_;
     std::string name_;
 };

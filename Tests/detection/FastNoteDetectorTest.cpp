@@ -143,6 +143,11 @@ TEST(FastNoteDetector, ASoftNoteIsNamedUnderTheNotesStillRingingBeforeIt)
          Guitar::kJazzGuitar,
          {{85, 0.3, 0.223, 60}, {52, 0.535, 0.221, 127}, {80, 0.767, 0.204, 60}},
          {"C#6", "E3", "G#5"}},
+        // A loud F2 under E3: the comb that takes out E3 weakens F2's 4th partial.
+        {48000,
+         28,
+         {{40, 0.3, 0.225, 127}, {84, 0.537, 0.193, 60}, {52, 0.741, 0.239, 60}, {41, 0.992, 0.242, 127}},
+         {"E2", "C6", "E3", "F2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, program " << c.program);

@@ -38,6 +38,7 @@ constexpr float kNewNoteShare = 0.2f;
 // Blocks before a candidate attack that it is compared with.
 constexpr std::size_t kAttackContext = 4;
 constexpr float kTinyEnergy = 1e-12f;
+constexpr float kQuarterTone_octaves = 1.0f / 24.0f;
 // A half or third of the period (or twice the period) whose NSDF reaches this is a candidate.
 constexpr float kSubPeriodPeak = 0.5f;
 // Checked again from the corrected pitch, so two octaves up are found as well.
@@ -60,6 +61,12 @@ constexpr float kLeastCombGain = 0.25f;
 // The stretch must hold at least as much power of its own as the noise between notes (3 dB
 // over the floor); whether that is a note the noise-aware clarity check decides.
 constexpr float kAboveFloor = 1.41f;
+// A new note whose partials all fall on the ringing note's makes every 2nd (or 3rd, or 4th) of
+// the ringing note's partials rise at its attack and leaves the rest dying away: the multiples'
+// mean rise must stand this far (12 dB) above the rest's.
+constexpr float kMultiplesRise = 12.0f;
+// And they must rise themselves (6 dB), as a pluck's partials do, not only outlast the rest.
+constexpr float kMultiplesOwnRise = 6.0f;
 
 std::size_t powerOfTwoAtLeast(std::size_t count)
 {
@@ -205,6 +212,9 @@ int FastNoteDetector::noteOfStretch()
     if (frequency_Hz <= 0.0f) {
         copyOut(from, stretch);
         frequency_Hz = clearFrequency(stretch, clarity, false);
+        if (frequency_Hz > 0.0f && previousStillRings(level)) {
+            frequency_Hz = aboveRingingNote(frequency_Hz, length);
+        }
     }
     if (frequency_Hz <= 0.0f) {
         return -1;
@@ -249,6 +259,48 @@ void FastNoteDetector::measureRinging()
     if (estimate.frequency_Hz > 0.0f && estimate.clarity >= kMinimumClarity) {
         ringing_Hz_ = estimate.frequency_Hz;
     }
+    for (std::size_t i = 0; i < ringingPartials_.size(); ++i) {
+        ringingPartials_[i] =
+            ringing_Hz_ > 0.0f ? period_.powerNear(static_cast<float>(i + 1) * ringing_Hz_) : 0.0f;
+    }
+}
+
+// A stretch named as the note still ringing, whose attack raised only every 2nd, 3rd or 4th of
+// that note's partials, holds a new note that many times higher: all its partials fall on the
+// ringing note's, so the comb took it out along with the ringing note.
+float FastNoteDetector::aboveRingingNote(float frequency_Hz, std::size_t length) const
+{
+    if (ringingPartials_[0] <= 0.0f ||
+        std::abs(std::log2(frequency_Hz / ringing_Hz_)) > kQuarterTone_octaves) {
+        return frequency_Hz;
+    }
+    // A partial's power grows with the square of the window's length.
+    const float shorter = static_cast<float>(stretch_.size()) / static_cast<float>(length);
+    decltype(ringingPartials_) rise_dB{};
+    for (std::size_t i = 0; i < rise_dB.size(); ++i) {
+        const float now = shorter * shorter * period_.powerNear(static_cast<float>(i + 1) * ringing_Hz_);
+        rise_dB[i] = 10.0f * std::log10((now + kTinyEnergy) / (ringingPartials_[i] + kTinyEnergy));
+    }
+    float best = kMultiplesRise;
+    int bestMultiple = 1;
+    for (int multiple = 2; multiple <= 4; ++multiple) {
+        float multiples = 0.0f;
+        float rest = 0.0f;
+        int count = 0;
+        for (std::size_t i = 0; i < rise_dB.size(); ++i) {
+            const bool isMultiple = (i + 1) % static_cast<std::size_t>(multiple) == 0;
+            (isMultiple ? multiples : rest) += rise_dB[i];
+            count += isMultiple ? 1 : 0;
+        }
+        const float risen = multiples / static_cast<float>(count);
+        const float apart = risen - rest / static_cast<float>(static_cast<int>(rise_dB.size()) - count);
+        if (apart > best && risen >= kMultiplesOwnRise &&
+            static_cast<float>(multiple) * ringing_Hz_ <= kHighest_Hz) {
+            best = apart;
+            bestMultiple = multiple;
+        }
+    }
+    return bestMultiple == 1 ? frequency_Hz : static_cast<float>(bestMultiple) * ringing_Hz_;
 }
 
 // A pluck while another note still sounds: just before the attack the input held a fair share of

@@ -148,6 +148,11 @@ TEST(FastNoteDetector, ASoftNoteIsNamedUnderTheNotesStillRingingBeforeIt)
          28,
          {{40, 0.3, 0.225, 127}, {84, 0.537, 0.193, 60}, {52, 0.741, 0.239, 60}, {41, 0.992, 0.242, 127}},
          {"E2", "C6", "E3", "F2"}},
+        // A soft F4 a twelfth above A#2: the comb that takes out A#2 takes it out too.
+        {48000,
+         Guitar::kSteelGuitar,
+         {{83, 0.3, 0.206, 85}, {49, 0.517, 0.194, 127}, {46, 0.722, 0.203, 85}, {65, 0.935, 0.227, 35}},
+         {"B5", "C#3", "A#2", "F4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, program " << c.program);

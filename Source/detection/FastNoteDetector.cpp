@@ -235,6 +235,7 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
         return 0.0f;
     }
     float frequency_Hz = estimate.frequency_Hz;
+    estimated_Hz_ = frequency_Hz;
     // The NSDF's peak is at most three periods late: after a twelfth up only the octaves are asked.
     bool twelfthAsked = true;
     for (int step = 0; step < kHarmonicCheckSteps; ++step) {
@@ -265,13 +266,13 @@ void FastNoteDetector::measureRinging()
     }
 }
 
-// A stretch named as the note still ringing, whose attack raised only every 2nd, 3rd or 4th of
+// A stretch whose period is the note still ringing, whose attack raised only every 2nd, 3rd or 4th of
 // that note's partials, holds a new note that many times higher: all its partials fall on the
 // ringing note's, so the comb took it out along with the ringing note.
 float FastNoteDetector::aboveRingingNote(float frequency_Hz, std::size_t length) const
 {
     if (ringingPartials_[0] <= 0.0f ||
-        std::abs(std::log2(frequency_Hz / ringing_Hz_)) > kQuarterTone_octaves) {
+        std::abs(std::log2(estimated_Hz_ / ringing_Hz_)) > kQuarterTone_octaves) {
         return frequency_Hz;
     }
     // A partial's power grows with the square of the window's length.

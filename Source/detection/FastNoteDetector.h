@@ -72,6 +72,8 @@ private:
     int lastNote_ = -1;
     // The pitch of the stretch last measured, and of the last note named.
     float frequency_Hz_ = 0.0f;
+    // The period the NSDF found in the stretch last measured, before the harmonic checks.
+    float estimated_Hz_ = 0.0f;
     float namedFrequency_Hz_ = 0.0f;
     // The pitch of what rang just before the last onset (0 for nothing clear), once measured.
     float ringing_Hz_ = 0.0f;

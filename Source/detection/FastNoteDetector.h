@@ -44,6 +44,8 @@ private:
     void withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
     bool combKeeps(float frequency_Hz) const;
     float withHarmonicChecks(float frequency_Hz, bool combed) const;
+    float powerOverNoise(float frequency_Hz) const;
+    bool partialsStandOut(float frequency_Hz) const;
     bool isRepeat(int note) const;
     std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;
 
@@ -54,6 +56,10 @@ private:
     std::vector<float> history_;
     std::vector<float> frame_;
     std::vector<float> stretch_;
+    // What noise leaves of a periodic stretch's NSDF (1 without noise), and the length of the
+    // stretch last measured.
+    float noiseScale_ = 1.0f;
+    std::size_t stretchLength_ = 0;
     std::uint64_t taken_ = 0;
     std::uint64_t nextFrameEnd_;
     std::uint64_t noteStart_ = 0;

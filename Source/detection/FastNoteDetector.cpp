@@ -27,8 +27,8 @@ constexpr float kOverrun_s = 0.5f;
 constexpr float kMinimumClarity = 0.8f;
 // Noise adds to the NSDF's energy term but not to its correlation: at a noise power of N against
 // a level of S + N a perfectly periodic note reaches only 1 - N / (S + N). The clarity asked for
-// is lowered by that share, for noise up to this share of the level.
-constexpr float kLargestNoiseShare = 0.25f;
+// is lowered by that share, for noise up to half the level.
+constexpr float kLargestNoiseShare = 0.5f;
 // The level just before an attack, over this long, tells whether the last note still rings:
 // when it holds this share of the new level or more.
 constexpr float kRingCheck_s = 0.01f;
@@ -58,9 +58,20 @@ constexpr float kOddPartialsOfLower = 0.16f;
 constexpr float kOtherPartialsOfHigherTwelfth = 0.05f;
 // A partial the comb passes with less than this power gain (of 4 at most) cannot be judged.
 constexpr float kLeastCombGain = 0.25f;
-// The stretch must hold at least as much power of its own as the noise between notes (3 dB
-// over the floor); whether that is a note the noise-aware clarity check decides.
-constexpr float kAboveFloor = 1.41f;
+// The stretch must stand above the noise between notes by more than that noise's own ripple
+// (1.6 dB); whether that is a note the noise-aware clarity and partial checks decide.
+constexpr float kAboveFloor = 1.2f;
+// A pitch named in noise must show its partials: of its first four, three must stand this far
+// above the noise's mean power in their bins (6 dB, which the largest of the few bins searched
+// seldom reaches by chance). A subharmonic that the NSDF picks in noise has only every n-th.
+constexpr int kPartialsChecked = 4;
+constexpr int kPartialsStandingOut = 3;
+constexpr float kPartialOverNoise = 4.0f;
+// The noise's share taken off a partial before the octave and twelfth checks compare it: the
+// largest of the few bins searched holds about twice the noise's mean power.
+constexpr float kNoiseInPartial = 2.0f;
+// The sum of squares of a Hann taper, per sample of its length.
+constexpr float kHannSquares = 0.375f;
 // A new note whose partials all fall on the ringing note's makes every 2nd (or 3rd, or 4th) of
 // the ringing note's partials rise at its attack and leaves the rest dying away: the multiples'
 // mean rise must stand this far (12 dB) above the rest's.
@@ -197,7 +208,8 @@ int FastNoteDetector::noteOfStretch()
         return -1;
     }
     const float floorShare = onset_.noiseFloor() / level;
-    const float clarity = kMinimumClarity * (1.0f - std::min(kLargestNoiseShare, floorShare * floorShare));
+    noiseScale_ = 1.0f - std::min(kLargestNoiseShare, floorShare * floorShare);
+    const float clarity = kMinimumClarity * noiseScale_;
     float frequency_Hz = 0.0f;
     const std::span<float> stretch(stretch_.data(), length);
     if (!ringingMeasured_) {
@@ -231,6 +243,7 @@ int FastNoteDetector::noteOfStretch()
 float FastNoteDetector::clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed)
 {
     const PeriodEstimator::Estimate estimate = period_.estimate(stretch);
+    stretchLength_ = stretch.size();
     if (estimate.frequency_Hz <= 0.0f || estimate.clarity < minimumClarity) {
         return 0.0f;
     }
@@ -243,7 +256,31 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
         twelfthAsked = twelfthAsked && checked < 2.5f * frequency_Hz;
         frequency_Hz = checked;
     }
-    return frequency_Hz;
+    return partialsStandOut(frequency_Hz) ? frequency_Hz : 0.0f;
+}
+
+// The power of the last stretch's spectrum near a frequency less the steady noise's share of it.
+float FastNoteDetector::powerOverNoise(float frequency_Hz) const
+{
+    const float noise =
+        kHannSquares * static_cast<float>(stretchLength_) * onset_.noisePowerNear(frequency_Hz);
+    return std::max(0.0f, period_.powerNear(frequency_Hz) - kNoiseInPartial * noise);
+}
+
+// Whether enough of the pitch's first partials stand out above the steady noise. Without noise
+// every partial with any power does.
+bool FastNoteDetector::partialsStandOut(float frequency_Hz) const
+{
+    const float taperSquares = kHannSquares * static_cast<float>(stretchLength_);
+    int standing = 0;
+    for (int harmonic = 1; harmonic <= kPartialsChecked; ++harmonic) {
+        const float partial_Hz = frequency_Hz * static_cast<float>(harmonic);
+        if (period_.powerNear(partial_Hz) >
+            kPartialOverNoise * taperSquares * onset_.noisePowerNear(partial_Hz)) {
+            ++standing;
+        }
+    }
+    return standing >= kPartialsStandingOut;
 }
 
 // The pitch of what sounds just before the attack, measured once per onset: the last note, named
@@ -404,8 +441,10 @@ float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool combed, bool
 {
     const float period = sampleRate_Hz_ / frequency_Hz;
     const auto power = [&](float base_Hz, int harmonic) {
-        return period_.powerNear(base_Hz * static_cast<float>(harmonic));
+        return powerOverNoise(base_Hz * static_cast<float>(harmonic));
     };
+    // Noise lowers every NSDF value by its share, the candidates' too.
+    const float subPeriodPeak = kSubPeriodPeak * noiseScale_;
     // The largest share of an odd partial against the even ones beside it.
     const auto oddAgainstEven = [&](float lower_Hz) {
         float share = 0.0f;
@@ -416,16 +455,16 @@ float FastNoteDetector::withHarmonicChecks(float frequency_Hz, bool combed, bool
         return share;
     };
     const float lower_Hz = 0.5f * frequency_Hz;
-    if (!combed && lower_Hz >= kLowest_Hz && period_.nsdfAt(2.0f * period) >= kSubPeriodPeak &&
+    if (!combed && lower_Hz >= kLowest_Hz && period_.nsdfAt(2.0f * period) >= subPeriodPeak &&
         oddAgainstEven(lower_Hz) >= kOddPartialsOfLower) {
         return lower_Hz;
     }
-    if (2.0f * frequency_Hz <= kHighest_Hz && period_.nsdfAt(0.5f * period) >= kSubPeriodPeak &&
+    if (2.0f * frequency_Hz <= kHighest_Hz && period_.nsdfAt(0.5f * period) >= subPeriodPeak &&
         oddAgainstEven(frequency_Hz) < kOddPartialsOfHigher) {
         return 2.0f * frequency_Hz;
     }
     if (twelfthAsked && 3.0f * frequency_Hz <= kHighest_Hz &&
-        period_.nsdfAt(period / 3.0f) >= kSubPeriodPeak) {
+        period_.nsdfAt(period / 3.0f) >= subPeriodPeak) {
         // After the comb, each partial as it was before the comb. The 4th and 5th must both be
         // judged (a string's 5th alone can lie low); of the 3rd and 6th, one is enough.
         const auto judged = [&](std::initializer_list<int> harmonics, bool all) {

@@ -45,6 +45,8 @@ private:
     float withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
     float combGain(float frequency_Hz) const;
     float withHarmonicChecks(float frequency_Hz, bool combed, bool twelfthAsked) const;
+    float powerOverNoise(float frequency_Hz) const;
+    bool partialsStandOut(float frequency_Hz) const;
     bool isRepeat(int note) const;
     std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;
 
@@ -55,6 +57,10 @@ private:
     std::vector<float> history_;
     std::vector<float> frame_;
     std::vector<float> stretch_;
+    // What noise leaves of a periodic stretch's NSDF (1 without noise), and the length of the
+    // stretch last measured.
+    float noiseScale_ = 1.0f;
+    std::size_t stretchLength_ = 0;
     std::uint64_t taken_ = 0;
     std::uint64_t nextFrameEnd_;
     std::uint64_t noteStart_ = 0;

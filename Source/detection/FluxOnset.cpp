@@ -50,15 +50,20 @@ FluxOnset::FluxOnset(float sampleRate_Hz)
 {
     const std::size_t length = window_.size();
     float sum = 0.0f;
+    float squares = 0.0f;
     for (std::size_t i = 0; i < length; ++i) {
         window_[i] = 0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(i) /
                                             static_cast<float>(length));
         sum += window_[i];
+        squares += window_[i] * window_[i];
     }
     magnitudeScale_ = 2.0f / sum;
-    const float binWidth_Hz = sampleRate_Hz / static_cast<float>(length);
-    firstBin_ = static_cast<std::size_t>(kLowestBin_Hz / binWidth_Hz);
-    endBin_ = std::min<std::size_t>(length / 2, static_cast<std::size_t>(kHighestBin_Hz / binWidth_Hz) + 1);
+    // A noise bin's magnitude is Rayleigh distributed: its mean power is 4 / pi times its mean
+    // magnitude squared.
+    noisePowerScale_ = 4.0f / std::numbers::pi_v<float> / (magnitudeScale_ * magnitudeScale_ * squares);
+    binWidth_Hz_ = sampleRate_Hz / static_cast<float>(length);
+    firstBin_ = static_cast<std::size_t>(kLowestBin_Hz / binWidth_Hz_);
+    endBin_ = std::min<std::size_t>(length / 2, static_cast<std::size_t>(kHighestBin_Hz / binWidth_Hz_) + 1);
     const float hop_s = static_cast<float>(hop()) / sampleRate_Hz;
     floorRisePerHop_ = std::pow(10.0f, kFloorRise_dB_per_s * hop_s / 20.0f);
     peakFallPerHop_ = std::pow(10.0f, -kPeakFall_dB_per_s * hop_s / 20.0f);
@@ -152,6 +157,13 @@ void FluxOnset::withoutBinNoise()
         binFloor_[k] = frames_ == 0 ? smoothed_[k] : std::min(smoothed_[k], binFloor_[k] * floorRisePerHop_);
         magnitudes_[k] = std::max(0.0f, magnitude - kBinNoiseMultiple * binFloor_[k]);
     }
+}
+
+float FluxOnset::noisePowerNear(float frequency_Hz) const
+{
+    const auto bin = std::clamp(static_cast<std::size_t>(std::lround(frequency_Hz / binWidth_Hz_)), firstBin_,
+                                endBin_ - 1);
+    return noisePowerScale_ * binFloor_[bin] * binFloor_[bin];
 }
 
 // The peak frame (the newest level) against the quietest of the four frames before it, the

@@ -30,6 +30,9 @@ public:
 
     // The RMS of the quietest recent frame: what the input holds between notes.
     float noiseFloor() const { return noiseFloor_; }
+    // The steady noise's power near a frequency, per unit of a taper's sum of squares: a tapered
+    // window w of the input holds about this times sum(w^2) of noise power in each bin there.
+    float noisePowerNear(float frequency_Hz) const;
     // Whether the last onset's frame was louder than the frames just before its attack: a new
     // pluck is; a change of colour in a ringing note (its release, say) is not.
     bool onsetRose() const { return rose_; }
@@ -49,6 +52,8 @@ private:
     std::size_t firstBin_;
     std::size_t endBin_;
     float magnitudeScale_;
+    float binWidth_Hz_;
+    float noisePowerScale_;
     float floorRisePerHop_;
     float peakFallPerHop_;
     std::vector<float> magnitudes_;

@@ -182,14 +182,33 @@ TEST(FastNoteDetector, AFastSequenceIsNamedNoteByNote)
 
 TEST(FastNoteDetector, AQuietPluckIsNamedAboveTheNoiseOfItsInput)
 {
-    Guitar guitar(48000, Guitar::kSteelGuitar);
-    auto samples = guitar.note(57, 1.8, 0.5, 70);
-    test::scaleToPeak(samples, -40);
-    const auto hiss = noise(samples.size(), dbfs(-70), false, 7);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] += hiss[i];
-    FastNoteDetector detector(48000, DetectionConfig{});
-    EXPECT_EQ(namesIn(heard(detector, samples, 48000)), std::vector<std::string>{"A3"});
+    struct Case {
+        int program;
+        int midiNote;
+        const char* name;
+        int velocity;
+        double peak_dBFS;
+        double noise_dBFS;
+    };
+    // A quiet input over faint hiss, and soft plucks in white noise about as loud as the note
+    // itself, whose partials still stand out of the noise in their few bins.
+    const Case cases[] = {
+        {Guitar::kSteelGuitar, 57, "A3", 70, -40, -70},
+        {Guitar::kCleanGuitar, 57, "A3", 35, -20, -32},
+        {Guitar::kJazzGuitar, 76, "E5", 35, -20, -28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " at " << c.peak_dBFS << " dBFS in noise at " << c.noise_dBFS << " dBFS");
+        Guitar guitar(48000, c.program);
+        auto samples = guitar.note(c.midiNote, 1.8, 0.5, c.velocity);
+        test::scaleToPeak(samples, c.peak_dBFS);
+        const auto hiss = noise(samples.size(), dbfs(c.noise_dBFS), false, 7);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] += hiss[i];
+        FastNoteDetector detector(48000, DetectionConfig{});
+        EXPECT_EQ(namesIn(heard(detector, samples, 48000)), std::vector<std::string>{c.name});
+    }
 }
 
 TEST(FastNoteDetector, SilenceAndNoiseAloneNameNothing)

@@ -41,8 +41,9 @@ private:
     float clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed);
     void measureRinging();
     bool previousStillRings(float level) const;
-    void withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
+    float withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
     bool combKeeps(float frequency_Hz) const;
+    bool ruledByRinging(float frequency_Hz) const;
     float withHarmonicChecks(float frequency_Hz, bool combed) const;
     bool isRepeat(int note) const;
     std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;
@@ -67,6 +68,8 @@ private:
     bool onsetRose_ = false;
     // The onset came while the last named note was current.
     bool onsetAfterName_ = false;
+    // The stretch since the onset found the ringing note again, not a new one.
+    bool repeatSeen_ = false;
     // The last note named, while it may still ring; -1 before the first.
     int lastNote_ = -1;
     // The pitch of the stretch last measured, and of the last note named.

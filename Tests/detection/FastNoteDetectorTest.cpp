@@ -143,6 +143,16 @@ TEST(FastNoteDetector, ASoftNoteIsNamedUnderTheNotesStillRingingBeforeIt)
          Guitar::kJazzGuitar,
          {{85, 0.3, 0.223, 60}, {52, 0.535, 0.221, 127}, {80, 0.767, 0.204, 60}},
          {"C#6", "E3", "G#5"}},
+        // The stretch as heard finds the loud A3 again at first; the soft G3 under it is found
+        // later in its window.
+        {44100,
+         Guitar::kNylonGuitar,
+         {{52, 0.300, 0.239, 127},
+          {59, 0.552, 0.254, 60},
+          {54, 0.819, 0.269, 127},
+          {57, 1.102, 0.293, 127},
+          {55, 1.410, 0.268, 35}},
+         {"E3", "B3", "F#3", "A3", "G3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, program " << c.program);

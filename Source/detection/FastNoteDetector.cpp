@@ -132,7 +132,7 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
             state_ = DetectorState::NoteDetected;
             return true;
         }
-        if (taken_ - onsetAt_ > giveUpAfter_) {
+        if (taken_ - onsetAt_ > giveUpAfter_ || laterPluck_) {
             state_ = repeatSeen_ ? DetectorState::NoteDetected : DetectorState::Listening;
             return state_ == DetectorState::Listening && previous != state_;
         }
@@ -175,6 +175,7 @@ void FastNoteDetector::runOnsets()
             onsetSeen_ = true;
             ringingMeasured_ = false;
             repeatSeen_ = false;
+            laterPluck_ = false;
             state_ = DetectorState::Collecting;
         }
         nextFrameEnd_ += onset_.hop();
@@ -190,6 +191,13 @@ int FastNoteDetector::noteOfStretch()
         std::min<std::size_t>(static_cast<std::size_t>(taken_ - noteStart_), stretch_.size());
     const std::uint64_t from = taken_ - length;
     const float level = levelBetween(from, taken_);
+    // A note under a ringing one only fades: a louder stretch after the ringing note was found
+    // again holds the next pluck, whose onset is not known yet.
+    laterPluck_ = repeatSeen_ && level > stretchLevel_;
+    stretchLevel_ = level;
+    if (laterPluck_) {
+        return -1;
+    }
     if (level < kAboveFloor * onset_.noiseFloor()) {
         return -1;
     }
@@ -233,6 +241,7 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
         return 0.0f;
     }
     float frequency_Hz = estimate.frequency_Hz;
+    measured_Hz_ = frequency_Hz;
     for (int step = 0; step < kHarmonicCheckSteps; ++step) {
         frequency_Hz = withHarmonicChecks(frequency_Hz, combed);
     }
@@ -343,9 +352,13 @@ bool FastNoteDetector::isRepeat(int note) const
 
 // Once the stretch as heard has found the ringing note again it is ruled by that note: a pitch
 // at or below it, or on one of its harmonics, is the ringing note (alone, or its period merged
-// with the new note's), not the new one.
+// with the new note's), not the new one; nor is an octave below the measured pitch, whose odd
+// partials the ringing note's can fill.
 bool FastNoteDetector::ruledByRinging(float frequency_Hz) const
 {
+    if (frequency_Hz * kQuarterTone < measured_Hz_) {
+        return true;
+    }
     const float ratio = frequency_Hz / ringing_Hz_;
     return ratio < kQuarterTone || std::abs(ratio - std::round(ratio)) < (kQuarterTone - 1.0f) * ratio;
 }

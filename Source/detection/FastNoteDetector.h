@@ -70,11 +70,17 @@ private:
     bool onsetAfterName_ = false;
     // The stretch since the onset found the ringing note again, not a new one.
     bool repeatSeen_ = false;
+    // Since then a louder stretch came: the next pluck's, not this one's.
+    bool laterPluck_ = false;
+    // The level of the stretch last measured.
+    float stretchLevel_ = 0.0f;
     // The last note named, while it may still ring; -1 before the first.
     int lastNote_ = -1;
     // The pitch of the stretch last measured, and of the last note named.
     float frequency_Hz_ = 0.0f;
     float namedFrequency_Hz_ = 0.0f;
+    // The NSDF's pitch of the stretch last measured, before the octave and twelfth checks.
+    float measured_Hz_ = 0.0f;
     // The pitch of what rang just before the last onset (0 for nothing clear), once measured.
     float ringing_Hz_ = 0.0f;
     bool ringingMeasured_ = false;

@@ -35,10 +35,14 @@ constexpr float kRingCheck_s = 0.01f;
 constexpr float kRingingShare = 0.1f;
 // Without the last note, at least this share of the level must remain to name the new one from it.
 constexpr float kNewNoteShare = 0.2f;
+// Once the stretch as heard has found the ringing note again, the comb's output holds a new note
+// only when it is this much louder (6 dB) than what the comb left of the ringing note alone just
+// before the attack: that residue (the note's own wavering) stays after the attack as well.
+constexpr float kResidueRise = 2.0f;
 // Blocks before a candidate attack that it is compared with.
 constexpr std::size_t kAttackContext = 4;
 constexpr float kTinyEnergy = 1e-12f;
-constexpr float kQuarterTone_octaves = 1.0f / 24.0f;
+constexpr float kQuarterTone = 1.0293022f;
 // A half or third of the period (or twice the period) whose NSDF reaches this is a candidate.
 constexpr float kSubPeriodPeak = 0.5f;
 // Checked again from the corrected pitch, so two octaves up are found as well.
@@ -138,18 +142,17 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     if (state_ == DetectorState::Collecting) {
         const int note = noteOfStretch();
         if (note >= 0 && isRepeat(note)) {
-            state_ = DetectorState::NoteDetected;
-            return false;
-        }
-        if (note >= 0) {
+            repeatSeen_ = true;
+        } else if (note >= 0) {
             name_ = names_[static_cast<std::size_t>(note)];
             lastNote_ = note;
             namedFrequency_Hz_ = frequency_Hz_;
             state_ = DetectorState::NoteDetected;
             return true;
         }
-        if (taken_ - onsetAt_ > giveUpAfter_) {
-            state_ = DetectorState::Listening;
+        if (taken_ - onsetAt_ > giveUpAfter_ || laterPluck_) {
+            state_ = repeatSeen_ ? DetectorState::NoteDetected : DetectorState::Listening;
+            return state_ == DetectorState::Listening && previous != state_;
         }
     }
     return previous != state_;
@@ -189,6 +192,8 @@ void FastNoteDetector::runOnsets()
             noteStart_ = onsetAt_ + attackSkip_;
             onsetSeen_ = true;
             ringingMeasured_ = false;
+            repeatSeen_ = false;
+            laterPluck_ = false;
             state_ = DetectorState::Collecting;
         }
         nextFrameEnd_ += onset_.hop();
@@ -204,6 +209,13 @@ int FastNoteDetector::noteOfStretch()
         std::min<std::size_t>(static_cast<std::size_t>(taken_ - noteStart_), stretch_.size());
     const std::uint64_t from = taken_ - length;
     const float level = levelBetween(from, taken_);
+    // A note under a ringing one only fades: a louder stretch after the ringing note was found
+    // again holds the next pluck, whose onset is not known yet.
+    laterPluck_ = repeatSeen_ && level > stretchLevel_;
+    stretchLevel_ = level;
+    if (laterPluck_) {
+        return -1;
+    }
     if (level < kAboveFloor * onset_.noiseFloor()) {
         return -1;
     }
@@ -216,8 +228,9 @@ int FastNoteDetector::noteOfStretch()
         measureRinging();
     }
     if (previousStillRings(level)) {
-        combKept_ = withoutPreviousNote(from, stretch);
-        if (rmsOf(stretch) >= kNewNoteShare * level) {
+        const float residue = withoutPreviousNote(from, stretch);
+        const float left = rmsOf(stretch);
+        if (left >= kNewNoteShare * level && (!repeatSeen_ || left >= kResidueRise * residue)) {
             frequency_Hz = clearFrequency(stretch, clarity, true);
         }
     }
@@ -226,6 +239,9 @@ int FastNoteDetector::noteOfStretch()
         frequency_Hz = clearFrequency(stretch, clarity, false);
         if (frequency_Hz > 0.0f && previousStillRings(level)) {
             frequency_Hz = aboveRingingNote(frequency_Hz, length);
+        }
+        if (repeatSeen_ && ruledByRinging(frequency_Hz)) {
+            frequency_Hz = 0.0f;
         }
     }
     if (frequency_Hz <= 0.0f) {
@@ -248,7 +264,7 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
         return 0.0f;
     }
     float frequency_Hz = estimate.frequency_Hz;
-    estimated_Hz_ = frequency_Hz;
+    measured_Hz_ = frequency_Hz;
     // The NSDF's peak is at most three periods late: after a twelfth up only the octaves are asked.
     bool twelfthAsked = true;
     for (int step = 0; step < kHarmonicCheckSteps; ++step) {
@@ -309,7 +325,7 @@ void FastNoteDetector::measureRinging()
 float FastNoteDetector::aboveRingingNote(float frequency_Hz, std::size_t length) const
 {
     if (ringingPartials_[0] <= 0.0f ||
-        std::abs(std::log2(estimated_Hz_ / ringing_Hz_)) > kQuarterTone_octaves) {
+        std::abs(std::log2(measured_Hz_ / ringing_Hz_)) > std::log2(kQuarterTone)) {
         return frequency_Hz;
     }
     // A partial's power grows with the square of the window's length.
@@ -354,8 +370,9 @@ bool FastNoteDetector::previousStillRings(float level) const
 
 // The stretch through a comb that cancels every harmonic of the ringing note (its period,
 // interpolated, scaled by how much the note keeps over a period), so the new note's period is
-// what remains. Returns that share kept.
-float FastNoteDetector::withoutPreviousNote(std::uint64_t from, std::span<float> out) const
+// what remains. Returns the RMS the comb leaves of the ringing note alone just before the attack,
+// and keeps the share of the ringing note it subtracts.
+float FastNoteDetector::withoutPreviousNote(std::uint64_t from, std::span<float> out)
 {
     const std::size_t mask = history_.size() - 1;
     const float delay = sampleRate_Hz_ / ringing_Hz_;
@@ -371,17 +388,22 @@ float FastNoteDetector::withoutPreviousNote(std::uint64_t from, std::span<float>
     const auto window = static_cast<std::uint64_t>(kRingCheck_s * sampleRate_Hz_);
     float both = 0.0f;
     float earlierEnergy = kTinyEnergy;
+    float energy = 0.0f;
     for (std::uint64_t at = onsetAt_ - window; at < onsetAt_; ++at) {
         const float earlier = periodBefore(at);
-        both += history_[static_cast<std::size_t>(at) & mask] * earlier;
+        const float sample = history_[static_cast<std::size_t>(at) & mask];
+        both += sample * earlier;
         earlierEnergy += earlier * earlier;
+        energy += sample * sample;
     }
     const float kept = std::clamp(both / earlierEnergy, 0.0f, 1.0f);
+    combKept_ = kept;
+    const float residue = std::max(0.0f, energy - 2.0f * kept * both + kept * kept * earlierEnergy);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const std::uint64_t at = from + i;
         out[i] = history_[static_cast<std::size_t>(at) & mask] - kept * periodBefore(at);
     }
-    return kept;
+    return std::sqrt(residue / static_cast<float>(window));
 }
 
 // The start of the block in [from, to) whose energy rises most above the blocks just before
@@ -421,6 +443,19 @@ std::uint64_t FastNoteDetector::attackIn(std::uint64_t from, std::uint64_t to) c
 bool FastNoteDetector::isRepeat(int note) const
 {
     return note == lastNote_ && onsetAfterName_ && !onsetRose_;
+}
+
+// Once the stretch as heard has found the ringing note again it is ruled by that note: a pitch
+// at or below it, or on one of its harmonics, is the ringing note (alone, or its period merged
+// with the new note's), not the new one; nor is an octave below the measured pitch, whose odd
+// partials the ringing note's can fill.
+bool FastNoteDetector::ruledByRinging(float frequency_Hz) const
+{
+    if (frequency_Hz * kQuarterTone < measured_Hz_) {
+        return true;
+    }
+    const float ratio = frequency_Hz / ringing_Hz_;
+    return ratio < kQuarterTone || std::abs(ratio - std::round(ratio)) < (kQuarterTone - 1.0f) * ratio;
 }
 
 // The power gain of the comb that took out the ringing note (withoutPreviousNote) at a frequency:

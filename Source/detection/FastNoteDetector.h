@@ -42,8 +42,9 @@ private:
     void measureRinging();
     float aboveRingingNote(float frequency_Hz, std::size_t length) const;
     bool previousStillRings(float level) const;
-    float withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
+    float withoutPreviousNote(std::uint64_t from, std::span<float> out);
     float combGain(float frequency_Hz) const;
+    bool ruledByRinging(float frequency_Hz) const;
     float withHarmonicChecks(float frequency_Hz, bool combed, bool twelfthAsked) const;
     float powerOverNoise(float frequency_Hz) const;
     bool partialsStandOut(float frequency_Hz) const;
@@ -74,13 +75,19 @@ private:
     bool onsetRose_ = false;
     // The onset came while the last named note was current.
     bool onsetAfterName_ = false;
+    // The stretch since the onset found the ringing note again, not a new one.
+    bool repeatSeen_ = false;
+    // Since then a louder stretch came: the next pluck's, not this one's.
+    bool laterPluck_ = false;
+    // The level of the stretch last measured.
+    float stretchLevel_ = 0.0f;
     // The last note named, while it may still ring; -1 before the first.
     int lastNote_ = -1;
     // The pitch of the stretch last measured, and of the last note named.
     float frequency_Hz_ = 0.0f;
-    // The period the NSDF found in the stretch last measured, before the harmonic checks.
-    float estimated_Hz_ = 0.0f;
     float namedFrequency_Hz_ = 0.0f;
+    // The NSDF's pitch of the stretch last measured, before the octave and twelfth checks.
+    float measured_Hz_ = 0.0f;
     // The pitch of what rang just before the last onset (0 for nothing clear), once measured.
     float ringing_Hz_ = 0.0f;
     bool ringingMeasured_ = false;

@@ -153,6 +153,16 @@ TEST(FastNoteDetector, ASoftNoteIsNamedUnderTheNotesStillRingingBeforeIt)
          Guitar::kSteelGuitar,
          {{83, 0.3, 0.206, 85}, {49, 0.517, 0.194, 127}, {46, 0.722, 0.203, 85}, {65, 0.935, 0.227, 35}},
          {"B5", "C#3", "A#2", "F4"}},
+        // The stretch as heard finds the loud A3 again at first; the soft G3 under it is found
+        // later in its window.
+        {44100,
+         Guitar::kNylonGuitar,
+         {{52, 0.300, 0.239, 127},
+          {59, 0.552, 0.254, 60},
+          {54, 0.819, 0.269, 127},
+          {57, 1.102, 0.293, 127},
+          {55, 1.410, 0.268, 35}},
+         {"E3", "B3", "F#3", "A3", "G3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, program " << c.program);

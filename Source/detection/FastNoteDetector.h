@@ -40,6 +40,8 @@ private:
     float levelBetween(std::uint64_t from, std::uint64_t to) const;
     float clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed);
     void measureRinging();
+    bool isRingingNote(float frequency_Hz) const;
+    float noteOnRingingHarmonic() const;
     bool previousStillRings(float level) const;
     float withoutPreviousNote(std::uint64_t from, std::span<float> out) const;
     bool combKeeps(float frequency_Hz) const;
@@ -84,6 +86,9 @@ private:
     // The pitch of what rang just before the last onset (0 for nothing clear), once measured.
     float ringing_Hz_ = 0.0f;
     bool ringingMeasured_ = false;
+    // The power of the ringing note's partials just before the attack, by harmonic number.
+    static constexpr std::size_t kRingingPartials = 17;
+    std::array<float, kRingingPartials> ringingPartials_{};
     std::array<std::string, 128> names_;
     std::string name_;
 };

@@ -39,9 +39,19 @@ constexpr float kNewNoteShare = 0.2f;
 // only when it is this much louder (6 dB) than what the comb left of the ringing note alone just
 // before the attack: that residue (the note's own wavering) stays after the attack as well.
 constexpr float kResidueRise = 2.0f;
+// A new note on a harmonic of the ringing one shows as that harmonic's partials rising from
+// before the attack this much more (6 dB) than any other of the ringing note's partials.
+constexpr float kPartialRise = 4.0f;
 // Blocks before a candidate attack that it is compared with.
 constexpr std::size_t kAttackContext = 4;
 constexpr float kTinyEnergy = 1e-12f;
+// A new note whose partials all fall on the ringing note's makes every 2nd (or 3rd, or 4th) of
+// the ringing note's partials rise at its attack and leaves the rest dying away: the multiples'
+// mean rise must stand this far (12 dB) above the rest's.
+constexpr float kMultiplesRise = 12.0f;
+constexpr std::size_t kAveragedPartials = 8;
+// And they must rise themselves (6 dB), as a pluck's partials do, not only outlast the rest.
+constexpr float kMultiplesOwnRise = 6.0f;
 constexpr float kQuarterTone = 1.0293022f;
 // A half or third of the period (or twice the period) whose NSDF reaches this is a candidate.
 constexpr float kSubPeriodPeak = 0.5f;
@@ -76,12 +86,6 @@ constexpr float kPartialOverNoise = 4.0f;
 constexpr float kNoiseInPartial = 2.0f;
 // The sum of squares of a Hann taper, per sample of its length.
 constexpr float kHannSquares = 0.375f;
-// A new note whose partials all fall on the ringing note's makes every 2nd (or 3rd, or 4th) of
-// the ringing note's partials rise at its attack and leaves the rest dying away: the multiples'
-// mean rise must stand this far (12 dB) above the rest's.
-constexpr float kMultiplesRise = 12.0f;
-// And they must rise themselves (6 dB), as a pluck's partials do, not only outlast the rest.
-constexpr float kMultiplesOwnRise = 6.0f;
 
 std::size_t powerOfTwoAtLeast(std::size_t count)
 {
@@ -237,8 +241,17 @@ int FastNoteDetector::noteOfStretch()
     if (frequency_Hz <= 0.0f) {
         copyOut(from, stretch);
         frequency_Hz = clearFrequency(stretch, clarity, false);
+        // Two looks at which of the ringing note's partials rose: all of its first eight on
+        // average, which tells the octave from the double octave best; then the new note's
+        // first two partials alone, for a note whose higher partials stay weak.
         if (frequency_Hz > 0.0f && previousStillRings(level)) {
             frequency_Hz = aboveRingingNote(frequency_Hz, length);
+        }
+        if (isRingingNote(frequency_Hz)) {
+            const float above = noteOnRingingHarmonic();
+            if (above > 0.0f) {
+                frequency_Hz = above;
+            }
         }
         if (repeatSeen_ && ruledByRinging(frequency_Hz)) {
             frequency_Hz = 0.0f;
@@ -305,6 +318,7 @@ void FastNoteDetector::measureRinging()
 {
     ringingMeasured_ = true;
     ringing_Hz_ = onsetAfterName_ ? namedFrequency_Hz_ : 0.0f;
+    ringingPartials_.fill(0.0f);
     if (onsetAt_ < stretch_.size()) {
         return;
     }
@@ -313,9 +327,9 @@ void FastNoteDetector::measureRinging()
     if (estimate.frequency_Hz > 0.0f && estimate.clarity >= kMinimumClarity) {
         ringing_Hz_ = estimate.frequency_Hz;
     }
-    for (std::size_t i = 0; i < ringingPartials_.size(); ++i) {
-        ringingPartials_[i] =
-            ringing_Hz_ > 0.0f ? period_.powerNear(static_cast<float>(i + 1) * ringing_Hz_) : 0.0f;
+    for (std::size_t k = 1; k < ringingPartials_.size(); ++k) {
+        ringingPartials_[k] =
+            ringing_Hz_ > 0.0f ? period_.powerNear(static_cast<float>(k) * ringing_Hz_) : 0.0f;
     }
 }
 
@@ -324,16 +338,16 @@ void FastNoteDetector::measureRinging()
 // ringing note's, so the comb took it out along with the ringing note.
 float FastNoteDetector::aboveRingingNote(float frequency_Hz, std::size_t length) const
 {
-    if (ringingPartials_[0] <= 0.0f ||
+    if (ringingPartials_[1] <= 0.0f ||
         std::abs(std::log2(measured_Hz_ / ringing_Hz_)) > std::log2(kQuarterTone)) {
         return frequency_Hz;
     }
     // A partial's power grows with the square of the window's length.
     const float shorter = static_cast<float>(stretch_.size()) / static_cast<float>(length);
-    decltype(ringingPartials_) rise_dB{};
+    std::array<float, kAveragedPartials> rise_dB{};
     for (std::size_t i = 0; i < rise_dB.size(); ++i) {
         const float now = shorter * shorter * period_.powerNear(static_cast<float>(i + 1) * ringing_Hz_);
-        rise_dB[i] = 10.0f * std::log10((now + kTinyEnergy) / (ringingPartials_[i] + kTinyEnergy));
+        rise_dB[i] = 10.0f * std::log10((now + kTinyEnergy) / (ringingPartials_[i + 1] + kTinyEnergy));
     }
     float best = kMultiplesRise;
     int bestMultiple = 1;
@@ -355,6 +369,59 @@ float FastNoteDetector::aboveRingingNote(float frequency_Hz, std::size_t length)
         }
     }
     return bestMultiple == 1 ? frequency_Hz : static_cast<float>(bestMultiple) * ringing_Hz_;
+}
+
+// Whether a pitch is the ringing note's, to a quarter tone.
+bool FastNoteDetector::isRingingNote(float frequency_Hz) const
+{
+    return ringing_Hz_ > 0.0f && frequency_Hz > 0.0f &&
+           std::abs(std::log2(frequency_Hz / ringing_Hz_)) < std::log2(kQuarterTone);
+}
+
+// A new note on one of the ringing note's harmonics shares its period, so the stretch as heard
+// finds the ringing note; but the partials on the new note's harmonics rise from before the
+// attack while those between them fade with the ringing note. The pitch of that new note, or 0.
+float FastNoteDetector::noteOnRingingHarmonic() const
+{
+    const int count = static_cast<int>(ringingPartials_.size());
+    if (ringingPartials_[1] <= 0.0f) {
+        return 0.0f;
+    }
+    float after[kRingingPartials] = {};
+    float strongest = 0.0f;
+    for (int k = 1; k < count; ++k) {
+        after[k] = period_.powerNear(static_cast<float>(k) * ringing_Hz_);
+        strongest = std::max(strongest, after[k]);
+    }
+    const auto rise = [&](int k) {
+        return after[k] / (ringingPartials_[static_cast<std::size_t>(k)] + kTinyEnergy);
+    };
+    // Its first two partials against every other partial of the ringing note up to there.
+    const auto risenAt = [&](int m) {
+        float least = rise(m);
+        float others = 0.0f;
+        for (int k = 1; k < count && k <= 2 * m + 1; ++k) {
+            if (k % m == 0) {
+                least = std::min(least, rise(k));
+            } else {
+                others = std::max(others, rise(k));
+            }
+        }
+        return least >= kPartialRise * others;
+    };
+    for (int m = 2; m + 1 < count && static_cast<float>(m) * ringing_Hz_ <= kHighest_Hz; ++m) {
+        if (after[m] < kNewNoteShare * kNewNoteShare * strongest || !risenAt(m)) {
+            continue;
+        }
+        // A weak fundamental: the note's partials on a divisor's multiples rose too.
+        for (int divisor = 2; divisor < m; ++divisor) {
+            if (m % divisor == 0 && risenAt(divisor)) {
+                return static_cast<float>(divisor) * ringing_Hz_;
+            }
+        }
+        return static_cast<float>(m) * ringing_Hz_;
+    }
+    return 0.0f;
 }
 
 // A pluck while another note still sounds: just before the attack the input held a fair share of

@@ -41,6 +41,8 @@ private:
     float clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed);
     void measureRinging();
     float aboveRingingNote(float frequency_Hz, std::size_t length) const;
+    bool isRingingNote(float frequency_Hz) const;
+    float noteOnRingingHarmonic() const;
     bool previousStillRings(float level) const;
     float withoutPreviousNote(std::uint64_t from, std::span<float> out);
     float combGain(float frequency_Hz) const;
@@ -91,9 +93,9 @@ private:
     // The pitch of what rang just before the last onset (0 for nothing clear), once measured.
     float ringing_Hz_ = 0.0f;
     bool ringingMeasured_ = false;
-    // The power of its first partials just before the attack, in the same units as the stretch's.
-    std::array<float, 8> ringingPartials_{};
-    // The share of the ringing note the comb subtracted from the stretch last measured.
+    // The power of the ringing note's partials just before the attack, by harmonic number.
+    static constexpr std::size_t kRingingPartials = 17;
+    std::array<float, kRingingPartials> ringingPartials_{};
     float combKept_ = 1.0f;
     std::array<std::string, 128> names_;
     std::string name_;

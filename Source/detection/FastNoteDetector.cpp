@@ -338,8 +338,7 @@ void FastNoteDetector::measureRinging()
 // ringing note's, so the comb took it out along with the ringing note.
 float FastNoteDetector::aboveRingingNote(float frequency_Hz, std::size_t length) const
 {
-    if (ringingPartials_[1] <= 0.0f ||
-        std::abs(std::log2(measured_Hz_ / ringing_Hz_)) > std::log2(kQuarterTone)) {
+    if (ringingPartials_[1] <= 0.0f || !isRingingNote(measured_Hz_)) {
         return frequency_Hz;
     }
     // A partial's power grows with the square of the window's length.

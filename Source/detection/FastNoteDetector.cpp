@@ -288,24 +288,26 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
     return partialsStandOut(frequency_Hz) ? frequency_Hz : 0.0f;
 }
 
+// The steady noise's power in the last stretch's spectrum near a frequency.
+float FastNoteDetector::noiseNear(float frequency_Hz) const
+{
+    return kHannSquares * static_cast<float>(stretchLength_) * onset_.noisePowerNear(frequency_Hz);
+}
+
 // The power of the last stretch's spectrum near a frequency less the steady noise's share of it.
 float FastNoteDetector::powerOverNoise(float frequency_Hz) const
 {
-    const float noise =
-        kHannSquares * static_cast<float>(stretchLength_) * onset_.noisePowerNear(frequency_Hz);
-    return std::max(0.0f, period_.powerNear(frequency_Hz) - kNoiseInPartial * noise);
+    return std::max(0.0f, period_.powerNear(frequency_Hz) - kNoiseInPartial * noiseNear(frequency_Hz));
 }
 
 // Whether enough of the pitch's first partials stand out above the steady noise. Without noise
 // every partial with any power does.
 bool FastNoteDetector::partialsStandOut(float frequency_Hz) const
 {
-    const float taperSquares = kHannSquares * static_cast<float>(stretchLength_);
     int standing = 0;
     for (int harmonic = 1; harmonic <= kPartialsChecked; ++harmonic) {
         const float partial_Hz = frequency_Hz * static_cast<float>(harmonic);
-        if (period_.powerNear(partial_Hz) >
-            kPartialOverNoise * taperSquares * onset_.noisePowerNear(partial_Hz)) {
+        if (period_.powerNear(partial_Hz) > kPartialOverNoise * noiseNear(partial_Hz)) {
             ++standing;
         }
     }

@@ -48,6 +48,7 @@ private:
     float combGain(float frequency_Hz) const;
     bool ruledByRinging(float frequency_Hz) const;
     float withHarmonicChecks(float frequency_Hz, bool combed, bool twelfthAsked) const;
+    float noiseNear(float frequency_Hz) const;
     float powerOverNoise(float frequency_Hz) const;
     bool partialsStandOut(float frequency_Hz) const;
     bool isRepeat(int note) const;

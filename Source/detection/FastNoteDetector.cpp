@@ -72,9 +72,6 @@ constexpr float kOddPartialsOfLower = 0.16f;
 constexpr float kOtherPartialsOfHigherTwelfth = 0.05f;
 // A partial the comb passes with less than this power gain (of 4 at most) cannot be judged.
 constexpr float kLeastCombGain = 0.25f;
-// The stretch must stand above the noise between notes by more than that noise's own ripple
-// (1.6 dB); whether that is a note the noise-aware clarity and partial checks decide.
-constexpr float kAboveFloor = 1.2f;
 // A pitch named in noise must show its partials: of its first four, three must stand this far
 // above the noise's mean power in their bins (6 dB, which the largest of the few bins searched
 // seldom reaches by chance). A subharmonic that the NSDF picks in noise has only every n-th.
@@ -86,6 +83,12 @@ constexpr float kPartialOverNoise = 4.0f;
 constexpr float kNoiseInPartial = 2.0f;
 // The sum of squares of a Hann taper, per sample of its length.
 constexpr float kHannSquares = 0.375f;
+// The NSDF is measured on the stretch's spectrum less twice the steady noise in each bin, so the
+// bins that hold only noise add next to nothing: one in seven holds more than twice its mean.
+constexpr float kNoiseTakenOff = 2.0f;
+// Half the stretch's power must be left after that. Noise alone keeps about a seventh of its
+// own, however loud; a note keeps most of its partials.
+constexpr float kLeastAboveNoise = 0.5f;
 
 std::size_t powerOfTwoAtLeast(std::size_t count)
 {
@@ -113,7 +116,8 @@ FastNoteDetector::FastNoteDetector(float sampleRate_Hz, const DetectionConfig&)
               static_cast<std::size_t>(kLongestStretch_s * sampleRate_Hz)),
       history_(powerOfTwoAtLeast(static_cast<std::size_t>(SampleRingBuffer::kCapacity) +
                                  static_cast<std::size_t>(sampleRate_Hz))),
-      frame_(onset_.frameLength()), stretch_(period_.maxWindow()), nextFrameEnd_(onset_.frameLength()),
+      frame_(onset_.frameLength()), stretch_(period_.maxWindow()), stretchNoise_(period_.binCount()),
+      nextFrameEnd_(onset_.frameLength()),
       attackSkip_(static_cast<std::size_t>(kAttackSkip_s * sampleRate_Hz)),
       neededStretch_(2 * period_.longestLag()),
       giveUpAfter_(static_cast<std::size_t>(kGiveUp_s * sampleRate_Hz)),
@@ -220,9 +224,6 @@ int FastNoteDetector::noteOfStretch()
     if (laterPluck_) {
         return -1;
     }
-    if (level < kAboveFloor * onset_.noiseFloor()) {
-        return -1;
-    }
     const float floorShare = onset_.noiseFloor() / level;
     noiseScale_ = 1.0f - std::min(kLargestNoiseShare, floorShare * floorShare);
     const float clarity = kMinimumClarity * noiseScale_;
@@ -271,9 +272,10 @@ int FastNoteDetector::noteOfStretch()
 // The pitch of a clearly periodic stretch, after the octave and twelfth checks; 0 otherwise.
 float FastNoteDetector::clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed)
 {
-    const PeriodEstimator::Estimate estimate = period_.estimate(stretch);
     stretchLength_ = stretch.size();
-    if (estimate.frequency_Hz <= 0.0f || estimate.clarity < minimumClarity) {
+    const PeriodEstimator::Estimate estimate = period_.estimate(stretch, noiseInStretch(combed));
+    if (estimate.frequency_Hz <= 0.0f || estimate.clarity < minimumClarity ||
+        estimate.aboveNoise < kLeastAboveNoise) {
         return 0.0f;
     }
     float frequency_Hz = estimate.frequency_Hz;
@@ -286,6 +288,19 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
         frequency_Hz = checked;
     }
     return partialsStandOut(frequency_Hz) ? frequency_Hz : 0.0f;
+}
+
+// The steady noise's power in each bin of the stretch's plain spectrum, as the comb left it.
+std::span<const float> FastNoteDetector::noiseInStretch(bool combed)
+{
+    const float binWidth_Hz = period_.binWidth_Hz();
+    const float length = static_cast<float>(stretchLength_);
+    for (std::size_t k = 0; k < stretchNoise_.size(); ++k) {
+        const float frequency_Hz = static_cast<float>(k) * binWidth_Hz;
+        const float gain = combed ? combGain(frequency_Hz) : 1.0f;
+        stretchNoise_[k] = kNoiseTakenOff * length * gain * onset_.noisePowerNear(frequency_Hz);
+    }
+    return stretchNoise_;
 }
 
 // The steady noise's power in the last stretch's spectrum near a frequency.

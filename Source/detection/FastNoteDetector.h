@@ -49,6 +49,7 @@ private:
     bool ruledByRinging(float frequency_Hz) const;
     float withHarmonicChecks(float frequency_Hz, bool combed, bool twelfthAsked) const;
     float noiseNear(float frequency_Hz) const;
+    std::span<const float> noiseInStretch(bool combed);
     float powerOverNoise(float frequency_Hz) const;
     bool partialsStandOut(float frequency_Hz) const;
     bool isRepeat(int note) const;
@@ -61,6 +62,7 @@ private:
     std::vector<float> history_;
     std::vector<float> frame_;
     std::vector<float> stretch_;
+    std::vector<float> stretchNoise_;
     // What noise leaves of a periodic stretch's NSDF (1 without noise), and the length of the
     // stretch last measured.
     float noiseScale_ = 1.0f;

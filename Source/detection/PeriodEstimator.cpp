@@ -53,7 +53,7 @@ void PeriodEstimator::measureHarmonics(std::span<const float> window)
 
 // r(lag) for every lag by the Wiener-Khinchin route: the spectrum's power, transformed again
 // (it is real and even, so the forward transform serves as the inverse).
-void PeriodEstimator::autocorrelate(std::span<const float> window)
+void PeriodEstimator::autocorrelate(std::span<const float> window, std::span<const float> noisePower)
 {
     std::copy(window.begin(), window.end(), padded_.begin());
     std::fill(padded_.begin() + static_cast<std::ptrdiff_t>(window.size()), padded_.end(), 0.0f);
@@ -61,7 +61,8 @@ void PeriodEstimator::autocorrelate(std::span<const float> window)
     const auto bins = fft_.spectrum();
     const std::size_t size = padded_.size();
     for (std::size_t k = 0; k < bins.size(); ++k) {
-        padded_[k] = std::norm(bins[k]);
+        const float noise = k < noisePower.size() ? noisePower[k] : 0.0f;
+        padded_[k] = std::max(0.0f, std::norm(bins[k]) - noise);
     }
     for (std::size_t k = bins.size(); k < size; ++k) {
         padded_[k] = padded_[size - k];
@@ -69,7 +70,8 @@ void PeriodEstimator::autocorrelate(std::span<const float> window)
     fft_.forwardReal(padded_.data());
 }
 
-PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> window)
+PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> window,
+                                                    std::span<const float> noisePower)
 {
     window = window.first(std::min(window.size(), maxWindow_));
     measuredLags_ = std::min(longestLag_ + 2, window.size() / 2);
@@ -77,7 +79,7 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
         return {};
     }
     measureHarmonics(window);
-    autocorrelate(window);
+    autocorrelate(window, noisePower);
     const auto correlation = fft_.spectrum();
     const float scale = 1.0f / static_cast<float>(padded_.size());
 
@@ -86,6 +88,8 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
     for (const float sample : window) {
         energy += static_cast<double>(sample) * sample;
     }
+    // What the noise took off r(0) it took off m as well.
+    const double kept = energy > 0.0 ? std::clamp(correlation[0].real() * scale / energy, 0.0, 1.0) : 0.0;
     double m = 2.0 * energy;
     for (std::size_t lag = 0; lag < measuredLags_; ++lag) {
         if (lag > 0) {
@@ -93,7 +97,9 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
             const float tail = window[window.size() - lag];
             m -= static_cast<double>(head) * head + static_cast<double>(tail) * tail;
         }
-        nsdf_[lag] = m > 0.0 ? static_cast<float>(2.0 * correlation[lag].real() * scale / m) : 0.0f;
+        nsdf_[lag] = m > 0.0 && kept > 0.0
+                         ? static_cast<float>(2.0 * correlation[lag].real() * scale / (m * kept))
+                         : 0.0f;
     }
 
     // Key maxima: the highest point of each positive stretch after the first negative crossing.
@@ -133,7 +139,8 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
             const float curvature = left - 2.0f * middle + right;
             const float shift = curvature < 0.0f ? 0.5f * (left - right) / curvature : 0.0f;
             const float period = static_cast<float>(at) + shift;
-            return {sampleRate_Hz_ / period, middle - 0.25f * (left - right) * shift};
+            return {sampleRate_Hz_ / period, middle - 0.25f * (left - right) * shift,
+                    static_cast<float>(kept)};
         }
     }
     return {};

@@ -17,14 +17,19 @@ public:
         float frequency_Hz = 0.0f;
         // The NSDF at the chosen period: 1 for a perfectly periodic stretch, near 0 for noise.
         float clarity = 0.0f;
+        // The share of the window's power above the noise taken off (1 without noise).
+        float aboveNoise = 1.0f;
     };
 
     // Periods of lowest_Hz to highest_Hz; windows of up to maxWindow samples.
     PeriodEstimator(float sampleRate_Hz, float lowest_Hz, float highest_Hz, std::size_t maxWindow);
 
     // Nothing found gives frequency 0. The window must hold at least 2 * longestLag() samples
-    // for every period in the range to be measured.
-    Estimate estimate(std::span<const float> window);
+    // for every period in the range to be measured. A known noise power per bin of the window's
+    // plain spectrum (bin k at k * binWidth_Hz(), binCount() of them) is taken off first.
+    Estimate estimate(std::span<const float> window, std::span<const float> noisePower = {});
+    float binWidth_Hz() const { return sampleRate_Hz_ / static_cast<float>(padded_.size()); }
+    std::size_t binCount() const { return power_.size(); }
 
     std::size_t longestLag() const { return longestLag_; }
     std::size_t maxWindow() const { return maxWindow_; }
@@ -36,7 +41,7 @@ public:
 
 private:
     void measureHarmonics(std::span<const float> window);
-    void autocorrelate(std::span<const float> window);
+    void autocorrelate(std::span<const float> window, std::span<const float> noisePower);
 
     float sampleRate_Hz_;
     std::size_t shortestLag_;

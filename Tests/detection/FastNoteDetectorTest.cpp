@@ -201,11 +201,12 @@ TEST(FastNoteDetector, AQuietPluckIsNamedAboveTheNoiseOfItsInput)
         double noise_dBFS;
     };
     // A quiet input over faint hiss, and soft plucks in white noise about as loud as the note
-    // itself, whose partials still stand out of the noise in their few bins.
+    // itself or louder, whose partials still stand out of the noise in their few bins.
     const Case cases[] = {
         {Guitar::kSteelGuitar, 57, "A3", 70, -40, -70},
         {Guitar::kCleanGuitar, 57, "A3", 35, -20, -32},
         {Guitar::kJazzGuitar, 76, "E5", 35, -20, -28},
+        {Guitar::kJazzGuitar, 76, "E5", 35, -20, -24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <initializer_list>
 #include <numbers>
 
@@ -294,11 +295,19 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
 std::span<const float> FastNoteDetector::noiseInStretch(bool combed)
 {
     const float binWidth_Hz = period_.binWidth_Hz();
-    const float length = static_cast<float>(stretchLength_);
+    const float scale = kNoiseTakenOff * static_cast<float>(stretchLength_);
     for (std::size_t k = 0; k < stretchNoise_.size(); ++k) {
-        const float frequency_Hz = static_cast<float>(k) * binWidth_Hz;
-        const float gain = combed ? combGain(frequency_Hz) : 1.0f;
-        stretchNoise_[k] = kNoiseTakenOff * length * gain * onset_.noisePowerNear(frequency_Hz);
+        stretchNoise_[k] = scale * onset_.noisePowerNear(static_cast<float>(k) * binWidth_Hz);
+    }
+    if (combed) {
+        // The comb's gain, 1 + kept^2 - 2 kept cos(turn), with the turn stepped bin by bin.
+        const double step = 2.0 * std::numbers::pi * binWidth_Hz / ringing_Hz_;
+        const std::complex<double> rotation = std::polar(1.0, step);
+        std::complex<double> turn = 1.0;
+        for (float& noise : stretchNoise_) {
+            noise *= 1.0f + combKept_ * combKept_ - 2.0f * combKept_ * static_cast<float>(turn.real());
+            turn *= rotation;
+        }
     }
     return stretchNoise_;
 }

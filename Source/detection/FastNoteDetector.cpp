@@ -150,9 +150,11 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     runOnsets();
     if (state_ == DetectorState::Collecting) {
         const int note = noteOfStretch();
+        // A soft pluck heard only as a slow rise is named only from partials that rose.
+        const bool plucked = note >= 0 && (!onsetWide_ || partialsRose(frequency_Hz_));
         if (note >= 0 && isRepeat(note)) {
             repeatSeen_ = true;
-        } else if (note >= 0) {
+        } else if (plucked) {
             name_ = names_[static_cast<std::size_t>(note)];
             lastNote_ = note;
             namedFrequency_Hz_ = frequency_Hz_;
@@ -192,12 +194,13 @@ void FastNoteDetector::runOnsets()
     while (nextFrameEnd_ <= taken_) {
         copyOut(nextFrameEnd_ - frame_.size(), frame_);
         if (onset_.process(frame_)) {
-            onsetAt_ = attackIn(nextFrameEnd_ - onset_.hop() - frame_.size(), nextFrameEnd_);
+            onsetAt_ = attackIn(nextFrameEnd_ - onset_.hop() - onset_.attackSpan(), nextFrameEnd_);
             // An onset while the last one is still being named belongs to the same pluck (or
             // the same change of colour): it keeps what the first onset found.
             const bool samePluck = state_ == DetectorState::Collecting;
             onsetRose_ = (onset_.onsetRose() && !onset_.onsetSoonAfterOnset()) || (samePluck && onsetRose_);
             onsetAfterName_ = state_ == DetectorState::NoteDetected || (samePluck && onsetAfterName_);
+            onsetWide_ = onset_.onsetWide() && (!samePluck || onsetWide_);
             noteStart_ = onsetAt_ + attackSkip_;
             onsetSeen_ = true;
             ringingMeasured_ = false;
@@ -282,8 +285,10 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
     float frequency_Hz = estimate.frequency_Hz;
     measured_Hz_ = frequency_Hz;
     // The NSDF's peak is at most three periods late: after a twelfth up only the octaves are asked.
+    // A pluck heard only as a slow rise is soft: too few of its partials stand above what rings
+    // and the noise to judge an octave by, so its period stands as measured.
     bool twelfthAsked = true;
-    for (int step = 0; step < kHarmonicCheckSteps; ++step) {
+    for (int step = 0; step < kHarmonicCheckSteps && !onsetWide_; ++step) {
         const float checked = withHarmonicChecks(frequency_Hz, combed, twelfthAsked);
         twelfthAsked = twelfthAsked && checked < 2.5f * frequency_Hz;
         frequency_Hz = checked;
@@ -310,6 +315,21 @@ std::span<const float> FastNoteDetector::noiseInStretch(bool combed)
         }
     }
     return stretchNoise_;
+}
+
+// Whether most of the pitch's first partials rose since just before the attack.
+bool FastNoteDetector::partialsRose(float frequency_Hz) const
+{
+    const float shorter = static_cast<float>(stretchLength_) / static_cast<float>(stretch_.size());
+    int rose = 0;
+    for (int harmonic = 1; harmonic <= kPartialsChecked; ++harmonic) {
+        const float partial_Hz = frequency_Hz * static_cast<float>(harmonic);
+        if (period_.powerNear(partial_Hz) >
+            kPartialRise * shorter * shorter * period_.keptPowerNear(partial_Hz)) {
+            ++rose;
+        }
+    }
+    return rose >= kPartialsStandingOut;
 }
 
 // The steady noise's power in the last stretch's spectrum near a frequency.
@@ -345,11 +365,13 @@ void FastNoteDetector::measureRinging()
     ringingMeasured_ = true;
     ringing_Hz_ = onsetAfterName_ ? namedFrequency_Hz_ : 0.0f;
     ringingPartials_.fill(0.0f);
+    period_.keepSpectrum(false);
     if (onsetAt_ < stretch_.size()) {
         return;
     }
     copyOut(onsetAt_ - stretch_.size(), stretch_);
     const PeriodEstimator::Estimate estimate = period_.estimate(stretch_);
+    period_.keepSpectrum(true);
     if (estimate.frequency_Hz > 0.0f && estimate.clarity >= kMinimumClarity) {
         ringing_Hz_ = estimate.frequency_Hz;
     }
@@ -532,9 +554,11 @@ std::uint64_t FastNoteDetector::attackIn(std::uint64_t from, std::uint64_t to) c
 
 // An onset in a note that still rings, without a rise in level, that finds the same note again
 // is that note's own change of colour (its release, a second bump of its attack), not a pluck.
+// So is a slow rise that brings back the pitch that rang before it.
 bool FastNoteDetector::isRepeat(int note) const
 {
-    return note == lastNote_ && onsetAfterName_ && !onsetRose_;
+    return (note == lastNote_ && onsetAfterName_ && !onsetRose_) ||
+           (onsetWide_ && isRingingNote(measured_Hz_));
 }
 
 // Once the stretch as heard has found the ringing note again it is ruled by that note: a pitch

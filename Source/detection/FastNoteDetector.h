@@ -52,6 +52,7 @@ private:
     std::span<const float> noiseInStretch(bool combed);
     float powerOverNoise(float frequency_Hz) const;
     bool partialsStandOut(float frequency_Hz) const;
+    bool partialsRose(float frequency_Hz) const;
     bool isRepeat(int note) const;
     std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;
 
@@ -78,6 +79,8 @@ private:
     DetectorState state_ = DetectorState::Listening;
     bool onsetSeen_ = false;
     bool onsetRose_ = false;
+    // The onset was heard only as a rise over a whole frame (a soft pluck).
+    bool onsetWide_ = false;
     // The onset came while the last named note was current.
     bool onsetAfterName_ = false;
     // The stretch since the onset found the ringing note again, not a new one.

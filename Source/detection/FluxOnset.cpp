@@ -23,14 +23,11 @@ constexpr float kFloorRise_dB_per_s = 6.0f;
 // tail of a note that has died away never look like plucks (-50 dB).
 constexpr float kBelowPeak = 0.00316f;
 constexpr float kPeakFall_dB_per_s = 10.0f;
-// The running median covers this much of the recent past.
 constexpr float kMedianSpan_s = 0.25f;
 // Each bin's steady noise, this many times over, is taken off its magnitude before the flux, so
 // the random ripple of broadband noise does not hide the few bins where a soft note rises.
 constexpr float kBinNoiseMultiple = 2.0f;
 constexpr float kSmoothing_s = 0.05f;
-constexpr float kMedianFactor = 1.5f;
-constexpr float kThresholdOffset = 0.06f;
 // One pluck's attack can raise several peaks; the next pluck is never this close.
 constexpr float kRefractory_s = 0.15f;
 // A new pluck of the same note makes the frame far louder than the quietest of the frames just
@@ -43,10 +40,17 @@ std::uint32_t exponentFor(float sampleRate_Hz)
     return static_cast<std::uint32_t>(std::clamp(std::lround(ideal), 8L, 14L));
 }
 
+// The running median covers this much of the recent past.
+std::size_t medianSpan(std::size_t hop, float sampleRate_Hz)
+{
+    return static_cast<std::size_t>(kMedianSpan_s * sampleRate_Hz / static_cast<float>(hop)) | 1U;
+}
+
 } // namespace
 
 FluxOnset::FluxOnset(float sampleRate_Hz)
-    : fft_(exponentFor(sampleRate_Hz)), window_(fft_.size()), windowed_(fft_.size())
+    : fft_(exponentFor(sampleRate_Hz)), window_(fft_.size()), windowed_(fft_.size()),
+      oneHop_(medianSpan(hop(), sampleRate_Hz)), wholeFrame_(medianSpan(hop(), sampleRate_Hz))
 {
     const std::size_t length = window_.size();
     float sum = 0.0f;
@@ -68,23 +72,24 @@ FluxOnset::FluxOnset(float sampleRate_Hz)
     floorRisePerHop_ = std::pow(10.0f, kFloorRise_dB_per_s * hop_s / 20.0f);
     peakFallPerHop_ = std::pow(10.0f, -kPeakFall_dB_per_s * hop_s / 20.0f);
     magnitudes_.assign(endBin_, 0.0f);
-    previousMagnitudes_.assign(endBin_, 0.0f);
+    compressed_.assign(endBin_, 0.0f);
+    past_.assign(kHopsPerFrame, std::vector<float>(endBin_, 0.0f));
     smoothed_.assign(endBin_, 0.0f);
     binFloor_.assign(endBin_, 0.0f);
     smoothingPerHop_ = std::min(1.0f, hop_s / kSmoothing_s);
-    const auto span = static_cast<std::size_t>(kMedianSpan_s / hop_s) | 1U;
-    history_.assign(span, 0.0f);
     refractoryFrames_ = static_cast<std::size_t>(kRefractory_s / hop_s);
-    sorted_.assign(span, 0.0f);
 }
 
 void FluxOnset::reset()
 {
-    std::fill(previousMagnitudes_.begin(), previousMagnitudes_.end(), 0.0f);
+    for (std::vector<float>& frame : past_) {
+        std::fill(frame.begin(), frame.end(), 0.0f);
+    }
+    pastIndex_ = 0;
     std::fill(smoothed_.begin(), smoothed_.end(), 0.0f);
     std::fill(binFloor_.begin(), binFloor_.end(), 0.0f);
-    std::fill(history_.begin(), history_.end(), 0.0f);
-    historyIndex_ = 0;
+    oneHop_.reset();
+    wholeFrame_.reset();
     frames_ = 0;
     levels_.fill(0.0f);
     levelIndex_ = 0;
@@ -92,8 +97,6 @@ void FluxOnset::reset()
     onsetPeak_ = 0.0f;
     soonAfterOnset_ = false;
     noiseFloor_ = spectralFloor_ = recentPeak_ = 0.0f;
-    before_ = peak_ = 0.0f;
-    peakAbove_ = false;
 }
 
 bool FluxOnset::process(std::span<const float> frame)
@@ -119,28 +122,31 @@ bool FluxOnset::process(std::span<const float> frame)
     recentPeak_ = std::max(level, recentPeak_ * peakFallPerHop_);
     const float reference =
         std::max({kAbsoluteFloor, kFloorMultiple * spectralFloor_, kBelowPeak * recentPeak_});
-    const float value = frames_ == 0 ? 0.0f : flux(reference);
-    magnitudes_.swap(previousMagnitudes_);
-    const float limit = threshold();
-    history_[historyIndex_] = value;
-    historyIndex_ = (historyIndex_ + 1) % history_.size();
+    const std::vector<float>& hopBefore = past_[(pastIndex_ + kHopsPerFrame - 1) % kHopsPerFrame];
+    const std::vector<float>& frameBefore = past_[pastIndex_];
+    for (std::size_t k = firstBin_; k < endBin_; ++k) {
+        compressed_[k] = std::log1p(magnitudes_[k] / reference);
+    }
+    const bool first = frames_ == 0;
+    const bool sharp = oneHop_.peaked(first ? 0.0f : flux(hopBefore, reference));
+    const bool wide = wholeFrame_.peaked(frames_ < kHopsPerFrame ? 0.0f : flux(frameBefore, reference));
+    past_[pastIndex_].swap(magnitudes_);
+    pastIndex_ = (pastIndex_ + 1) % kHopsPerFrame;
     ++frames_;
 
-    // The previous frame is an onset when it stood above the threshold and above both
-    // neighbours, and came after the last onset's refractory time or rose higher than it (a
-    // pluck right after the click of a damped string).
+    // A peak after the last onset's refractory time is an onset; so is a sharp peak that rose
+    // higher than that onset's (a pluck right after the click of a damped string).
     ++framesSinceOnset_;
-    const bool onset = peakAbove_ && peak_ >= before_ && peak_ > value &&
-                       (framesSinceOnset_ > refractoryFrames_ || peak_ > onsetPeak_);
+    const bool afterRefractory = framesSinceOnset_ > refractoryFrames_;
+    const bool onset =
+        (sharp && (afterRefractory || oneHop_.peak() > onsetPeak_)) || (wide && afterRefractory);
     if (onset) {
-        soonAfterOnset_ = framesSinceOnset_ <= refractoryFrames_;
+        wideOnset_ = !sharp;
+        soonAfterOnset_ = !afterRefractory;
         framesSinceOnset_ = 0;
-        onsetPeak_ = peak_;
+        onsetPeak_ = sharp ? oneHop_.peak() : 0.0f;
         rose_ = louderThanBefore();
     }
-    before_ = peak_;
-    peak_ = value;
-    peakAbove_ = frames_ > 2 && value > limit;
     levels_[levelIndex_] = rms;
     levelIndex_ = (levelIndex_ + 1) % levels_.size();
     return onset;
@@ -180,24 +186,15 @@ bool FluxOnset::louderThanBefore() const
     return level(1) > kLevelRise * quietest;
 }
 
-float FluxOnset::flux(float reference)
+// The mean rise of the compressed spectrum since an earlier frame (compressed against the
+// same reference: the newest frame's already is, in compressed_).
+float FluxOnset::flux(const std::vector<float>& earlier, float reference) const
 {
     float sum = 0.0f;
     for (std::size_t k = firstBin_; k < endBin_; ++k) {
-        const float rise =
-            std::log1p(magnitudes_[k] / reference) - std::log1p(previousMagnitudes_[k] / reference);
-        sum += std::max(0.0f, rise);
+        sum += std::max(0.0f, compressed_[k] - std::log1p(earlier[k] / reference));
     }
     return sum / static_cast<float>(endBin_ - firstBin_);
-}
-
-// Median of the recent flux values (zeros until they are there), scaled, plus an offset.
-float FluxOnset::threshold()
-{
-    std::copy(history_.begin(), history_.end(), sorted_.begin());
-    const auto middle = sorted_.begin() + static_cast<std::ptrdiff_t>(sorted_.size() / 2);
-    std::nth_element(sorted_.begin(), middle, sorted_.end());
-    return kMedianFactor * *middle + kThresholdOffset;
 }
 
 } // namespace detection

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detection/FftPlan.h"
+#include "detection/FluxPeakPicker.h"
 
 #include <array>
 #include <cstddef>
@@ -20,12 +21,16 @@ public:
     explicit FluxOnset(float sampleRate_Hz);
 
     std::size_t frameLength() const { return window_.size(); }
-    std::size_t hop() const { return window_.size() / 4; }
+    static constexpr std::size_t kHopsPerFrame = 4;
+    std::size_t hop() const { return window_.size() / kHopsPerFrame; }
 
     // Takes the next frame (frameLength samples, one hop after the previous one). True when
-    // the frame before it was the peak of an onset; the pluck then lies about half a frame
-    // before that frame's end.
+    // the frame before it was the peak of an onset; the pluck then lies within attackSpan()
+    // samples before that frame's end.
     bool process(std::span<const float> frame);
+    std::size_t attackSpan() const { return wideOnset_ ? 2 * frameLength() : frameLength(); }
+    // Whether the last onset was heard only as a rise over a whole frame, as a soft pluck is.
+    bool onsetWide() const { return wideOnset_; }
     void reset();
 
     // The RMS of the quietest recent frame: what the input holds between notes.
@@ -38,11 +43,9 @@ public:
     bool onsetRose() const { return rose_; }
     // Whether the last onset came within the refractory time of the one before it.
     bool onsetSoonAfterOnset() const { return soonAfterOnset_; }
-    float lastFlux() const { return history_[(historyIndex_ + history_.size() - 1) % history_.size()]; }
 
 private:
-    float flux(float reference);
-    float threshold();
+    float flux(const std::vector<float>& earlier, float reference) const;
     void withoutBinNoise();
     bool louderThanBefore() const;
 
@@ -57,23 +60,25 @@ private:
     float floorRisePerHop_;
     float peakFallPerHop_;
     std::vector<float> magnitudes_;
-    std::vector<float> previousMagnitudes_;
+    std::vector<float> compressed_;
+    // The frames of the last wide span, the oldest at pastIndex_: one hop back is the newest.
+    std::vector<std::vector<float>> past_;
+    std::size_t pastIndex_ = 0;
     // Per bin: the magnitude smoothed over a few frames, and the lowest it has been lately (the
     // steady noise in that bin).
     std::vector<float> smoothed_;
     std::vector<float> binFloor_;
-    std::vector<float> history_;
-    std::vector<float> sorted_;
-    std::size_t historyIndex_ = 0;
+    // The rise over one hop marks a pluck to the sample; the rise over a whole frame, whose noise
+    // is unlike the frame before, shows a soft pluck that enters the frames too slowly for that.
+    FluxPeakPicker oneHop_;
+    FluxPeakPicker wholeFrame_;
     std::size_t frames_ = 0;
     float noiseFloor_ = 0.0f;
     float spectralFloor_ = 0.0f;
     float smoothingPerHop_ = 1.0f;
     float recentPeak_ = 0.0f;
-    float before_ = 0.0f;
-    float peak_ = 0.0f;
-    bool peakAbove_ = false;
     bool rose_ = false;
+    bool wideOnset_ = false;
     bool soonAfterOnset_ = false;
     // The RMS of the last frames, newest at levelIndex_ - 1, to tell a pluck from a change of colour.
     std::array<float, 8> levels_{};

@@ -29,7 +29,7 @@ PeriodEstimator::PeriodEstimator(float sampleRate_Hz, float lowest_Hz, float hig
       shortestLag_(std::max<std::size_t>(2, static_cast<std::size_t>(sampleRate_Hz / highest_Hz))),
       longestLag_(static_cast<std::size_t>(std::ceil(sampleRate_Hz / lowest_Hz))), maxWindow_(maxWindow),
       fft_(exponentAtLeast(2 * maxWindow)), padded_(fft_.size()), power_(fft_.binCount()),
-      nsdf_(longestLag_ + 2, 0.0f)
+      kept_(fft_.binCount()), nsdf_(longestLag_ + 2, 0.0f)
 {
 }
 
@@ -89,7 +89,8 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
         energy += static_cast<double>(sample) * sample;
     }
     // What the noise took off r(0) it took off m as well.
-    const double kept = energy > 0.0 ? std::clamp(correlation[0].real() * scale / energy, 0.0, 1.0) : 0.0;
+    const double aboveNoise =
+        energy > 0.0 ? std::clamp(correlation[0].real() * scale / energy, 0.0, 1.0) : 0.0;
     double m = 2.0 * energy;
     for (std::size_t lag = 0; lag < measuredLags_; ++lag) {
         if (lag > 0) {
@@ -97,8 +98,8 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
             const float tail = window[window.size() - lag];
             m -= static_cast<double>(head) * head + static_cast<double>(tail) * tail;
         }
-        nsdf_[lag] = m > 0.0 && kept > 0.0
-                         ? static_cast<float>(2.0 * correlation[lag].real() * scale / (m * kept))
+        nsdf_[lag] = m > 0.0 && aboveNoise > 0.0
+                         ? static_cast<float>(2.0 * correlation[lag].real() * scale / (m * aboveNoise))
                          : 0.0f;
     }
 
@@ -140,7 +141,7 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
             const float shift = curvature < 0.0f ? 0.5f * (left - right) / curvature : 0.0f;
             const float period = static_cast<float>(at) + shift;
             return {sampleRate_Hz_ / period, middle - 0.25f * (left - right) * shift,
-                    static_cast<float>(kept)};
+                    static_cast<float>(aboveNoise)};
         }
     }
     return {};
@@ -158,13 +159,31 @@ float PeriodEstimator::nsdfAt(float lag) const
 
 float PeriodEstimator::powerNear(float frequency_Hz) const
 {
-    const float binWidth_Hz = sampleRate_Hz_ / static_cast<float>(padded_.size());
+    return largestNear(power_, binWidth_Hz(), frequency_Hz);
+}
+
+void PeriodEstimator::keepSpectrum(bool any)
+{
+    if (any) {
+        std::copy(power_.begin(), power_.end(), kept_.begin());
+    } else {
+        std::fill(kept_.begin(), kept_.end(), 0.0f);
+    }
+}
+
+float PeriodEstimator::keptPowerNear(float frequency_Hz) const
+{
+    return largestNear(kept_, binWidth_Hz(), frequency_Hz);
+}
+
+float PeriodEstimator::largestNear(std::span<const float> power, float binWidth_Hz, float frequency_Hz)
+{
     const auto from = static_cast<std::size_t>(frequency_Hz / kQuarterTone / binWidth_Hz);
     const auto to =
-        std::min(power_.size() - 1, static_cast<std::size_t>(frequency_Hz * kQuarterTone / binWidth_Hz) + 1);
+        std::min(power.size() - 1, static_cast<std::size_t>(frequency_Hz * kQuarterTone / binWidth_Hz) + 1);
     float best = 0.0f;
-    for (std::size_t k = from; k <= to && k < power_.size(); ++k) {
-        best = std::max(best, power_[k]);
+    for (std::size_t k = from; k <= to && k < power.size(); ++k) {
+        best = std::max(best, power[k]);
     }
     return best;
 }

@@ -38,9 +38,13 @@ public:
     // Power of the last window's spectrum near a frequency (the largest bin within a quarter
     // tone), for checks against the harmonic pattern.
     float powerNear(float frequency_Hz) const;
+    // Keeps the last window's spectrum (or none at all) to be asked later, as keptPowerNear.
+    void keepSpectrum(bool any);
+    float keptPowerNear(float frequency_Hz) const;
 
 private:
     void measureHarmonics(std::span<const float> window);
+    static float largestNear(std::span<const float> power, float binWidth_Hz, float frequency_Hz);
     void autocorrelate(std::span<const float> window, std::span<const float> noisePower);
 
     float sampleRate_Hz_;
@@ -51,6 +55,7 @@ private:
     FftPlan fft_;
     std::vector<float> padded_;
     std::vector<float> power_;
+    std::vector<float> kept_;
     std::vector<float> nsdf_;
 };
 

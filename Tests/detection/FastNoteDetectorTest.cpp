@@ -201,12 +201,15 @@ TEST(FastNoteDetector, AQuietPluckIsNamedAboveTheNoiseOfItsInput)
         double noise_dBFS;
     };
     // A quiet input over faint hiss, and soft plucks in white noise about as loud as the note
-    // itself or louder, whose partials still stand out of the noise in their few bins.
+    // itself or louder, whose partials still stand out of the noise in their few bins. The last
+    // two rise too slowly for the change from one hop to the next to show over the noise.
     const Case cases[] = {
         {Guitar::kSteelGuitar, 57, "A3", 70, -40, -70},
         {Guitar::kCleanGuitar, 57, "A3", 35, -20, -32},
         {Guitar::kJazzGuitar, 76, "E5", 35, -20, -28},
         {Guitar::kJazzGuitar, 76, "E5", 35, -20, -24},
+        {Guitar::kSteelGuitar, 45, "A2", 35, -20, -26},
+        {Guitar::kNylonGuitar, 64, "E4", 35, -20, -24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

@@ -73,6 +73,8 @@ constexpr float kOddPartialsOfLower = 0.16f;
 constexpr float kOtherPartialsOfHigherTwelfth = 0.05f;
 // A partial the comb passes with less than this power gain (of 4 at most) cannot be judged.
 constexpr float kLeastCombGain = 0.25f;
+// A bin the comb weakened is raised back by at most this power gain (6 dB).
+constexpr float kMostRestored = 2.0f;
 // A pitch named in noise must show its partials: of its first four, three must stand this far
 // above the noise's mean power in their bins (6 dB, which the largest of the few bins searched
 // seldom reaches by chance). A subharmonic that the NSDF picks in noise has only every n-th.
@@ -118,7 +120,7 @@ FastNoteDetector::FastNoteDetector(float sampleRate_Hz, const DetectionConfig&)
       history_(powerOfTwoAtLeast(static_cast<std::size_t>(SampleRingBuffer::kCapacity) +
                                  static_cast<std::size_t>(sampleRate_Hz))),
       frame_(onset_.frameLength()), stretch_(period_.maxWindow()), stretchNoise_(period_.binCount()),
-      nextFrameEnd_(onset_.frameLength()),
+      stretchWeight_(period_.binCount()), nextFrameEnd_(onset_.frameLength()),
       attackSkip_(static_cast<std::size_t>(kAttackSkip_s * sampleRate_Hz)),
       neededStretch_(2 * period_.longestLag()),
       giveUpAfter_(static_cast<std::size_t>(kGiveUp_s * sampleRate_Hz)),
@@ -277,7 +279,13 @@ int FastNoteDetector::noteOfStretch()
 float FastNoteDetector::clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed)
 {
     stretchLength_ = stretch.size();
-    const PeriodEstimator::Estimate estimate = period_.estimate(stretch, noiseInStretch(combed));
+    // For a new pluck the comb's colouring is undone as well: it weights the new note's partials
+    // unevenly (a ringing note far above leaves little of its fundamental), and the NSDF can take
+    // the wrong octave from them.
+    const bool restored = combed && onsetRose_;
+    prepareStretchSpectrum(combed, restored);
+    const PeriodEstimator::Estimate estimate = period_.estimate(
+        stretch, stretchNoise_, restored ? std::span<const float>(stretchWeight_) : std::span<const float>());
     if (estimate.frequency_Hz <= 0.0f || estimate.clarity < minimumClarity ||
         estimate.aboveNoise < kLeastAboveNoise) {
         return 0.0f;
@@ -296,25 +304,32 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
     return partialsStandOut(frequency_Hz) ? frequency_Hz : 0.0f;
 }
 
-// The steady noise's power in each bin of the stretch's plain spectrum, as the comb left it.
-std::span<const float> FastNoteDetector::noiseInStretch(bool combed)
+// The steady noise's power in each bin of the stretch's plain spectrum, as the comb left it; and
+// when asked, the weight that puts each bin back as it sounded before the comb. Bins the comb all
+// but removed hold only the ringing note's residue and are left out; no bin is raised more than
+// kMostRestored, so the residue beside a notch stays small.
+void FastNoteDetector::prepareStretchSpectrum(bool combed, bool restore)
 {
     const float binWidth_Hz = period_.binWidth_Hz();
     const float scale = kNoiseTakenOff * static_cast<float>(stretchLength_);
     for (std::size_t k = 0; k < stretchNoise_.size(); ++k) {
         stretchNoise_[k] = scale * onset_.noisePowerNear(static_cast<float>(k) * binWidth_Hz);
     }
-    if (combed) {
-        // The comb's gain, 1 + kept^2 - 2 kept cos(turn), with the turn stepped bin by bin.
-        const double step = 2.0 * std::numbers::pi * binWidth_Hz / ringing_Hz_;
-        const std::complex<double> rotation = std::polar(1.0, step);
-        std::complex<double> turn = 1.0;
-        for (float& noise : stretchNoise_) {
-            noise *= 1.0f + combKept_ * combKept_ - 2.0f * combKept_ * static_cast<float>(turn.real());
-            turn *= rotation;
-        }
+    if (!combed) {
+        return;
     }
-    return stretchNoise_;
+    // The comb's gain, 1 + kept^2 - 2 kept cos(turn), with the turn stepped bin by bin.
+    const double step = 2.0 * std::numbers::pi * binWidth_Hz / ringing_Hz_;
+    const std::complex<double> rotation = std::polar(1.0, step);
+    std::complex<double> turn = 1.0;
+    for (std::size_t k = 0; k < stretchNoise_.size(); ++k) {
+        const float gain = 1.0f + combKept_ * combKept_ - 2.0f * combKept_ * static_cast<float>(turn.real());
+        stretchNoise_[k] *= gain;
+        if (restore) {
+            stretchWeight_[k] = gain < kLeastCombGain ? 0.0f : std::min(kMostRestored, 1.0f / gain);
+        }
+        turn *= rotation;
+    }
 }
 
 // Whether most of the pitch's first partials rose since just before the attack.

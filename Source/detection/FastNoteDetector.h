@@ -49,7 +49,7 @@ private:
     bool ruledByRinging(float frequency_Hz) const;
     float withHarmonicChecks(float frequency_Hz, bool combed, bool twelfthAsked) const;
     float noiseNear(float frequency_Hz) const;
-    std::span<const float> noiseInStretch(bool combed);
+    void prepareStretchSpectrum(bool combed, bool restore);
     float powerOverNoise(float frequency_Hz) const;
     bool partialsStandOut(float frequency_Hz) const;
     bool partialsRose(float frequency_Hz) const;
@@ -64,6 +64,7 @@ private:
     std::vector<float> frame_;
     std::vector<float> stretch_;
     std::vector<float> stretchNoise_;
+    std::vector<float> stretchWeight_;
     // What noise leaves of a periodic stretch's NSDF (1 without noise), and the length of the
     // stretch last measured.
     float noiseScale_ = 1.0f;

@@ -53,17 +53,25 @@ void PeriodEstimator::measureHarmonics(std::span<const float> window)
 
 // r(lag) for every lag by the Wiener-Khinchin route: the spectrum's power, transformed again
 // (it is real and even, so the forward transform serves as the inverse).
-void PeriodEstimator::autocorrelate(std::span<const float> window, std::span<const float> noisePower)
+void PeriodEstimator::autocorrelate(std::span<const float> window, std::span<const float> noisePower,
+                                    std::span<const float> binWeight)
 {
     std::copy(window.begin(), window.end(), padded_.begin());
     std::fill(padded_.begin() + static_cast<std::ptrdiff_t>(window.size()), padded_.end(), 0.0f);
     fft_.forwardReal(padded_.data());
     const auto bins = fft_.spectrum();
     const std::size_t size = padded_.size();
+    double raw = 0.0;
+    double denoised = 0.0;
     for (std::size_t k = 0; k < bins.size(); ++k) {
         const float noise = k < noisePower.size() ? noisePower[k] : 0.0f;
-        padded_[k] = std::max(0.0f, std::norm(bins[k]) - noise);
+        const float power = std::norm(bins[k]);
+        const float above = std::max(0.0f, power - noise);
+        raw += power;
+        denoised += above;
+        padded_[k] = above * (k < binWeight.size() ? binWeight[k] : 1.0f);
     }
+    aboveNoise_ = raw > 0.0 ? static_cast<float>(denoised / raw) : 0.0f;
     for (std::size_t k = bins.size(); k < size; ++k) {
         padded_[k] = padded_[size - k];
     }
@@ -71,7 +79,8 @@ void PeriodEstimator::autocorrelate(std::span<const float> window, std::span<con
 }
 
 PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> window,
-                                                    std::span<const float> noisePower)
+                                                    std::span<const float> noisePower,
+                                                    std::span<const float> binWeight)
 {
     window = window.first(std::min(window.size(), maxWindow_));
     measuredLags_ = std::min(longestLag_ + 2, window.size() / 2);
@@ -79,7 +88,7 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
         return {};
     }
     measureHarmonics(window);
-    autocorrelate(window, noisePower);
+    autocorrelate(window, noisePower, binWeight);
     const auto correlation = fft_.spectrum();
     const float scale = 1.0f / static_cast<float>(padded_.size());
 
@@ -88,9 +97,9 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
     for (const float sample : window) {
         energy += static_cast<double>(sample) * sample;
     }
-    // What the noise took off r(0) it took off m as well.
-    const double aboveNoise =
-        energy > 0.0 ? std::clamp(correlation[0].real() * scale / energy, 0.0, 1.0) : 0.0;
+    // What taking off the noise and weighting the bins did to r(0) they did to m as well.
+    const double powerShare =
+        energy > 0.0 ? std::max(0.0, static_cast<double>(correlation[0].real() * scale) / energy) : 0.0;
     double m = 2.0 * energy;
     for (std::size_t lag = 0; lag < measuredLags_; ++lag) {
         if (lag > 0) {
@@ -98,8 +107,8 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
             const float tail = window[window.size() - lag];
             m -= static_cast<double>(head) * head + static_cast<double>(tail) * tail;
         }
-        nsdf_[lag] = m > 0.0 && aboveNoise > 0.0
-                         ? static_cast<float>(2.0 * correlation[lag].real() * scale / (m * aboveNoise))
+        nsdf_[lag] = m > 0.0 && powerShare > 0.0
+                         ? static_cast<float>(2.0 * correlation[lag].real() * scale / (m * powerShare))
                          : 0.0f;
     }
 
@@ -140,8 +149,7 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
             const float curvature = left - 2.0f * middle + right;
             const float shift = curvature < 0.0f ? 0.5f * (left - right) / curvature : 0.0f;
             const float period = static_cast<float>(at) + shift;
-            return {sampleRate_Hz_ / period, middle - 0.25f * (left - right) * shift,
-                    static_cast<float>(aboveNoise)};
+            return {sampleRate_Hz_ / period, middle - 0.25f * (left - right) * shift, aboveNoise_};
         }
     }
     return {};

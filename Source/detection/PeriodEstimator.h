@@ -26,8 +26,10 @@ public:
 
     // Nothing found gives frequency 0. The window must hold at least 2 * longestLag() samples
     // for every period in the range to be measured. A known noise power per bin of the window's
-    // plain spectrum (bin k at k * binWidth_Hz(), binCount() of them) is taken off first.
-    Estimate estimate(std::span<const float> window, std::span<const float> noisePower = {});
+    // plain spectrum (bin k at k * binWidth_Hz(), binCount() of them) is taken off first, and
+    // each bin's power left is then scaled by its binWeight (1 for none given).
+    Estimate estimate(std::span<const float> window, std::span<const float> noisePower = {},
+                      std::span<const float> binWeight = {});
     float binWidth_Hz() const { return sampleRate_Hz_ / static_cast<float>(padded_.size()); }
     std::size_t binCount() const { return power_.size(); }
 
@@ -45,13 +47,15 @@ public:
 private:
     void measureHarmonics(std::span<const float> window);
     static float largestNear(std::span<const float> power, float binWidth_Hz, float frequency_Hz);
-    void autocorrelate(std::span<const float> window, std::span<const float> noisePower);
+    void autocorrelate(std::span<const float> window, std::span<const float> noisePower,
+                       std::span<const float> binWeight);
 
     float sampleRate_Hz_;
     std::size_t shortestLag_;
     std::size_t longestLag_;
     std::size_t maxWindow_;
     std::size_t measuredLags_ = 0;
+    float aboveNoise_ = 1.0f;
     FftPlan fft_;
     std::vector<float> padded_;
     std::vector<float> power_;

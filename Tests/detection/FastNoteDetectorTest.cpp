@@ -163,6 +163,12 @@ TEST(FastNoteDetector, ASoftNoteIsNamedUnderTheNotesStillRingingBeforeIt)
           {57, 1.102, 0.293, 127},
           {55, 1.410, 0.268, 35}},
          {"E3", "B3", "F#3", "A3", "G3"}},
+        // A loud D#4 under F#4: the comb that takes out F#4 colours D#4's partials unevenly, and
+        // they read as D#3 unless the stretch is put back as it sounded before the comb.
+        {44100,
+         Guitar::kSteelGuitar,
+         {{78, 0.3, 0.275, 60}, {61, 0.59, 0.217, 127}, {66, 0.818, 0.218, 110}, {63, 1.047, 0.204, 127}},
+         {"F#5", "C#4", "F#4", "D#4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, program " << c.program);

@@ -102,6 +102,23 @@ std::size_t powerOfTwoAtLeast(std::size_t count)
     return size;
 }
 
+// The power gain of a comb y = x - kept * x(one period back) at a frequency whose phase over that
+// period has the given cosine.
+float combGainAt(float kept, float cosine)
+{
+    return 1.0f + kept * kept - 2.0f * kept * cosine;
+}
+
+// How many of a pitch's first partials pass a test.
+template <typename Test> int partialsPassing(float frequency_Hz, Test passes)
+{
+    int passing = 0;
+    for (int harmonic = 1; harmonic <= kPartialsChecked; ++harmonic) {
+        passing += passes(frequency_Hz * static_cast<float>(harmonic)) ? 1 : 0;
+    }
+    return passing;
+}
+
 float rmsOf(std::span<const float> samples)
 {
     float energy = 0.0f;
@@ -318,12 +335,12 @@ void FastNoteDetector::prepareStretchSpectrum(bool combed, bool restore)
     if (!combed) {
         return;
     }
-    // The comb's gain, 1 + kept^2 - 2 kept cos(turn), with the turn stepped bin by bin.
+    // The comb's gain, with its phase stepped bin by bin.
     const double step = 2.0 * std::numbers::pi * binWidth_Hz / ringing_Hz_;
     const std::complex<double> rotation = std::polar(1.0, step);
     std::complex<double> turn = 1.0;
     for (std::size_t k = 0; k < stretchNoise_.size(); ++k) {
-        const float gain = 1.0f + combKept_ * combKept_ - 2.0f * combKept_ * static_cast<float>(turn.real());
+        const float gain = combGainAt(combKept_, static_cast<float>(turn.real()));
         stretchNoise_[k] *= gain;
         if (restore) {
             stretchWeight_[k] = gain < kLeastCombGain ? 0.0f : std::min(kMostRestored, 1.0f / gain);
@@ -336,15 +353,10 @@ void FastNoteDetector::prepareStretchSpectrum(bool combed, bool restore)
 bool FastNoteDetector::partialsRose(float frequency_Hz) const
 {
     const float shorter = static_cast<float>(stretchLength_) / static_cast<float>(stretch_.size());
-    int rose = 0;
-    for (int harmonic = 1; harmonic <= kPartialsChecked; ++harmonic) {
-        const float partial_Hz = frequency_Hz * static_cast<float>(harmonic);
-        if (period_.powerNear(partial_Hz) >
-            kPartialRise * shorter * shorter * period_.keptPowerNear(partial_Hz)) {
-            ++rose;
-        }
-    }
-    return rose >= kPartialsStandingOut;
+    return partialsPassing(frequency_Hz, [&](float partial_Hz) {
+               return period_.powerNear(partial_Hz) >
+                      kPartialRise * shorter * shorter * period_.keptPowerNear(partial_Hz);
+           }) >= kPartialsStandingOut;
 }
 
 // The steady noise's power in the last stretch's spectrum near a frequency.
@@ -363,14 +375,9 @@ float FastNoteDetector::powerOverNoise(float frequency_Hz) const
 // every partial with any power does.
 bool FastNoteDetector::partialsStandOut(float frequency_Hz) const
 {
-    int standing = 0;
-    for (int harmonic = 1; harmonic <= kPartialsChecked; ++harmonic) {
-        const float partial_Hz = frequency_Hz * static_cast<float>(harmonic);
-        if (period_.powerNear(partial_Hz) > kPartialOverNoise * noiseNear(partial_Hz)) {
-            ++standing;
-        }
-    }
-    return standing >= kPartialsStandingOut;
+    return partialsPassing(frequency_Hz, [&](float partial_Hz) {
+               return period_.powerNear(partial_Hz) > kPartialOverNoise * noiseNear(partial_Hz);
+           }) >= kPartialsStandingOut;
 }
 
 // The pitch of what sounds just before the attack, measured once per onset: the last note, named
@@ -594,7 +601,7 @@ bool FastNoteDetector::ruledByRinging(float frequency_Hz) const
 float FastNoteDetector::combGain(float frequency_Hz) const
 {
     const float turn = 2.0f * std::numbers::pi_v<float> * frequency_Hz / ringing_Hz_;
-    return 1.0f + combKept_ * combKept_ - 2.0f * combKept_ * std::cos(turn);
+    return combGainAt(combKept_, std::cos(turn));
 }
 
 // The NSDF's first strong peak can be a multiple of the period when the string's even (or

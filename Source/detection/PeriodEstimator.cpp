@@ -52,9 +52,10 @@ void PeriodEstimator::measureHarmonics(std::span<const float> window)
 }
 
 // r(lag) for every lag by the Wiener-Khinchin route: the spectrum's power, transformed again
-// (it is real and even, so the forward transform serves as the inverse).
-void PeriodEstimator::autocorrelate(std::span<const float> window, std::span<const float> noisePower,
-                                    std::span<const float> binWeight)
+// (it is real and even, so the forward transform serves as the inverse). Returns the share of
+// the power that stood above the noise.
+float PeriodEstimator::autocorrelate(std::span<const float> window, std::span<const float> noisePower,
+                                     std::span<const float> binWeight)
 {
     std::copy(window.begin(), window.end(), padded_.begin());
     std::fill(padded_.begin() + static_cast<std::ptrdiff_t>(window.size()), padded_.end(), 0.0f);
@@ -71,11 +72,11 @@ void PeriodEstimator::autocorrelate(std::span<const float> window, std::span<con
         denoised += above;
         padded_[k] = above * (k < binWeight.size() ? binWeight[k] : 1.0f);
     }
-    aboveNoise_ = raw > 0.0 ? static_cast<float>(denoised / raw) : 0.0f;
     for (std::size_t k = bins.size(); k < size; ++k) {
         padded_[k] = padded_[size - k];
     }
     fft_.forwardReal(padded_.data());
+    return raw > 0.0 ? static_cast<float>(denoised / raw) : 0.0f;
 }
 
 PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> window,
@@ -88,7 +89,7 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
         return {};
     }
     measureHarmonics(window);
-    autocorrelate(window, noisePower, binWeight);
+    const float aboveNoise = autocorrelate(window, noisePower, binWeight);
     const auto correlation = fft_.spectrum();
     const float scale = 1.0f / static_cast<float>(padded_.size());
 
@@ -149,7 +150,7 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
             const float curvature = left - 2.0f * middle + right;
             const float shift = curvature < 0.0f ? 0.5f * (left - right) / curvature : 0.0f;
             const float period = static_cast<float>(at) + shift;
-            return {sampleRate_Hz_ / period, middle - 0.25f * (left - right) * shift, aboveNoise_};
+            return {sampleRate_Hz_ / period, middle - 0.25f * (left - right) * shift, aboveNoise};
         }
     }
     return {};

@@ -47,15 +47,14 @@ public:
 private:
     void measureHarmonics(std::span<const float> window);
     static float largestNear(std::span<const float> power, float binWidth_Hz, float frequency_Hz);
-    void autocorrelate(std::span<const float> window, std::span<const float> noisePower,
-                       std::span<const float> binWeight);
+    float autocorrelate(std::span<const float> window, std::span<const float> noisePower,
+                        std::span<const float> binWeight);
 
     float sampleRate_Hz_;
     std::size_t shortestLag_;
     std::size_t longestLag_;
     std::size_t maxWindow_;
     std::size_t measuredLags_ = 0;
-    float aboveNoise_ = 1.0f;
     FftPlan fft_;
     std::vector<float> padded_;
     std::vector<float> power_;

@@ -19,6 +19,19 @@ constexpr int kLowestNote = 40;
 constexpr int kHighestNote = 88;
 // The pick's noise comes before the string settles into its period.
 constexpr float kAttackSkip_s = 0.004f;
+// The partials keep changing their balance for some 20 ms after that (the pick's transient, each
+// partial's own rise), which can lead the NSDF to the wrong octave: the period is measured best
+// on what follows.
+constexpr float kSettle_s = 0.024f;
+// Six periods of the pitch first heard hold three of the octave below it, enough for the NSDF and
+// the octave checks: a high note need not wait as long as the lowest string.
+constexpr float kSettledPeriods = 6.0f;
+// A note whose settled stretch has fallen below this share of its first stretch's level dies
+// fast (a muted string): by then little of it stands above the noise, so its first stretch is
+// asked first.
+constexpr float kDyingShare = 0.4f;
+// A note is faint when the noise floor reaches this share of its first stretch's level.
+constexpr float kFaintShare = 0.7f;
 // The longest stretch measured: three periods of the low E and a bit.
 constexpr float kLongestStretch_s = 0.045f;
 // A pluck that is not clear by then is left unnamed.
@@ -119,6 +132,12 @@ template <typename Test> int partialsPassing(float frequency_Hz, Test passes)
     return passing;
 }
 
+// Two different notes an octave or more apart.
+bool octaveApart(int a, int b)
+{
+    return a != b && (a - b) % 12 == 0;
+}
+
 float rmsOf(std::span<const float> samples)
 {
     float energy = 0.0f;
@@ -139,6 +158,7 @@ FastNoteDetector::FastNoteDetector(float sampleRate_Hz, const DetectionConfig&)
       frame_(onset_.frameLength()), stretch_(period_.maxWindow()), stretchNoise_(period_.binCount()),
       stretchWeight_(period_.binCount()), nextFrameEnd_(onset_.frameLength()),
       attackSkip_(static_cast<std::size_t>(kAttackSkip_s * sampleRate_Hz)),
+      settleSkip_(static_cast<std::size_t>(kSettle_s * sampleRate_Hz)),
       neededStretch_(2 * period_.longestLag()),
       giveUpAfter_(static_cast<std::size_t>(kGiveUp_s * sampleRate_Hz)),
       overrun_(std::min<std::size_t>(static_cast<std::size_t>(kOverrun_s * sampleRate_Hz),
@@ -168,7 +188,7 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     take(ring, available);
     runOnsets();
     if (state_ == DetectorState::Collecting) {
-        const int note = noteOfStretch();
+        const int note = noteOfPluck();
         // A soft pluck heard only as a slow rise is named only from partials that rose.
         const bool plucked = note >= 0 && (!onsetWide_ || partialsRose(frequency_Hz_));
         if (note >= 0 && isRepeat(note)) {
@@ -220,7 +240,6 @@ void FastNoteDetector::runOnsets()
             onsetRose_ = (onset_.onsetRose() && !onset_.onsetSoonAfterOnset()) || (samePluck && onsetRose_);
             onsetAfterName_ = state_ == DetectorState::NoteDetected || (samePluck && onsetAfterName_);
             onsetWide_ = onset_.onsetWide() && (!samePluck || onsetWide_);
-            noteStart_ = onsetAt_ + attackSkip_;
             onsetSeen_ = true;
             ringingMeasured_ = false;
             repeatSeen_ = false;
@@ -231,22 +250,91 @@ void FastNoteDetector::runOnsets()
     }
 }
 
-int FastNoteDetector::noteOfStretch()
+// The note of the pluck from the stretch after the string settled and the first stretch after the
+// attack, or -1 while it is not clear yet.
+int FastNoteDetector::noteOfPluck()
 {
-    if (taken_ < noteStart_ + neededStretch_) {
+    const std::uint64_t first = onsetAt_ + attackSkip_;
+    if (taken_ < first + neededStretch_) {
         return -1;
     }
-    const std::size_t length =
-        std::min<std::size_t>(static_cast<std::size_t>(taken_ - noteStart_), stretch_.size());
-    const std::uint64_t from = taken_ - length;
-    const float level = levelBetween(from, taken_);
     // A note under a ringing one only fades: a louder stretch after the ringing note was found
     // again holds the next pluck, whose onset is not known yet.
+    const float level = levelOf(newestSince(first));
     laterPluck_ = repeatSeen_ && level > stretchLevel_;
     stretchLevel_ = level;
     if (laterPluck_) {
         return -1;
     }
+    const Stretch firstStretch = firstAfter(first);
+    // In noise about as loud as the note the first stretch, longer and louder, holds more of it.
+    const bool faint = onset_.noiseFloor() > kFaintShare * levelOf(firstStretch);
+    const std::uint64_t settled = onsetAt_ + settleSkip_;
+    return taken_ < settled + neededStretch_ ? noteWhileSettling(firstStretch, settled, faint)
+                                             : noteOfBoth(firstStretch, newestSince(settled), faint);
+}
+
+// Too soon for two periods of the lowest string since the string settled: the pitch of the first
+// stretch tells whether the note is high enough to need fewer, and the settled stretch names it.
+int FastNoteDetector::noteWhileSettling(Stretch firstStretch, std::uint64_t settled, bool faint)
+{
+    const int firstNote = noteOfStretch(firstStretch);
+    if (firstNote < 0 || faint) {
+        return firstNote;
+    }
+    const auto needed = static_cast<std::uint64_t>(kSettledPeriods * sampleRate_Hz_ / frequency_Hz_);
+    if (taken_ < settled + needed) {
+        return -1;
+    }
+    const int settledNote = noteOfStretch(newestSince(settled));
+    return settledNote >= 0 && octaveApart(firstNote, settledNote) ? -1 : settledNote;
+}
+
+// The settled stretch names the note, and the first one when that finds nothing; a note that dies
+// fast, or is as faint as the noise, the other way round. The two an octave apart while the
+// settled stretch is still growing: more of it decides.
+int FastNoteDetector::noteOfBoth(Stretch firstStretch, Stretch settledStretch, bool faint)
+{
+    const bool dying = levelOf(settledStretch) < kDyingShare * levelOf(firstStretch);
+    const Stretch asked = faint || dying ? firstStretch : settledStretch;
+    const Stretch other = faint || dying ? settledStretch : firstStretch;
+    const bool growing = settledStretch.length < stretch_.size();
+    if (faint || !growing) {
+        const int note = noteOfStretch(asked);
+        return note >= 0 ? note : noteOfStretch(other);
+    }
+    // The stretch asked last leaves its spectrum and pitch for the checks that follow.
+    const int otherNote = noteOfStretch(other);
+    const int note = noteOfStretch(asked);
+    if (note < 0) {
+        return otherNote < 0 ? -1 : noteOfStretch(other);
+    }
+    return otherNote >= 0 && octaveApart(note, otherNote) ? -1 : note;
+}
+
+// The stretch from a sample on, as long as has come and the period estimate takes.
+FastNoteDetector::Stretch FastNoteDetector::firstAfter(std::uint64_t start) const
+{
+    return {start, std::min<std::size_t>(static_cast<std::size_t>(taken_ - start), stretch_.size())};
+}
+
+// The newest stretch as long as the period estimate takes, none of it before a sample.
+FastNoteDetector::Stretch FastNoteDetector::newestSince(std::uint64_t start) const
+{
+    const std::size_t length = firstAfter(start).length;
+    return {taken_ - length, length};
+}
+
+float FastNoteDetector::levelOf(Stretch stretch) const
+{
+    return levelBetween(stretch.from, stretch.from + stretch.length);
+}
+
+int FastNoteDetector::noteOfStretch(Stretch heard)
+{
+    const std::uint64_t from = heard.from;
+    const std::size_t length = heard.length;
+    const float level = levelOf(heard);
     const float floorShare = onset_.noiseFloor() / level;
     noiseScale_ = 1.0f - std::min(kLargestNoiseShare, floorShare * floorShare);
     const float clarity = kMinimumClarity * noiseScale_;

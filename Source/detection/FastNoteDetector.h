@@ -17,8 +17,9 @@ namespace detection {
 
 // Names a pluck from its first few periods, within a tick or two of the pluck, at any input
 // level: a spectral-flux onset that adapts to the input's noise floor starts a note, and the
-// NSDF period of the stretch after the attack names it as soon as the stretch covers two
-// periods of the lowest string. Everything is allocated at construction.
+// NSDF period of the stretch after the string settled names it as soon as that stretch covers
+// six periods of the note (two of the lowest string at most). Everything is allocated at
+// construction.
 class FastNoteDetector : public NoteNamer {
 public:
     // Takes the detection configuration as the standard detector does; none of its keys tunes
@@ -35,8 +36,19 @@ private:
     void take(SampleRingBuffer& ring, std::size_t count);
     void copyOut(std::uint64_t from, std::span<float> out) const;
     void runOnsets();
-    // The note of the stretch since the onset, or -1 while it is not clear yet.
-    int noteOfStretch();
+    // A stretch of captured samples.
+    struct Stretch {
+        std::uint64_t from;
+        std::size_t length;
+    };
+    // The note of the pluck since the onset, or -1 while it is not clear yet.
+    int noteOfPluck();
+    int noteWhileSettling(Stretch firstStretch, std::uint64_t settled, bool faint);
+    int noteOfBoth(Stretch firstStretch, Stretch settledStretch, bool faint);
+    Stretch firstAfter(std::uint64_t start) const;
+    Stretch newestSince(std::uint64_t start) const;
+    float levelOf(Stretch stretch) const;
+    int noteOfStretch(Stretch heard);
     float levelBetween(std::uint64_t from, std::uint64_t to) const;
     float clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed);
     void measureRinging();
@@ -71,9 +83,9 @@ private:
     std::size_t stretchLength_ = 0;
     std::uint64_t taken_ = 0;
     std::uint64_t nextFrameEnd_;
-    std::uint64_t noteStart_ = 0;
     std::uint64_t onsetAt_ = 0;
     std::size_t attackSkip_;
+    std::size_t settleSkip_;
     std::size_t neededStretch_;
     std::size_t giveUpAfter_;
     std::size_t overrun_;

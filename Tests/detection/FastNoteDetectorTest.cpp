@@ -77,6 +77,25 @@ float dbfs(double level_dB)
     return static_cast<float>(std::pow(10.0, level_dB / 20.0));
 }
 
+// A rendered passage and the names it must get, note by note.
+struct Passage {
+    int sampleRate;
+    int program;
+    std::vector<Guitar::Pluck> plucks;
+    std::vector<std::string> expected;
+};
+
+void expectNamedNoteByNote(const std::vector<Passage>& passages)
+{
+    for (const Passage& passage : passages) {
+        SCOPED_TRACE(testing::Message() << passage.sampleRate << " Hz, program " << passage.program);
+        Guitar guitar(passage.sampleRate, passage.program);
+        FastNoteDetector detector(static_cast<float>(passage.sampleRate), DetectionConfig{});
+        EXPECT_EQ(namesIn(heard(detector, guitar.sequence(passage.plucks, 1.6), passage.sampleRate)),
+                  passage.expected);
+    }
+}
+
 TEST(FastNoteDetector, NamesRenderedGuitarNotesAcrossTheRangeLevelsAndPresetsOnceAndSoon)
 {
     struct Case {
@@ -128,13 +147,7 @@ TEST(FastNoteDetector, ASoftNoteIsNamedUnderTheNotesStillRingingBeforeIt)
 {
     // A soft pluck right after a loud one, which is damped and dies away under it while the note
     // before still rings too.
-    struct Case {
-        int sampleRate;
-        int program;
-        std::vector<Guitar::Pluck> plucks;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
+    expectNamedNoteByNote({
         {48000,
          Guitar::kCleanGuitar,
          {{52, 0.3, 0.235, 60}, {53, 0.547, 0.222, 110}, {83, 0.781, 0.301, 35}},
@@ -169,13 +182,20 @@ TEST(FastNoteDetector, ASoftNoteIsNamedUnderTheNotesStillRingingBeforeIt)
          Guitar::kSteelGuitar,
          {{78, 0.3, 0.275, 60}, {61, 0.59, 0.217, 127}, {66, 0.818, 0.218, 110}, {63, 1.047, 0.204, 127}},
          {"F#5", "C#4", "F#4", "D#4"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, program " << c.program);
-        Guitar guitar(c.sampleRate, c.program);
-        FastNoteDetector detector(static_cast<float>(c.sampleRate), DetectionConfig{});
-        EXPECT_EQ(namesIn(heard(detector, guitar.sequence(c.plucks, 1.6), c.sampleRate)), c.expected);
-    }
+    });
+}
+
+TEST(FastNoteDetector, ANoteIsNamedFromItsSettledStringNotItsAttack)
+{
+    // Passages from quick runs whose last note the first stretch after its attack reads an octave
+    // or a twelfth too low: its partials have not found their balance yet.
+    expectNamedNoteByNote({
+        {44100,
+         Guitar::kSteelGuitar,
+         {{44, 0.3, 0.205, 110}, {76, 0.516, 0.196, 110}, {53, 0.722, 0.256, 110}},
+         {"G#2", "E5", "F3"}},
+        {44100, Guitar::kNylonGuitar, {{42, 0.3, 0.251, 127}, {76, 0.564, 0.305, 60}}, {"F#2", "E5"}},
+    });
 }
 
 TEST(FastNoteDetector, AFastSequenceIsNamedNoteByNote)

@@ -93,6 +93,9 @@ constexpr float kMostRestored = 2.0f;
 // seldom reaches by chance). A subharmonic that the NSDF picks in noise has only every n-th.
 constexpr int kPartialsChecked = 4;
 constexpr int kPartialsStandingOut = 3;
+// A pluck heard only as a slow rise is soft: two of its first four partials risen over what
+// sounded there before the attack tell it from a change in what already rang.
+constexpr int kPartialsRisen = 2;
 constexpr float kPartialOverNoise = 4.0f;
 // The noise's share taken off a partial before the octave and twelfth checks compare it: the
 // largest of the few bins searched holds about twice the noise's mean power.
@@ -437,14 +440,14 @@ void FastNoteDetector::prepareStretchSpectrum(bool combed, bool restore)
     }
 }
 
-// Whether most of the pitch's first partials rose since just before the attack.
+// Whether enough of the pitch's first partials rose since just before the attack.
 bool FastNoteDetector::partialsRose(float frequency_Hz) const
 {
     const float shorter = static_cast<float>(stretchLength_) / static_cast<float>(stretch_.size());
     return partialsPassing(frequency_Hz, [&](float partial_Hz) {
                return period_.powerNear(partial_Hz) >
                       kPartialRise * shorter * shorter * period_.keptPowerNear(partial_Hz);
-           }) >= kPartialsStandingOut;
+           }) >= kPartialsRisen;
 }
 
 // The steady noise's power in the last stretch's spectrum near a frequency.

@@ -7,7 +7,7 @@ namespace detection {
 namespace {
 
 constexpr float kMedianFactor = 1.5f;
-constexpr float kThresholdOffset = 0.06f;
+constexpr float kThresholdOffset = 0.05f;
 
 } // namespace
 

@@ -200,6 +200,7 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
             name_ = names_[static_cast<std::size_t>(note)];
             lastNote_ = note;
             namedFrequency_Hz_ = frequency_Hz_;
+            namedAt_ = taken_;
             state_ = DetectorState::NoteDetected;
             return true;
         }
@@ -242,6 +243,8 @@ void FastNoteDetector::runOnsets()
             const bool samePluck = state_ == DetectorState::Collecting;
             onsetRose_ = (onset_.onsetRose() && !onset_.onsetSoonAfterOnset()) || (samePluck && onsetRose_);
             onsetAfterName_ = state_ == DetectorState::NoteDetected || (samePluck && onsetAfterName_);
+            attackHeardWhenNamed_ = (state_ == DetectorState::NoteDetected && onsetAt_ < namedAt_) ||
+                                    (samePluck && attackHeardWhenNamed_);
             onsetWide_ = onset_.onsetWide() && (!samePluck || onsetWide_);
             onsetSeen_ = true;
             ringingMeasured_ = false;
@@ -667,10 +670,11 @@ std::uint64_t FastNoteDetector::attackIn(std::uint64_t from, std::uint64_t to) c
 
 // An onset in a note that still rings, without a rise in level, that finds the same note again
 // is that note's own change of colour (its release, a second bump of its attack), not a pluck.
-// So is a slow rise that brings back the pitch that rang before it.
+// So is a slow rise that brings back the pitch that rang before it, and the onset of a pluck
+// that the last name already heard.
 bool FastNoteDetector::isRepeat(int note) const
 {
-    return (note == lastNote_ && onsetAfterName_ && !onsetRose_) ||
+    return (note == lastNote_ && onsetAfterName_ && (!onsetRose_ || attackHeardWhenNamed_)) ||
            (onsetWide_ && isRingingNote(measured_Hz_));
 }
 

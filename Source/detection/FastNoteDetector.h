@@ -84,6 +84,8 @@ private:
     std::uint64_t taken_ = 0;
     std::uint64_t nextFrameEnd_;
     std::uint64_t onsetAt_ = 0;
+    // The samples taken when the last note was named.
+    std::uint64_t namedAt_ = 0;
     std::size_t attackSkip_;
     std::size_t settleSkip_;
     std::size_t neededStretch_;
@@ -96,6 +98,9 @@ private:
     bool onsetWide_ = false;
     // The onset came while the last named note was current.
     bool onsetAfterName_ = false;
+    // Its attack came before the last note was named: that name already heard this pluck, begun
+    // after an earlier onset (a noise's swell just before it).
+    bool attackHeardWhenNamed_ = false;
     // The stretch since the onset found the ringing note again, not a new one.
     bool repeatSeen_ = false;
     // Since then a louder stretch came: the next pluck's, not this one's.

@@ -273,11 +273,16 @@ int FastNoteDetector::noteOfPluck()
         return -1;
     }
     const Stretch firstStretch = firstAfter(first);
+    const float firstLevel = levelOf(firstStretch);
     // In noise about as loud as the note the first stretch, longer and louder, holds more of it.
-    const bool faint = onset_.noiseFloor() > kFaintShare * levelOf(firstStretch);
+    const bool faint = onset_.noiseFloor() > kFaintShare * firstLevel;
     const std::uint64_t settled = onsetAt_ + settleSkip_;
-    return taken_ < settled + neededStretch_ ? noteWhileSettling(firstStretch, settled, faint)
-                                             : noteOfBoth(firstStretch, newestSince(settled), faint);
+    if (taken_ < settled + neededStretch_) {
+        return noteWhileSettling(firstStretch, settled, faint);
+    }
+    const Stretch settledStretch = newestSince(settled);
+    const bool dying = levelOf(settledStretch) < kDyingShare * firstLevel;
+    return noteOfBoth(firstStretch, settledStretch, faint || dying, faint);
 }
 
 // Too soon for two periods of the lowest string since the string settled: the pitch of the first
@@ -297,13 +302,12 @@ int FastNoteDetector::noteWhileSettling(Stretch firstStretch, std::uint64_t sett
 }
 
 // The settled stretch names the note, and the first one when that finds nothing; a note that dies
-// fast, or is as faint as the noise, the other way round. The two an octave apart while the
-// settled stretch is still growing: more of it decides.
-int FastNoteDetector::noteOfBoth(Stretch firstStretch, Stretch settledStretch, bool faint)
+// fast, or is as faint as the noise, the other way round (firstAsked). The two an octave apart
+// while the settled stretch is still growing: more of it decides.
+int FastNoteDetector::noteOfBoth(Stretch firstStretch, Stretch settledStretch, bool firstAsked, bool faint)
 {
-    const bool dying = levelOf(settledStretch) < kDyingShare * levelOf(firstStretch);
-    const Stretch asked = faint || dying ? firstStretch : settledStretch;
-    const Stretch other = faint || dying ? settledStretch : firstStretch;
+    const Stretch asked = firstAsked ? firstStretch : settledStretch;
+    const Stretch other = firstAsked ? settledStretch : firstStretch;
     const bool growing = settledStretch.length < stretch_.size();
     if (faint || !growing) {
         const int note = noteOfStretch(asked);

@@ -44,7 +44,7 @@ private:
     // The note of the pluck since the onset, or -1 while it is not clear yet.
     int noteOfPluck();
     int noteWhileSettling(Stretch firstStretch, std::uint64_t settled, bool faint);
-    int noteOfBoth(Stretch firstStretch, Stretch settledStretch, bool faint);
+    int noteOfBoth(Stretch firstStretch, Stretch settledStretch, bool firstAsked, bool faint);
     Stretch firstAfter(std::uint64_t start) const;
     Stretch newestSince(std::uint64_t start) const;
     float levelOf(Stretch stretch) const;

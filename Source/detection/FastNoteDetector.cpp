@@ -34,6 +34,14 @@ constexpr float kDyingShare = 0.4f;
 constexpr float kFaintShare = 0.7f;
 // The longest stretch measured: three periods of the low E and a bit.
 constexpr float kLongestStretch_s = 0.045f;
+// A pluck soft enough to hide under the note still ringing makes no onset of its own. So while a
+// named note rings, from this long after its attack on, every tick looks under it for a new one:
+// with an attack where the input rose most between kLookBack_s and kLookTail_s ago (at least
+// kLeastLookSpan_s to search), measured as a soft pluck's would be.
+constexpr float kLookAfter_s = 0.15f;
+constexpr float kLookBack_s = 0.15f;
+constexpr float kLookTail_s = 0.05f;
+constexpr float kLeastLookSpan_s = 0.02f;
 // A pluck that is not clear by then is left unnamed.
 constexpr float kGiveUp_s = 0.35f;
 // More waiting audio than this means the main loop stalled: start over on fresh samples.
@@ -163,6 +171,10 @@ FastNoteDetector::FastNoteDetector(float sampleRate_Hz, const DetectionConfig&)
       attackSkip_(static_cast<std::size_t>(kAttackSkip_s * sampleRate_Hz)),
       settleSkip_(static_cast<std::size_t>(kSettle_s * sampleRate_Hz)),
       neededStretch_(2 * period_.longestLag()),
+      lookAfter_(static_cast<std::size_t>(kLookAfter_s * sampleRate_Hz)),
+      lookBack_(static_cast<std::size_t>(kLookBack_s * sampleRate_Hz)),
+      lookTail_(static_cast<std::size_t>(kLookTail_s * sampleRate_Hz)),
+      leastLookSpan_(static_cast<std::size_t>(kLeastLookSpan_s * sampleRate_Hz)),
       giveUpAfter_(static_cast<std::size_t>(kGiveUp_s * sampleRate_Hz)),
       overrun_(std::min<std::size_t>(static_cast<std::size_t>(kOverrun_s * sampleRate_Hz),
                                      SampleRingBuffer::kCapacity - 1))
@@ -190,13 +202,22 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     }
     take(ring, available);
     runOnsets();
+    if (state_ == DetectorState::NoteDetected && !onsetSeen_) {
+        startLook();
+    }
     if (state_ == DetectorState::Collecting) {
         const int note = noteOfPluck();
         // A soft pluck heard only as a slow rise is named only from partials that rose.
         const bool plucked = note >= 0 && (!onsetWide_ || partialsRose(frequency_Hz_));
-        if (note >= 0 && isRepeat(note)) {
+        const bool repeat = note >= 0 && isRepeat(note);
+        // Under a ringing note and noise one tick's pitch can be chance: a look names only a note
+        // it found on the tick before as well.
+        const bool confirmed = !looking_ || note == lookedNote_;
+        lookedNote_ = repeat ? -1 : note;
+        if (repeat) {
             repeatSeen_ = true;
-        } else if (plucked) {
+        } else if (plucked && confirmed) {
+            looking_ = false;
             name_ = names_[static_cast<std::size_t>(note)];
             lastNote_ = note;
             namedFrequency_Hz_ = frequency_Hz_;
@@ -205,7 +226,10 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
             return true;
         }
         if (taken_ - onsetAt_ > giveUpAfter_ || laterPluck_) {
-            state_ = repeatSeen_ ? DetectorState::NoteDetected : DetectorState::Listening;
+            // A look goes back to the note named. One that found nothing clear, not even that
+            // note, shows it has faded: there is nothing left to look under.
+            looksOver_ = looksOver_ || (looking_ && !repeatSeen_);
+            state_ = repeatSeen_ || looking_ ? DetectorState::NoteDetected : DetectorState::Listening;
             return state_ == DetectorState::Listening && previous != state_;
         }
     }
@@ -239,21 +263,53 @@ void FastNoteDetector::runOnsets()
         if (onset_.process(frame_)) {
             onsetAt_ = attackIn(nextFrameEnd_ - onset_.hop() - onset_.attackSpan(), nextFrameEnd_);
             // An onset while the last one is still being named belongs to the same pluck (or
-            // the same change of colour): it keeps what the first onset found.
-            const bool samePluck = state_ == DetectorState::Collecting;
+            // the same change of colour): it keeps what the first onset found. One during a look
+            // comes after the note named, as the look does.
+            const bool collecting = state_ == DetectorState::Collecting;
+            const bool samePluck = collecting && !looking_;
+            const bool afterName = state_ == DetectorState::NoteDetected || (collecting && looking_);
             onsetRose_ = (onset_.onsetRose() && !onset_.onsetSoonAfterOnset()) || (samePluck && onsetRose_);
-            onsetAfterName_ = state_ == DetectorState::NoteDetected || (samePluck && onsetAfterName_);
-            attackHeardWhenNamed_ = (state_ == DetectorState::NoteDetected && onsetAt_ < namedAt_) ||
-                                    (samePluck && attackHeardWhenNamed_);
+            onsetAfterName_ = afterName || (samePluck && onsetAfterName_);
+            attackHeardWhenNamed_ =
+                (afterName && onsetAt_ < namedAt_) || (samePluck && attackHeardWhenNamed_);
             onsetWide_ = onset_.onsetWide() && (!samePluck || onsetWide_);
             onsetSeen_ = true;
-            ringingMeasured_ = false;
-            repeatSeen_ = false;
-            laterPluck_ = false;
-            state_ = DetectorState::Collecting;
+            looking_ = false;
+            looksOver_ = false;
+            startCollecting();
         }
         nextFrameEnd_ += onset_.hop();
     }
+}
+
+void FastNoteDetector::startCollecting()
+{
+    ringingMeasured_ = false;
+    repeatSeen_ = false;
+    laterPluck_ = false;
+    state_ = DetectorState::Collecting;
+}
+
+// A look under the ringing note for a pluck that made no onset: collected from where the input
+// rose most lately, as a soft pluck is (from partials that rose, with no octave or twelfth move).
+void FastNoteDetector::startLook()
+{
+    if (looksOver_ || taken_ < onsetAt_ + lookAfter_ + lookTail_) {
+        return;
+    }
+    const std::uint64_t to = taken_ - lookTail_;
+    const std::uint64_t from = std::max(onsetAt_ + lookAfter_, taken_ - lookBack_);
+    if (from + leastLookSpan_ >= to) {
+        return;
+    }
+    onsetAt_ = attackIn(from, to);
+    onsetRose_ = false;
+    onsetAfterName_ = true;
+    attackHeardWhenNamed_ = false;
+    onsetWide_ = true;
+    looking_ = true;
+    lookedNote_ = -1;
+    startCollecting();
 }
 
 // The note of the pluck from the stretch after the string settled and the first stretch after the
@@ -356,7 +412,10 @@ int FastNoteDetector::noteOfStretch(Stretch heard)
     if (previousStillRings(level)) {
         const float residue = withoutPreviousNote(from, stretch);
         const float left = rmsOf(stretch);
-        if (left >= kNewNoteShare * level && (!repeatSeen_ || left >= kResidueRise * residue)) {
+        // A look has no attack to tell a new note by: what the comb leaves must stand out from
+        // its residue as well.
+        const bool overResidue = left >= kResidueRise * residue;
+        if (left >= kNewNoteShare * level && ((!repeatSeen_ && !looking_) || overResidue)) {
             frequency_Hz = clearFrequency(stretch, clarity, true);
         }
     }
@@ -447,14 +506,33 @@ void FastNoteDetector::prepareStretchSpectrum(bool combed, bool restore)
     }
 }
 
-// Whether enough of the pitch's first partials rose since just before the attack.
+// Whether enough of the pitch's first partials rose since just before the attack. A look's attack
+// can come long after the ringing note's: its partials then rose against how that note faded
+// since, whose partials leak into the bins around them.
 bool FastNoteDetector::partialsRose(float frequency_Hz) const
 {
     const float shorter = static_cast<float>(stretchLength_) / static_cast<float>(stretch_.size());
+    const float rise = kPartialRise * shorter * shorter * (looking_ ? ringingChange() : 1.0f);
     return partialsPassing(frequency_Hz, [&](float partial_Hz) {
-               return period_.powerNear(partial_Hz) >
-                      kPartialRise * shorter * shorter * period_.keptPowerNear(partial_Hz);
+               return period_.powerNear(partial_Hz) > rise * period_.keptPowerNear(partial_Hz);
            }) >= kPartialsRisen;
+}
+
+// The power of the ringing note's first partials in the last stretch against just before the
+// attack (for the same length), at most 1.
+float FastNoteDetector::ringingChange() const
+{
+    if (ringingPartials_[1] <= 0.0f) {
+        return 1.0f;
+    }
+    const float shorter = static_cast<float>(stretchLength_) / static_cast<float>(stretch_.size());
+    float now = 0.0f;
+    float before = kTinyEnergy;
+    for (std::size_t k = 1; k <= kAveragedPartials; ++k) {
+        now += period_.powerNear(static_cast<float>(k) * ringing_Hz_);
+        before += shorter * shorter * ringingPartials_[k];
+    }
+    return std::min(1.0f, now / before);
 }
 
 // The steady noise's power in the last stretch's spectrum near a frequency.

@@ -36,6 +36,8 @@ private:
     void take(SampleRingBuffer& ring, std::size_t count);
     void copyOut(std::uint64_t from, std::span<float> out) const;
     void runOnsets();
+    void startCollecting();
+    void startLook();
     // A stretch of captured samples.
     struct Stretch {
         std::uint64_t from;
@@ -65,6 +67,7 @@ private:
     float powerOverNoise(float frequency_Hz) const;
     bool partialsStandOut(float frequency_Hz) const;
     bool partialsRose(float frequency_Hz) const;
+    float ringingChange() const;
     bool isRepeat(int note) const;
     std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;
 
@@ -89,6 +92,10 @@ private:
     std::size_t attackSkip_;
     std::size_t settleSkip_;
     std::size_t neededStretch_;
+    std::size_t lookAfter_;
+    std::size_t lookBack_;
+    std::size_t lookTail_;
+    std::size_t leastLookSpan_;
     std::size_t giveUpAfter_;
     std::size_t overrun_;
     DetectorState state_ = DetectorState::Listening;
@@ -105,6 +112,12 @@ private:
     bool repeatSeen_ = false;
     // Since then a louder stretch came: the next pluck's, not this one's.
     bool laterPluck_ = false;
+    // The collection under way is a look under the ringing note, not an onset's.
+    bool looking_ = false;
+    // A look found the ringing note faded: no more looks until the next onset.
+    bool looksOver_ = false;
+    // The new note the look found on its last tick, or -1.
+    int lookedNote_ = -1;
     // The level of the stretch last measured.
     float stretchLevel_ = 0.0f;
     // The last note named, while it may still ring; -1 before the first.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,12 +78,14 @@ float dbfs(double level_dB)
     return static_cast<float>(std::pow(10.0, level_dB / 20.0));
 }
 
-// A rendered passage and the names it must get, note by note.
+// A rendered passage and the names it must get, note by note; in white noise that far below the
+// passage's RMS when asked.
 struct Passage {
     int sampleRate;
     int program;
     std::vector<Guitar::Pluck> plucks;
     std::vector<std::string> expected;
+    std::optional<double> whiteNoiseSnr_dB = std::nullopt;
 };
 
 void expectNamedNoteByNote(const std::vector<Passage>& passages)
@@ -90,9 +93,19 @@ void expectNamedNoteByNote(const std::vector<Passage>& passages)
     for (const Passage& passage : passages) {
         SCOPED_TRACE(testing::Message() << passage.sampleRate << " Hz, program " << passage.program);
         Guitar guitar(passage.sampleRate, passage.program);
+        auto samples = guitar.sequence(passage.plucks, 1.6);
+        if (passage.whiteNoiseSnr_dB) {
+            double energy = 0.0;
+            for (const float s : samples)
+                energy += static_cast<double>(s) * s;
+            const double rms = std::sqrt(energy / static_cast<double>(samples.size()));
+            const auto hiss =
+                noise(samples.size(), static_cast<float>(rms) * dbfs(-*passage.whiteNoiseSnr_dB), false, 3);
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                samples[i] += hiss[i];
+        }
         FastNoteDetector detector(static_cast<float>(passage.sampleRate), DetectionConfig{});
-        EXPECT_EQ(namesIn(heard(detector, guitar.sequence(passage.plucks, 1.6), passage.sampleRate)),
-                  passage.expected);
+        EXPECT_EQ(namesIn(heard(detector, samples, passage.sampleRate)), passage.expected);
     }
 }
 
@@ -182,6 +195,29 @@ TEST(FastNoteDetector, ASoftNoteIsNamedUnderTheNotesStillRingingBeforeIt)
          Guitar::kSteelGuitar,
          {{78, 0.3, 0.275, 60}, {61, 0.59, 0.217, 127}, {66, 0.818, 0.218, 110}, {63, 1.047, 0.204, 127}},
          {"F#5", "C#4", "F#4", "D#4"}},
+    });
+}
+
+TEST(FastNoteDetector, ASoftNoteHiddenUnderARingingOneIsNamedWithoutAnOnsetOfItsOwn)
+{
+    // A soft pluck right after loud ones in noise: the notes still ringing and the noise hide its
+    // attack, so it is found by looking under them.
+    expectNamedNoteByNote({
+        {48000,
+         Guitar::kSteelGuitar,
+         {{57, 0.300, 0.229, 110}, {40, 0.540, 0.235, 110}, {77, 0.787, 0.281, 35}},
+         {"A3", "E2", "F5"},
+         20.0},
+        {44100,
+         Guitar::kJazzGuitar,
+         {{55, 0.300, 0.196, 85}, {41, 0.507, 0.212, 110}, {48, 0.730, 0.232, 35}},
+         {"G3", "F2", "C3"},
+         20.0},
+        {44100,
+         Guitar::kJazzGuitar,
+         {{66, 0.300, 0.311, 127}, {57, 0.627, 0.255, 110}, {52, 0.896, 0.298, 35}},
+         {"F#4", "A3", "E3"},
+         20.0},
     });
 }
 

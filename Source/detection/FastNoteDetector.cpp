@@ -207,8 +207,11 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     }
     if (state_ == DetectorState::Collecting) {
         const int note = noteOfPluck();
-        // A soft pluck heard only as a slow rise is named only from partials that rose.
-        const bool plucked = note >= 0 && (!onsetWide_ || partialsRose(frequency_Hz_));
+        // A soft pluck heard only as a slow rise is named only from partials that rose. A look
+        // never names the ringing note's own harmonics: as it fades, one of them can outlast the
+        // rest.
+        const bool plucked = note >= 0 && (!onsetWide_ || partialsRose(frequency_Hz_)) &&
+                             !(looking_ && onRingingHarmonic(frequency_Hz_));
         const bool repeat = note >= 0 && isRepeat(note);
         // Under a ringing note and noise one tick's pitch can be chance: a look names only a note
         // it found on the tick before as well.
@@ -468,9 +471,10 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
     measured_Hz_ = frequency_Hz;
     // The NSDF's peak is at most three periods late: after a twelfth up only the octaves are asked.
     // A pluck heard only as a slow rise is soft: too few of its partials stand above what rings
-    // and the noise to judge an octave by, so its period stands as measured.
+    // and the noise to judge an octave by, so its period stands as measured. What a look finds
+    // has rung for a while, its partials grown in full.
     bool twelfthAsked = true;
-    for (int step = 0; step < kHarmonicCheckSteps && !onsetWide_; ++step) {
+    for (int step = 0; step < kHarmonicCheckSteps && (!onsetWide_ || looking_); ++step) {
         const float checked = withHarmonicChecks(frequency_Hz, combed, twelfthAsked);
         twelfthAsked = twelfthAsked && checked < 2.5f * frequency_Hz;
         frequency_Hz = checked;
@@ -769,8 +773,17 @@ bool FastNoteDetector::ruledByRinging(float frequency_Hz) const
     if (frequency_Hz * kQuarterTone < measured_Hz_) {
         return true;
     }
+    return frequency_Hz / ringing_Hz_ < kQuarterTone || onRingingHarmonic(frequency_Hz);
+}
+
+// Whether a pitch is the ringing note's or one of its harmonics, to a quarter tone.
+bool FastNoteDetector::onRingingHarmonic(float frequency_Hz) const
+{
+    if (ringing_Hz_ <= 0.0f) {
+        return false;
+    }
     const float ratio = frequency_Hz / ringing_Hz_;
-    return ratio < kQuarterTone || std::abs(ratio - std::round(ratio)) < (kQuarterTone - 1.0f) * ratio;
+    return ratio > 1.0f / kQuarterTone && std::abs(ratio - std::round(ratio)) < (kQuarterTone - 1.0f) * ratio;
 }
 
 // The power gain of the comb that took out the ringing note (withoutPreviousNote) at a frequency:

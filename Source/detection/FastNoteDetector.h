@@ -61,6 +61,7 @@ private:
     float withoutPreviousNote(std::uint64_t from, std::span<float> out);
     float combGain(float frequency_Hz) const;
     bool ruledByRinging(float frequency_Hz) const;
+    bool onRingingHarmonic(float frequency_Hz) const;
     float withHarmonicChecks(float frequency_Hz, bool combed, bool twelfthAsked) const;
     float noiseNear(float frequency_Hz) const;
     void prepareStretchSpectrum(bool combed, bool restore);

@@ -42,6 +42,9 @@ constexpr float kLookAfter_s = 0.15f;
 constexpr float kLookBack_s = 0.15f;
 constexpr float kLookTail_s = 0.05f;
 constexpr float kLeastLookSpan_s = 0.02f;
+// The input rises at its newest samples when their level is this much above the newest stretch's.
+constexpr float kNewestRise_s = 0.01f;
+constexpr float kNewestRise = 1.5f;
 // A pluck that is not clear by then is left unnamed.
 constexpr float kGiveUp_s = 0.35f;
 // More waiting audio than this means the main loop stalled: start over on fresh samples.
@@ -113,8 +116,8 @@ constexpr float kHannSquares = 0.375f;
 // The NSDF is measured on the stretch's spectrum less twice the steady noise in each bin, so the
 // bins that hold only noise add next to nothing: one in seven holds more than twice its mean.
 constexpr float kNoiseTakenOff = 2.0f;
-// Half the stretch's power must be left after that. Noise alone keeps about a seventh of its
-// own, however loud; a note keeps most of its partials.
+// Half the stretch's power from the pitch up must be left after that. Noise alone keeps about a seventh of
+// its own, however loud; a note keeps most of its partials.
 constexpr float kLeastAboveNoise = 0.5f;
 
 std::size_t powerOfTwoAtLeast(std::size_t count)
@@ -141,6 +144,12 @@ template <typename Test> int partialsPassing(float frequency_Hz, Test passes)
         passing += passes(frequency_Hz * static_cast<float>(harmonic)) ? 1 : 0;
     }
     return passing;
+}
+
+// Whether a ratio of two pitches is a whole number, to a quarter tone.
+bool nearWholeMultiple(float ratio)
+{
+    return ratio > 1.0f / kQuarterTone && std::abs(ratio - std::round(ratio)) < (kQuarterTone - 1.0f) * ratio;
 }
 
 // Two different notes an octave or more apart.
@@ -175,6 +184,7 @@ FastNoteDetector::FastNoteDetector(float sampleRate_Hz, const DetectionConfig&)
       lookBack_(static_cast<std::size_t>(kLookBack_s * sampleRate_Hz)),
       lookTail_(static_cast<std::size_t>(kLookTail_s * sampleRate_Hz)),
       leastLookSpan_(static_cast<std::size_t>(kLeastLookSpan_s * sampleRate_Hz)),
+      newestRise_(static_cast<std::size_t>(kNewestRise_s * sampleRate_Hz)),
       giveUpAfter_(static_cast<std::size_t>(kGiveUp_s * sampleRate_Hz)),
       overrun_(std::min<std::size_t>(static_cast<std::size_t>(kOverrun_s * sampleRate_Hz),
                                      SampleRingBuffer::kCapacity - 1))
@@ -208,14 +218,17 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     if (state_ == DetectorState::Collecting) {
         const int note = noteOfPluck();
         // A soft pluck heard only as a slow rise is named only from partials that rose. A look
-        // never names the ringing note's own harmonics: as it fades, one of them can outlast the
-        // rest.
-        const bool plucked = note >= 0 && (!onsetWide_ || partialsRose(frequency_Hz_)) &&
-                             !(looking_ && onRingingHarmonic(frequency_Hz_));
+        // never names a pitch in harmony with the ringing note: as that note fades, one of its
+        // harmonics can outlast the rest, and in noise the NSDF can find a multiple of its period.
+        const bool plucked = note >= 0 && (!onsetWide_ || partialsRose(frequency_Hz_, kPartialsRisen)) &&
+                             !(looking_ && harmonicWithRinging(frequency_Hz_));
         const bool repeat = note >= 0 && isRepeat(note);
         // Under a ringing note and noise one tick's pitch can be chance: a look names only a note
-        // it found on the tick before as well.
-        const bool confirmed = !looking_ || note == lookedNote_;
+        // it found on the tick before as well, or whose first partials all rose while the input
+        // does not rise at its newest samples (a pluck under way, whose onset comes next).
+        const bool confirmed =
+            !looking_ || note == lookedNote_ ||
+            (plucked && partialsRose(frequency_Hz_, kPartialsChecked) && !risingAtNewest());
         lookedNote_ = repeat ? -1 : note;
         if (repeat) {
             repeatSeen_ = true;
@@ -313,6 +326,11 @@ void FastNoteDetector::startLook()
     looking_ = true;
     lookedNote_ = -1;
     startCollecting();
+}
+
+bool FastNoteDetector::risingAtNewest() const
+{
+    return levelBetween(taken_ - newestRise_, taken_) > kNewestRise * levelOf(newestSince(onsetAt_));
 }
 
 // The note of the pluck from the stretch after the string settled and the first stretch after the
@@ -513,13 +531,13 @@ void FastNoteDetector::prepareStretchSpectrum(bool combed, bool restore)
 // Whether enough of the pitch's first partials rose since just before the attack. A look's attack
 // can come long after the ringing note's: its partials then rose against how that note faded
 // since, whose partials leak into the bins around them.
-bool FastNoteDetector::partialsRose(float frequency_Hz) const
+bool FastNoteDetector::partialsRose(float frequency_Hz, int needed) const
 {
     const float shorter = static_cast<float>(stretchLength_) / static_cast<float>(stretch_.size());
     const float rise = kPartialRise * shorter * shorter * (looking_ ? ringingChange() : 1.0f);
     return partialsPassing(frequency_Hz, [&](float partial_Hz) {
                return period_.powerNear(partial_Hz) > rise * period_.keptPowerNear(partial_Hz);
-           }) >= kPartialsRisen;
+           }) >= needed;
 }
 
 // The power of the ringing note's first partials in the last stretch against just before the
@@ -779,11 +797,14 @@ bool FastNoteDetector::ruledByRinging(float frequency_Hz) const
 // Whether a pitch is the ringing note's or one of its harmonics, to a quarter tone.
 bool FastNoteDetector::onRingingHarmonic(float frequency_Hz) const
 {
-    if (ringing_Hz_ <= 0.0f) {
-        return false;
-    }
-    const float ratio = frequency_Hz / ringing_Hz_;
-    return ratio > 1.0f / kQuarterTone && std::abs(ratio - std::round(ratio)) < (kQuarterTone - 1.0f) * ratio;
+    return ringing_Hz_ > 0.0f && nearWholeMultiple(frequency_Hz / ringing_Hz_);
+}
+
+// Whether a pitch is the ringing note's, one of its harmonics, or one whose harmonic it is.
+bool FastNoteDetector::harmonicWithRinging(float frequency_Hz) const
+{
+    return onRingingHarmonic(frequency_Hz) ||
+           (frequency_Hz > 0.0f && nearWholeMultiple(ringing_Hz_ / frequency_Hz));
 }
 
 // The power gain of the comb that took out the ringing note (withoutPreviousNote) at a frequency:

@@ -38,6 +38,7 @@ private:
     void runOnsets();
     void startCollecting();
     void startLook();
+    bool risingAtNewest() const;
     // A stretch of captured samples.
     struct Stretch {
         std::uint64_t from;
@@ -62,12 +63,13 @@ private:
     float combGain(float frequency_Hz) const;
     bool ruledByRinging(float frequency_Hz) const;
     bool onRingingHarmonic(float frequency_Hz) const;
+    bool harmonicWithRinging(float frequency_Hz) const;
     float withHarmonicChecks(float frequency_Hz, bool combed, bool twelfthAsked) const;
     float noiseNear(float frequency_Hz) const;
     void prepareStretchSpectrum(bool combed, bool restore);
     float powerOverNoise(float frequency_Hz) const;
     bool partialsStandOut(float frequency_Hz) const;
-    bool partialsRose(float frequency_Hz) const;
+    bool partialsRose(float frequency_Hz, int needed) const;
     float ringingChange() const;
     bool isRepeat(int note) const;
     std::uint64_t attackIn(std::uint64_t from, std::uint64_t to) const;
@@ -97,6 +99,7 @@ private:
     std::size_t lookBack_;
     std::size_t lookTail_;
     std::size_t leastLookSpan_;
+    std::size_t newestRise_;
     std::size_t giveUpAfter_;
     std::size_t overrun_;
     DetectorState state_ = DetectorState::Listening;

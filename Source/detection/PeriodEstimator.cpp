@@ -29,7 +29,8 @@ PeriodEstimator::PeriodEstimator(float sampleRate_Hz, float lowest_Hz, float hig
       shortestLag_(std::max<std::size_t>(2, static_cast<std::size_t>(sampleRate_Hz / highest_Hz))),
       longestLag_(static_cast<std::size_t>(std::ceil(sampleRate_Hz / lowest_Hz))), maxWindow_(maxWindow),
       fft_(exponentAtLeast(2 * maxWindow)), padded_(fft_.size()), power_(fft_.binCount()),
-      kept_(fft_.binCount()), nsdf_(longestLag_ + 2, 0.0f)
+      kept_(fft_.binCount()), plainPower_(fft_.binCount()), powerAboveNoise_(fft_.binCount()),
+      nsdf_(longestLag_ + 2, 0.0f)
 {
 }
 
@@ -52,31 +53,40 @@ void PeriodEstimator::measureHarmonics(std::span<const float> window)
 }
 
 // r(lag) for every lag by the Wiener-Khinchin route: the spectrum's power, transformed again
-// (it is real and even, so the forward transform serves as the inverse). Returns the share of
-// the power that stood above the noise.
-float PeriodEstimator::autocorrelate(std::span<const float> window, std::span<const float> noisePower,
-                                     std::span<const float> binWeight)
+// (it is real and even, so the forward transform serves as the inverse). Keeps each bin's power
+// and what of it stood above the noise.
+void PeriodEstimator::autocorrelate(std::span<const float> window, std::span<const float> noisePower,
+                                    std::span<const float> binWeight)
 {
     std::copy(window.begin(), window.end(), padded_.begin());
     std::fill(padded_.begin() + static_cast<std::ptrdiff_t>(window.size()), padded_.end(), 0.0f);
     fft_.forwardReal(padded_.data());
     const auto bins = fft_.spectrum();
     const std::size_t size = padded_.size();
-    double raw = 0.0;
-    double denoised = 0.0;
     for (std::size_t k = 0; k < bins.size(); ++k) {
         const float noise = k < noisePower.size() ? noisePower[k] : 0.0f;
-        const float power = std::norm(bins[k]);
-        const float above = std::max(0.0f, power - noise);
-        raw += power;
-        denoised += above;
-        padded_[k] = above * (k < binWeight.size() ? binWeight[k] : 1.0f);
+        plainPower_[k] = std::norm(bins[k]);
+        powerAboveNoise_[k] = std::max(0.0f, plainPower_[k] - noise);
+        padded_[k] = powerAboveNoise_[k] * (k < binWeight.size() ? binWeight[k] : 1.0f);
     }
     for (std::size_t k = bins.size(); k < size; ++k) {
         padded_[k] = padded_[size - k];
     }
     fft_.forwardReal(padded_.data());
-    return raw > 0.0 ? static_cast<float>(denoised / raw) : 0.0f;
+}
+
+// The share of the power from a quarter tone below a pitch up that stood above the noise: no
+// partial of the note lies lower, so noise there (pink noise's most of all) does not count.
+float PeriodEstimator::shareAboveNoiseFrom(float frequency_Hz) const
+{
+    const auto first = static_cast<std::size_t>(frequency_Hz / kQuarterTone / binWidth_Hz());
+    double plain = 0.0;
+    double above = 0.0;
+    for (std::size_t k = first; k < plainPower_.size(); ++k) {
+        plain += plainPower_[k];
+        above += powerAboveNoise_[k];
+    }
+    return plain > 0.0 ? static_cast<float>(above / plain) : 0.0f;
 }
 
 PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> window,
@@ -89,7 +99,7 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
         return {};
     }
     measureHarmonics(window);
-    const float aboveNoise = autocorrelate(window, noisePower, binWeight);
+    autocorrelate(window, noisePower, binWeight);
     const auto correlation = fft_.spectrum();
     const float scale = 1.0f / static_cast<float>(padded_.size());
 
@@ -150,7 +160,8 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
             const float curvature = left - 2.0f * middle + right;
             const float shift = curvature < 0.0f ? 0.5f * (left - right) / curvature : 0.0f;
             const float period = static_cast<float>(at) + shift;
-            return {sampleRate_Hz_ / period, middle - 0.25f * (left - right) * shift, aboveNoise};
+            const float frequency_Hz = sampleRate_Hz_ / period;
+            return {frequency_Hz, middle - 0.25f * (left - right) * shift, shareAboveNoiseFrom(frequency_Hz)};
         }
     }
     return {};

@@ -17,7 +17,8 @@ public:
         float frequency_Hz = 0.0f;
         // The NSDF at the chosen period: 1 for a perfectly periodic stretch, near 0 for noise.
         float clarity = 0.0f;
-        // The share of the window's power above the noise taken off (1 without noise).
+        // The share of the window's power above the noise taken off, from a quarter tone below
+        // the pitch up (1 without noise).
         float aboveNoise = 1.0f;
     };
 
@@ -47,8 +48,9 @@ public:
 private:
     void measureHarmonics(std::span<const float> window);
     static float largestNear(std::span<const float> power, float binWidth_Hz, float frequency_Hz);
-    float autocorrelate(std::span<const float> window, std::span<const float> noisePower,
-                        std::span<const float> binWeight);
+    void autocorrelate(std::span<const float> window, std::span<const float> noisePower,
+                       std::span<const float> binWeight);
+    float shareAboveNoiseFrom(float frequency_Hz) const;
 
     float sampleRate_Hz_;
     std::size_t shortestLag_;
@@ -59,6 +61,9 @@ private:
     std::vector<float> padded_;
     std::vector<float> power_;
     std::vector<float> kept_;
+    // The plain spectrum of the last window, and what of it stood above the noise.
+    std::vector<float> plainPower_;
+    std::vector<float> powerAboveNoise_;
     std::vector<float> nsdf_;
 };
 

@@ -329,6 +329,18 @@ TEST(FastNoteDetector, ANoteLeftRingingIsNamedOnce)
     }
 }
 
+TEST(FastNoteDetector, ANoteFadingInNoiseIsNotNamedAgainAsAPitchInHarmonyWithIt)
+{
+    // A soft muted A#3 dying away in pink noise: in its tail the NSDF finds twice its period.
+    Guitar guitar(44100, 28);
+    auto samples = guitar.sequence({{58, 0.3, 1.0, 35}}, 2.5);
+    const auto hiss = noise(samples.size(), dbfs(-40), true, 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] += hiss[i];
+    FastNoteDetector detector(44100, DetectionConfig{});
+    EXPECT_EQ(namesIn(heard(detector, samples, 44100)), std::vector<std::string>{"A#3"});
+}
+
 TEST(FastNoteDetector, ABacklogStartsOverOnFreshSamplesAndKeepsTheName)
 {
     Guitar guitar(44100, Guitar::kCleanGuitar);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace detection;
@@ -284,6 +285,25 @@ TEST(FastNoteDetector, AQuietPluckIsNamedAboveTheNoiseOfItsInput)
             samples[i] += hiss[i];
         FastNoteDetector detector(48000, DetectionConfig{});
         EXPECT_EQ(namesIn(heard(detector, samples, 48000)), std::vector<std::string>{c.name});
+    }
+}
+
+TEST(FastNoteDetector, ASoftHighNoteIsNamedInPinkNoiseLouderThanItself)
+{
+    // Pink noise puts most of its power below these notes, where none of their partials lie.
+    const std::pair<int, int> programAndNote[] = {
+        {Guitar::kNylonGuitar, 72}, {Guitar::kSteelGuitar, 69}, {Guitar::kSteelGuitar, 83}};
+    for (const auto& [program, midiNote] : programAndNote) {
+        SCOPED_TRACE(testing::Message() << "program " << program << ", note " << midiNote);
+        Guitar guitar(48000, program);
+        auto samples = guitar.note(midiNote, 1.8, 0.5, 35);
+        test::scaleToPeak(samples, -20);
+        const auto hiss = noise(samples.size(), dbfs(-24), true, 1);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] += hiss[i];
+        FastNoteDetector detector(48000, DetectionConfig{});
+        EXPECT_EQ(namesIn(heard(detector, samples, 48000)),
+                  std::vector<std::string>{theory::midiNoteName(midiNote)});
     }
 }
 

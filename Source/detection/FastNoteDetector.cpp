@@ -116,8 +116,8 @@ constexpr float kHannSquares = 0.375f;
 // The NSDF is measured on the stretch's spectrum less twice the steady noise in each bin, so the
 // bins that hold only noise add next to nothing: one in seven holds more than twice its mean.
 constexpr float kNoiseTakenOff = 2.0f;
-// Half the stretch's power from the pitch up must be left after that. Noise alone keeps about a seventh of
-// its own, however loud; a note keeps most of its partials.
+// Half the stretch's power from the pitch up must be left after that. Noise alone keeps about a
+// seventh of its own, however loud; a note keeps most of its partials.
 constexpr float kLeastAboveNoise = 0.5f;
 
 std::size_t powerOfTwoAtLeast(std::size_t count)
@@ -307,14 +307,15 @@ void FastNoteDetector::startCollecting()
 }
 
 // A look under the ringing note for a pluck that made no onset: collected from where the input
-// rose most lately, as a soft pluck is (from partials that rose, with no octave or twelfth move).
+// rose most lately, and named as a soft pluck is, only from partials that rose.
 void FastNoteDetector::startLook()
 {
     if (looksOver_ || taken_ < onsetAt_ + lookAfter_ + lookTail_) {
         return;
     }
     const std::uint64_t to = taken_ - lookTail_;
-    const std::uint64_t from = std::max(onsetAt_ + lookAfter_, taken_ - lookBack_);
+    const std::uint64_t from =
+        std::max(onsetAt_ + lookAfter_, taken_ - std::min<std::uint64_t>(taken_, lookBack_));
     if (from + leastLookSpan_ >= to) {
         return;
     }
@@ -328,6 +329,7 @@ void FastNoteDetector::startLook()
     startCollecting();
 }
 
+// A pluck under way at the newest samples, whose onset is not heard yet.
 bool FastNoteDetector::risingAtNewest() const
 {
     return levelBetween(taken_ - newestRise_, taken_) > kNewestRise * levelOf(newestSince(onsetAt_));

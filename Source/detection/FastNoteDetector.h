@@ -18,7 +18,8 @@ namespace detection {
 // Names a pluck from its first few periods, within a tick or two of the pluck, at any input
 // level: a spectral-flux onset that adapts to the input's noise floor starts a note, and the
 // NSDF period of the stretch after the string settled names it as soon as that stretch covers
-// six periods of the note (two of the lowest string at most). Everything is allocated at
+// six periods of the note (two of the lowest string at most). While a named note rings, each tick
+// also looks under it for a soft pluck whose onset it hid. Everything is allocated at
 // construction.
 class FastNoteDetector : public NoteNamer {
 public:

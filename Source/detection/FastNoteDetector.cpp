@@ -217,6 +217,13 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     }
     if (state_ == DetectorState::Collecting) {
         const int note = noteOfPluck();
+        // A soft onset under the note named, whose partials did not rise over what rang before
+        // it, may still be a pluck that note hid: it is judged from now on as a look is.
+        if (note >= 0 && onsetWide_ && onsetAfterName_ && !looking_ && !isRepeat(note) &&
+            !partialsRose(frequency_Hz_, kPartialsRisen)) {
+            looking_ = true;
+            lookedNote_ = -1;
+        }
         // A soft pluck heard only as a slow rise is named only from partials that rose. A look
         // never names a pitch in harmony with the ringing note: as that note fades, one of its
         // harmonics can outlast the rest, and in noise the NSDF can find a multiple of its period.

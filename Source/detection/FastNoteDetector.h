@@ -117,7 +117,8 @@ private:
     bool repeatSeen_ = false;
     // Since then a louder stretch came: the next pluck's, not this one's.
     bool laterPluck_ = false;
-    // The collection under way is a look under the ringing note, not an onset's.
+    // The collection under way is judged as a look under the ringing note: one started without
+    // an onset, or a soft onset's whose partials did not rise over what rang before it.
     bool looking_ = false;
     // A look found the ringing note faded: no more looks until the next onset.
     bool looksOver_ = false;

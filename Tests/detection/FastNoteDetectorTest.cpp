@@ -219,6 +219,17 @@ TEST(FastNoteDetector, ASoftNoteHiddenUnderARingingOneIsNamedWithoutAnOnsetOfIts
          {{66, 0.300, 0.311, 127}, {57, 0.627, 0.255, 110}, {52, 0.896, 0.298, 35}},
          {"F#4", "A3", "E3"},
          20.0},
+        // These two make an onset, but their partials do not rise over what rang before them.
+        {48000,
+         Guitar::kSteelGuitar,
+         {{68, 0.300, 0.209, 85}, {43, 0.520, 0.299, 127}, {46, 0.835, 0.287, 60}},
+         {"G#4", "G2", "A#2"},
+         20.0},
+        {44100,
+         Guitar::kSteelGuitar,
+         {{40, 0.300, 0.247, 127}, {63, 0.561, 0.294, 85}, {42, 0.871, 0.248, 35}},
+         {"E2", "D#4", "F#2"},
+         20.0},
     });
 }
 

@@ -217,19 +217,20 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     }
     if (state_ == DetectorState::Collecting) {
         const int note = noteOfPluck();
+        const bool repeat = note >= 0 && isRepeat(note);
+        bool rose = note >= 0 && onsetWide_ && partialsRose(frequency_Hz_, kPartialsRisen);
         // A soft onset under the note named, whose partials did not rise over what rang before
         // it, may still be a pluck that note hid: it is judged from now on as a look is.
-        if (note >= 0 && onsetWide_ && onsetAfterName_ && !looking_ && !isRepeat(note) &&
-            !partialsRose(frequency_Hz_, kPartialsRisen)) {
+        if (note >= 0 && onsetWide_ && onsetAfterName_ && !looking_ && !repeat && !rose) {
             looking_ = true;
             lookedNote_ = -1;
+            rose = partialsRose(frequency_Hz_, kPartialsRisen);
         }
         // A soft pluck heard only as a slow rise is named only from partials that rose. A look
         // never names a pitch in harmony with the ringing note: as that note fades, one of its
         // harmonics can outlast the rest, and in noise the NSDF can find a multiple of its period.
-        const bool plucked = note >= 0 && (!onsetWide_ || partialsRose(frequency_Hz_, kPartialsRisen)) &&
-                             !(looking_ && harmonicWithRinging(frequency_Hz_));
-        const bool repeat = note >= 0 && isRepeat(note);
+        const bool plucked =
+            note >= 0 && (!onsetWide_ || rose) && !(looking_ && harmonicWithRinging(frequency_Hz_));
         // Under a ringing note and noise one tick's pitch can be chance: a look names only a note
         // it found on the tick before as well, or whose first partials all rose while the input
         // does not rise at its newest samples (a pluck under way, whose onset comes next).

@@ -32,8 +32,13 @@ constexpr float kSettledPeriods = 6.0f;
 constexpr float kDyingShare = 0.4f;
 // A note is faint when the noise floor reaches this share of its first stretch's level.
 constexpr float kFaintShare = 0.7f;
-// The longest stretch measured: three periods of the low E and a bit.
-constexpr float kLongestStretch_s = 0.045f;
+// The longest stretch measured in clear input: three periods of the low E and a bit. Over more, a
+// low string's stretched partials and its drifting pitch blur its period.
+constexpr float kClearStretch_s = 0.045f;
+// In noise within 26 dB of a note's level, a note not clear yet is measured on the next ticks
+// from up to some eight periods of the low E, over which the noise averages out.
+constexpr float kNoisyShare = 0.05f;
+constexpr float kLongestStretch_s = 0.1f;
 // A pluck soft enough to hide under the note still ringing makes no onset of its own. So while a
 // named note rings, from this long after its attack on, every tick looks under it for a new one:
 // with an attack where the input rose most between kLookBack_s and kLookTail_s ago (at least
@@ -180,6 +185,7 @@ FastNoteDetector::FastNoteDetector(float sampleRate_Hz, const DetectionConfig&)
       attackSkip_(static_cast<std::size_t>(kAttackSkip_s * sampleRate_Hz)),
       settleSkip_(static_cast<std::size_t>(kSettle_s * sampleRate_Hz)),
       neededStretch_(2 * period_.longestLag()),
+      clearStretch_(static_cast<std::size_t>(kClearStretch_s * sampleRate_Hz)), stretchLimit_(clearStretch_),
       lookAfter_(static_cast<std::size_t>(kLookAfter_s * sampleRate_Hz)),
       lookBack_(static_cast<std::size_t>(kLookBack_s * sampleRate_Hz)),
       lookTail_(static_cast<std::size_t>(kLookTail_s * sampleRate_Hz)),
@@ -351,6 +357,9 @@ int FastNoteDetector::noteOfPluck()
     if (taken_ < first + neededStretch_) {
         return -1;
     }
+    const std::uint64_t clearEnd = first + std::min<std::uint64_t>(taken_ - first, clearStretch_);
+    const bool noisy = onset_.noiseFloor() > kNoisyShare * levelBetween(first, clearEnd);
+    stretchLimit_ = noisy ? stretch_.size() : clearStretch_;
     // A note under a ringing one only fades: a louder stretch after the ringing note was found
     // again holds the next pluck, whose onset is not known yet.
     const float level = levelOf(newestSince(first));
@@ -395,7 +404,7 @@ int FastNoteDetector::noteOfBoth(Stretch firstStretch, Stretch settledStretch, b
 {
     const Stretch asked = firstAsked ? firstStretch : settledStretch;
     const Stretch other = firstAsked ? settledStretch : firstStretch;
-    const bool growing = settledStretch.length < stretch_.size();
+    const bool growing = settledStretch.length < clearStretch_;
     if (faint || !growing) {
         const int note = noteOfStretch(asked);
         return note >= 0 ? note : noteOfStretch(other);
@@ -412,7 +421,7 @@ int FastNoteDetector::noteOfBoth(Stretch firstStretch, Stretch settledStretch, b
 // The stretch from a sample on, as long as has come and the period estimate takes.
 FastNoteDetector::Stretch FastNoteDetector::firstAfter(std::uint64_t start) const
 {
-    return {start, std::min<std::size_t>(static_cast<std::size_t>(taken_ - start), stretch_.size())};
+    return {start, std::min<std::size_t>(static_cast<std::size_t>(taken_ - start), stretchLimit_)};
 }
 
 // The newest stretch as long as the period estimate takes, none of it before a sample.
@@ -543,7 +552,7 @@ void FastNoteDetector::prepareStretchSpectrum(bool combed, bool restore)
 // since, whose partials leak into the bins around them.
 bool FastNoteDetector::partialsRose(float frequency_Hz, int needed) const
 {
-    const float shorter = static_cast<float>(stretchLength_) / static_cast<float>(stretch_.size());
+    const float shorter = static_cast<float>(stretchLength_) / static_cast<float>(ringingLength_);
     const float rise = kPartialRise * shorter * shorter * (looking_ ? ringingChange() : 1.0f);
     return partialsPassing(frequency_Hz, [&](float partial_Hz) {
                return period_.powerNear(partial_Hz) > rise * period_.keptPowerNear(partial_Hz);
@@ -557,7 +566,7 @@ float FastNoteDetector::ringingChange() const
     if (ringingPartials_[1] <= 0.0f) {
         return 1.0f;
     }
-    const float shorter = static_cast<float>(stretchLength_) / static_cast<float>(stretch_.size());
+    const float shorter = static_cast<float>(stretchLength_) / static_cast<float>(ringingLength_);
     float now = 0.0f;
     float before = kTinyEnergy;
     for (std::size_t k = 1; k <= kAveragedPartials; ++k) {
@@ -596,11 +605,13 @@ void FastNoteDetector::measureRinging()
     ringing_Hz_ = onsetAfterName_ ? namedFrequency_Hz_ : 0.0f;
     ringingPartials_.fill(0.0f);
     period_.keepSpectrum(false);
-    if (onsetAt_ < stretch_.size()) {
+    ringingLength_ = stretchLimit_;
+    if (onsetAt_ < ringingLength_) {
         return;
     }
-    copyOut(onsetAt_ - stretch_.size(), stretch_);
-    const PeriodEstimator::Estimate estimate = period_.estimate(stretch_);
+    const std::span<float> before(stretch_.data(), ringingLength_);
+    copyOut(onsetAt_ - ringingLength_, before);
+    const PeriodEstimator::Estimate estimate = period_.estimate(before);
     period_.keepSpectrum(true);
     if (estimate.frequency_Hz > 0.0f && estimate.clarity >= kMinimumClarity) {
         ringing_Hz_ = estimate.frequency_Hz;
@@ -620,7 +631,7 @@ float FastNoteDetector::aboveRingingNote(float frequency_Hz, std::size_t length)
         return frequency_Hz;
     }
     // A partial's power grows with the square of the window's length.
-    const float shorter = static_cast<float>(stretch_.size()) / static_cast<float>(length);
+    const float shorter = static_cast<float>(ringingLength_) / static_cast<float>(length);
     std::array<float, kAveragedPartials> rise_dB{};
     for (std::size_t i = 0; i < rise_dB.size(); ++i) {
         const float now = shorter * shorter * period_.powerNear(static_cast<float>(i + 1) * ringing_Hz_);

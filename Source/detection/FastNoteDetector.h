@@ -96,6 +96,11 @@ private:
     std::size_t attackSkip_;
     std::size_t settleSkip_;
     std::size_t neededStretch_;
+    std::size_t clearStretch_;
+    // The longest stretch the collection under way measures, and the length of the stretch
+    // before its attack that the ringing note was measured on.
+    std::size_t stretchLimit_;
+    std::size_t ringingLength_ = 0;
     std::size_t lookAfter_;
     std::size_t lookBack_;
     std::size_t lookTail_;

@@ -28,7 +28,7 @@ PeriodEstimator::PeriodEstimator(float sampleRate_Hz, float lowest_Hz, float hig
     : sampleRate_Hz_(sampleRate_Hz),
       shortestLag_(std::max<std::size_t>(2, static_cast<std::size_t>(sampleRate_Hz / highest_Hz))),
       longestLag_(static_cast<std::size_t>(std::ceil(sampleRate_Hz / lowest_Hz))), maxWindow_(maxWindow),
-      fft_(exponentAtLeast(2 * maxWindow)), padded_(fft_.size()), power_(fft_.binCount()),
+      fft_(exponentAtLeast(maxWindow + longestLag_ + 2)), padded_(fft_.size()), power_(fft_.binCount()),
       kept_(fft_.binCount()), plainPower_(fft_.binCount()), powerAboveNoise_(fft_.binCount()),
       nsdf_(longestLag_ + 2, 0.0f)
 {
@@ -53,8 +53,9 @@ void PeriodEstimator::measureHarmonics(std::span<const float> window)
 }
 
 // r(lag) for every lag by the Wiener-Khinchin route: the spectrum's power, transformed again
-// (it is real and even, so the forward transform serves as the inverse). Keeps each bin's power
-// and what of it stood above the noise.
+// (it is real and even, so the forward transform serves as the inverse). The window is padded
+// with zeros past its length plus the longest lag, so no lag measured wraps around. Keeps each
+// bin's power and what of it stood above the noise.
 void PeriodEstimator::autocorrelate(std::span<const float> window, std::span<const float> noisePower,
                                     std::span<const float> binWeight)
 {

@@ -79,14 +79,15 @@ float dbfs(double level_dB)
     return static_cast<float>(std::pow(10.0, level_dB / 20.0));
 }
 
-// A rendered passage and the names it must get, note by note; in white noise that far below the
-// passage's RMS when asked.
+// A rendered passage and the names it must get, note by note; in white (or pink) noise that far
+// below the passage's RMS when asked.
 struct Passage {
     int sampleRate;
     int program;
     std::vector<Guitar::Pluck> plucks;
     std::vector<std::string> expected;
-    std::optional<double> whiteNoiseSnr_dB = std::nullopt;
+    std::optional<double> noiseSnr_dB = std::nullopt;
+    bool pink = false;
 };
 
 void expectNamedNoteByNote(const std::vector<Passage>& passages)
@@ -95,13 +96,13 @@ void expectNamedNoteByNote(const std::vector<Passage>& passages)
         SCOPED_TRACE(testing::Message() << passage.sampleRate << " Hz, program " << passage.program);
         Guitar guitar(passage.sampleRate, passage.program);
         auto samples = guitar.sequence(passage.plucks, 1.6);
-        if (passage.whiteNoiseSnr_dB) {
+        if (passage.noiseSnr_dB) {
             double energy = 0.0;
             for (const float s : samples)
                 energy += static_cast<double>(s) * s;
             const double rms = std::sqrt(energy / static_cast<double>(samples.size()));
             const auto hiss =
-                noise(samples.size(), static_cast<float>(rms) * dbfs(-*passage.whiteNoiseSnr_dB), false, 3);
+                noise(samples.size(), static_cast<float>(rms) * dbfs(-*passage.noiseSnr_dB), passage.pink, 3);
             for (std::size_t i = 0; i < samples.size(); ++i)
                 samples[i] += hiss[i];
         }

@@ -234,6 +234,36 @@ TEST(FastNoteDetector, ASoftNoteHiddenUnderARingingOneIsNamedWithoutAnOnsetOfIts
     });
 }
 
+TEST(FastNoteDetector, AFaintNoteInNoiseIsNamedFromMoreOfItsPeriods)
+{
+    // A soft pluck after loud ones, its level near the noise's: the stretch after its attack is
+    // not clear on the first tick, but grows clear over more of its periods.
+    expectNamedNoteByNote({
+        {48000,
+         Guitar::kSteelGuitar,
+         {{57, 0.300, 0.239, 110}, {43, 0.552, 0.253, 60}, {44, 0.818, 0.208, 35}},
+         {"A3", "G2", "G#2"},
+         20.0},
+        {44100,
+         Guitar::kSteelGuitar,
+         {{68, 0.300, 0.218, 127}, {47, 0.530, 0.219, 60}, {65, 0.760, 0.195, 35}},
+         {"G#4", "B2", "F4"},
+         17.0},
+        {44100,
+         28,
+         {{41, 0.300, 0.231, 127}, {57, 0.544, 0.287, 110}, {56, 0.846, 0.280, 35}},
+         {"F2", "A3", "G#3"},
+         20.0,
+         true},
+        {48000,
+         Guitar::kCleanGuitar,
+         {{71, 0.300, 0.233, 127}, {54, 0.545, 0.271, 110}, {61, 0.831, 0.231, 35}},
+         {"B4", "F#3", "C#4"},
+         17.0,
+         true},
+    });
+}
+
 TEST(FastNoteDetector, ANoteIsNamedFromItsSettledStringNotItsAttack)
 {
     // Passages from quick runs whose last note the first stretch after its attack reads an octave

@@ -109,6 +109,10 @@ constexpr float kMostRestored = 2.0f;
 // seldom reaches by chance). A subharmonic that the NSDF picks in noise has only every n-th.
 constexpr int kPartialsChecked = 4;
 constexpr int kPartialsStandingOut = 3;
+// After the comb, the first partials it passes are judged instead, among this many.
+constexpr int kPartialsSearched = 8;
+// Partials are looked for below this share of the sample rate, short of the Nyquist frequency.
+constexpr float kHighestPartial = 0.45f;
 // A pluck heard only as a slow rise is soft: two of its first four partials risen over what
 // sounded there before the attack tell it from a change in what already rang.
 constexpr int kPartialsRisen = 2;
@@ -516,7 +520,7 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
         twelfthAsked = twelfthAsked && checked < 2.5f * frequency_Hz;
         frequency_Hz = checked;
     }
-    return partialsStandOut(frequency_Hz) ? frequency_Hz : 0.0f;
+    return partialsStandOut(frequency_Hz, combed) ? frequency_Hz : 0.0f;
 }
 
 // The steady noise's power in each bin of the stretch's plain spectrum, as the comb left it; and
@@ -589,12 +593,29 @@ float FastNoteDetector::powerOverNoise(float frequency_Hz) const
 }
 
 // Whether enough of the pitch's first partials stand out above the steady noise. Without noise
-// every partial with any power does.
-bool FastNoteDetector::partialsStandOut(float frequency_Hz) const
+// every partial with any power does. After the comb, a partial it all but took out cannot: the
+// next partials it passes stand in for those.
+bool FastNoteDetector::partialsStandOut(float frequency_Hz, bool combed) const
 {
-    return partialsPassing(frequency_Hz, [&](float partial_Hz) {
-               return period_.powerNear(partial_Hz) > kPartialOverNoise * noiseNear(partial_Hz);
-           }) >= kPartialsStandingOut;
+    const auto standsOut = [&](float partial_Hz) {
+        return period_.powerNear(partial_Hz) > kPartialOverNoise * noiseNear(partial_Hz);
+    };
+    if (partialsPassing(frequency_Hz, standsOut) >= kPartialsStandingOut) {
+        return true;
+    }
+    if (!combed) {
+        return false;
+    }
+    int judged = 0;
+    int standing = 0;
+    for (int harmonic = 1; harmonic <= kPartialsSearched && judged < kPartialsChecked; ++harmonic) {
+        const float partial_Hz = frequency_Hz * static_cast<float>(harmonic);
+        if (partial_Hz < kHighestPartial * sampleRate_Hz_ && combGain(partial_Hz) >= kLeastCombGain) {
+            ++judged;
+            standing += standsOut(partial_Hz) ? 1 : 0;
+        }
+    }
+    return standing >= kPartialsStandingOut;
 }
 
 // The pitch of what sounds just before the attack, measured once per onset: the last note, named

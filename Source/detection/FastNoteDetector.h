@@ -69,7 +69,7 @@ private:
     float noiseNear(float frequency_Hz) const;
     void prepareStretchSpectrum(bool combed, bool restore);
     float powerOverNoise(float frequency_Hz) const;
-    bool partialsStandOut(float frequency_Hz) const;
+    bool partialsStandOut(float frequency_Hz, bool combed) const;
     bool partialsRose(float frequency_Hz, int needed) const;
     float ringingChange() const;
     bool isRepeat(int note) const;

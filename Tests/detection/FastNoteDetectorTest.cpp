@@ -264,6 +264,29 @@ TEST(FastNoteDetector, AFaintNoteInNoiseIsNamedFromMoreOfItsPeriods)
     });
 }
 
+TEST(FastNoteDetector, ASoftNoteIsJudgedByThePartialsTheCombLeavesIt)
+{
+    // A soft pluck in noise under a louder note a semitone off its octave: the comb that takes out
+    // the louder note takes out the soft one's second partial too, which then cannot stand out
+    // of the noise.
+    const Guitar::Pluck soft{48, 0.702, 0.214, 35};
+    expectNamedNoteByNote({
+        {48000, Guitar::kSteelGuitar, {{43, 0.3, 0.2, 127}, {59, 0.5, 0.2, 110}, soft}, {"G2", "B3", "C3"}, 20.0, true},
+        {44100, Guitar::kCleanGuitar, {{43, 0.3, 0.2, 127}, {61, 0.5, 0.2, 110}, soft}, {"G2", "C#4", "C3"}, 20.0, true},
+        {48000,
+         Guitar::kCleanGuitar,
+         {{46, 0.3, 0.2, 127}, {64, 0.5, 0.2, 110}, {51, 0.702, 0.214, 35}},
+         {"A#2", "E4", "D#3"},
+         20.0,
+         true},
+        {44100,
+         Guitar::kNylonGuitar,
+         {{61, 0.3, 0.2, 127}, {79, 0.5, 0.2, 110}, {66, 0.702, 0.214, 35}},
+         {"C#4", "G5", "F#4"},
+         20.0},
+    });
+}
+
 TEST(FastNoteDetector, ANoteIsNamedFromItsSettledStringNotItsAttack)
 {
     // Passages from quick runs whose last note the first stretch after its attack reads an octave

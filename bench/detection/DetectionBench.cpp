@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <vector>
 
 using namespace detection;
@@ -141,13 +142,11 @@ std::vector<float> plucks(float sampleRate, double duration_s)
     return samples;
 }
 
-// Every tick of a stretch of plucks four a second at 48 kHz (2400 samples a tick): onset
-// frames on all of them, a naming on about every fifth. The mean is the figure to watch.
-void fastNoteDetectorTick(benchmark::State& state)
+// Every tick of a stretch of plucks four a second (2400 samples a tick at 48 kHz): onset frames
+// on all of them, a naming on about every fifth. The mean is the figure to watch.
+void fastNoteDetectorTicks(benchmark::State& state, const std::vector<float>& samples, float rate)
 {
-    const auto rate = static_cast<float>(state.range(0));
     const auto tick = static_cast<std::size_t>(rate / 20);
-    const auto samples = plucks(rate, 8.0);
     FastNoteDetector detector(rate, DetectionConfig{});
     SampleRingBuffer ring;
     std::size_t position = 0;
@@ -162,7 +161,31 @@ void fastNoteDetectorTick(benchmark::State& state)
     state.counters["named per tick"] =
         benchmark::Counter(static_cast<double>(named), benchmark::Counter::kAvgIterations);
 }
+
+void fastNoteDetectorTick(benchmark::State& state)
+{
+    const auto rate = static_cast<float>(state.range(0));
+    fastNoteDetectorTicks(state, plucks(rate, 8.0), rate);
+}
 BENCHMARK(fastNoteDetectorTick)->Arg(44100)->Arg(48000)->Arg(96000)->Unit(benchmark::kMicrosecond);
+
+// The same plucks in white noise 20 dB below their level, where a note not clear at first is
+// measured over longer stretches.
+void fastNoteDetectorTickInNoise(benchmark::State& state)
+{
+    const auto rate = static_cast<float>(state.range(0));
+    auto samples = plucks(rate, 8.0);
+    double energy = 0.0;
+    for (const float sample : samples)
+        energy += static_cast<double>(sample) * sample;
+    const double noiseRms = 0.1 * std::sqrt(energy / static_cast<double>(samples.size()));
+    std::mt19937 random(1);
+    std::normal_distribution<double> gauss(0.0, noiseRms);
+    for (float& sample : samples)
+        sample += static_cast<float>(gauss(random));
+    fastNoteDetectorTicks(state, samples, rate);
+}
+BENCHMARK(fastNoteDetectorTickInNoise)->Arg(44100)->Arg(48000)->Arg(96000)->Unit(benchmark::kMicrosecond);
 
 void fastNoteDetectorConstruction(benchmark::State& state)
 {

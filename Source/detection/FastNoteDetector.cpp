@@ -69,6 +69,9 @@ constexpr float kNewNoteShare = 0.2f;
 // only when it is this much louder (6 dB) than what the comb left of the ringing note alone just
 // before the attack: that residue (the note's own wavering) stays after the attack as well.
 constexpr float kResidueRise = 2.0f;
+// A comb's output this much louder (18 dB) than that residue holds a new pluck, though its onset
+// did not rise over the louder note still ringing.
+constexpr float kPluckOverResidue = 8.0f;
 // A new note on a harmonic of the ringing one shows as that harmonic's partials rising from
 // before the attack this much more (6 dB) than any other of the ringing note's partials.
 constexpr float kPartialRise = 4.0f;
@@ -460,12 +463,19 @@ int FastNoteDetector::noteOfStretch(Stretch heard)
         // its residue as well.
         const bool overResidue = left >= kResidueRise * residue;
         if (left >= kNewNoteShare * level && ((!repeatSeen_ && !looking_) || overResidue)) {
-            frequency_Hz = clearFrequency(stretch, clarity, true);
+            // A new pluck's colouring by the comb is undone. Under a louder note, only what the comb
+            // weakened is raised back: lowering what it strengthened too would leave the soft
+            // note's fundamental all but alone to set its period, which the short stretch after a
+            // soft attack can measure a semitone off.
+            const Colouring colouring = onsetRose_                            ? Colouring::Undone
+                                        : left >= kPluckOverResidue * residue ? Colouring::WeakenedRaised
+                                                                              : Colouring::Kept;
+            frequency_Hz = clearFrequency(stretch, clarity, true, colouring);
         }
     }
     if (frequency_Hz <= 0.0f) {
         copyOut(from, stretch);
-        frequency_Hz = clearFrequency(stretch, clarity, false);
+        frequency_Hz = clearFrequency(stretch, clarity, false, Colouring::Kept);
         // Two looks at which of the ringing note's partials rose: all of its first eight on
         // average, which tells the octave from the double octave best; then the new note's
         // first two partials alone, for a note whose higher partials stay weak.
@@ -494,16 +504,17 @@ int FastNoteDetector::noteOfStretch(Stretch heard)
 }
 
 // The pitch of a clearly periodic stretch, after the octave and twelfth checks; 0 otherwise.
-float FastNoteDetector::clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed)
+// For a new pluck the comb's colouring is undone as well: it weights the new note's partials
+// unevenly (a ringing note far above leaves little of its fundamental), and the NSDF can take the
+// wrong octave from them.
+float FastNoteDetector::clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed,
+                                       Colouring colouring)
 {
     stretchLength_ = stretch.size();
-    // For a new pluck the comb's colouring is undone as well: it weights the new note's partials
-    // unevenly (a ringing note far above leaves little of its fundamental), and the NSDF can take
-    // the wrong octave from them.
-    const bool restored = combed && onsetRose_;
-    prepareStretchSpectrum(combed, restored);
+    prepareStretchSpectrum(combed, colouring);
+    const bool weighted = combed && colouring != Colouring::Kept;
     const PeriodEstimator::Estimate estimate = period_.estimate(
-        stretch, stretchNoise_, restored ? std::span<const float>(stretchWeight_) : std::span<const float>());
+        stretch, stretchNoise_, weighted ? std::span<const float>(stretchWeight_) : std::span<const float>());
     if (estimate.frequency_Hz <= 0.0f || estimate.clarity < minimumClarity ||
         estimate.aboveNoise < kLeastAboveNoise) {
         return 0.0f;
@@ -524,10 +535,11 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
 }
 
 // The steady noise's power in each bin of the stretch's plain spectrum, as the comb left it; and
-// when asked, the weight that puts each bin back as it sounded before the comb. Bins the comb all
-// but removed hold only the ringing note's residue and are left out; no bin is raised more than
-// kMostRestored, so the residue beside a notch stays small.
-void FastNoteDetector::prepareStretchSpectrum(bool combed, bool restore)
+// unless its colouring is kept, the weight that puts each bin back as it sounded before the comb
+// (or only those it weakened). Bins the comb all but removed hold only the ringing note's residue
+// and are left out; no bin is raised more than kMostRestored, so the residue beside a notch stays
+// small.
+void FastNoteDetector::prepareStretchSpectrum(bool combed, Colouring colouring)
 {
     const float binWidth_Hz = period_.binWidth_Hz();
     const float scale = kNoiseTakenOff * static_cast<float>(stretchLength_);
@@ -544,8 +556,9 @@ void FastNoteDetector::prepareStretchSpectrum(bool combed, bool restore)
     for (std::size_t k = 0; k < stretchNoise_.size(); ++k) {
         const float gain = combGainAt(combKept_, static_cast<float>(turn.real()));
         stretchNoise_[k] *= gain;
-        if (restore) {
-            stretchWeight_[k] = gain < kLeastCombGain ? 0.0f : std::min(kMostRestored, 1.0f / gain);
+        if (colouring != Colouring::Kept) {
+            const float undone = colouring == Colouring::Undone ? 1.0f / gain : std::max(1.0f, 1.0f / gain);
+            stretchWeight_[k] = gain < kLeastCombGain ? 0.0f : std::min(kMostRestored, undone);
         }
         turn *= rotation;
     }

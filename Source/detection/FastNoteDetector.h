@@ -54,7 +54,10 @@ private:
     float levelOf(Stretch stretch) const;
     int noteOfStretch(Stretch heard);
     float levelBetween(std::uint64_t from, std::uint64_t to) const;
-    float clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed);
+    // What of the comb's colouring a stretch's spectrum undoes: none, what it weakened, or all.
+    enum class Colouring { Kept, WeakenedRaised, Undone };
+    float clearFrequency(std::span<const float> stretch, float minimumClarity, bool combed,
+                         Colouring colouring);
     void measureRinging();
     float aboveRingingNote(float frequency_Hz, std::size_t length) const;
     bool isRingingNote(float frequency_Hz) const;
@@ -67,7 +70,7 @@ private:
     bool harmonicWithRinging(float frequency_Hz) const;
     float withHarmonicChecks(float frequency_Hz, bool combed, bool twelfthAsked) const;
     float noiseNear(float frequency_Hz) const;
-    void prepareStretchSpectrum(bool combed, bool restore);
+    void prepareStretchSpectrum(bool combed, Colouring colouring);
     float powerOverNoise(float frequency_Hz) const;
     bool partialsStandOut(float frequency_Hz, bool combed) const;
     bool partialsRose(float frequency_Hz, int needed) const;

@@ -287,6 +287,25 @@ TEST(FastNoteDetector, ASoftNoteIsJudgedByThePartialsTheCombLeavesIt)
     });
 }
 
+TEST(FastNoteDetector, ALowPluckUnderALouderHighNoteIsNamedFromPartialsTheCombWeakened)
+{
+    // The comb that takes out the loud high note weakens the low note's fundamental and
+    // strengthens partials above it. The low pluck's onset does not rise over the high note, but
+    // the comb's output stands far over what it left of the high note: what the comb weakened is
+    // raised back before the period is measured. Lowering what it strengthened as well would
+    // leave the fundamental of the short stretch after the attack to set the period alone, a
+    // semitone sharp.
+    const std::pair<int, int> highAndLow[] = {{63, 41}, {64, 42}, {64, 44}};
+    for (const auto& [high, low] : highAndLow) {
+        SCOPED_TRACE(testing::Message() << "high " << high << ", low " << low);
+        Guitar guitar(44100, 28);
+        const auto samples = guitar.sequence({{high, 0.3, 0.25, 127}, {low, 0.55, 0.25, 60}}, 1.4);
+        FastNoteDetector detector(44100, DetectionConfig{});
+        EXPECT_EQ(namesIn(heard(detector, samples, 44100)),
+                  (std::vector<std::string>{theory::midiNoteName(high), theory::midiNoteName(low)}));
+    }
+}
+
 TEST(FastNoteDetector, ANoteIsNamedFromItsSettledStringNotItsAttack)
 {
     // Passages from quick runs whose last note the first stretch after its attack reads an octave

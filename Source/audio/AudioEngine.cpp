@@ -3,6 +3,7 @@
 #include "audio/PortAudioLibrary.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace audio {
@@ -10,6 +11,7 @@ namespace audio {
 namespace {
 
 constexpr std::int32_t kMaxChannels = 2;
+constexpr const char* kDefaultJackClientName = "Fretquill";
 constexpr const char* kNotInitialisedText = "PortAudio is not initialized";
 constexpr const char* kNoOutputText = "No output device available";
 constexpr const char* kTooFewOutputsText = "Output device must provide at least 2 channels";
@@ -65,7 +67,7 @@ PaStreamParameters parametersFor(const PortAudioLibrary& pa, PaDeviceIndex devic
 
 } // namespace
 
-AudioEngine::AudioEngine()
+AudioEngine::AudioEngine(std::string jackClientName) : jackClientName_(std::move(jackClientName))
 {
     const char* error = nullptr;
     pa_ = PortAudioLibrary::load(error);
@@ -79,15 +81,24 @@ AudioEngine::AudioEngine()
 AudioEngine::~AudioEngine()
 {
     close();
-    // The devices of the last open, by name: their indices change with the new catalogue.
-    const AudioDeviceSettings previous = currentDevices();
     if (canTerminate()) {
         pa_->Terminate();
     }
 }
 
+std::string AudioEngine::defaultJackClientName()
+{
+    const char* name = std::getenv("FRETQUILL_JACK_CLIENT_NAME");
+    return name != nullptr && *name != '\0' ? name : kDefaultJackClientName;
+}
+
+// The JACK host API opens its client while the library initialises, under the name set before;
+// a name JACK cannot take leaves the library's own.
 void AudioEngine::initialise()
 {
+    if (pa_->JackSetClientName != nullptr) {
+        pa_->JackSetClientName(jackClientName_.c_str());
+    }
     const PaError error = pa_->Initialize();
     initialised_ = error == paNoError;
     if (!initialised_) {

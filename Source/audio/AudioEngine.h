@@ -23,10 +23,15 @@ public:
     static constexpr std::int32_t kFramesPerBuffer = 512;
     static constexpr double kProbedRates_Hz[] = {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
 
-    AudioEngine();
+    // The engine's JACK client (its ports read "<name>:in_0") is named jackClientName.
+    explicit AudioEngine(std::string jackClientName = defaultJackClientName());
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;
+
+    // "Fretquill", or FRETQUILL_JACK_CLIENT_NAME when set. JACK names a client's socket after the
+    // client alone, so one user's copies of the program on two servers at once need two names.
+    static std::string defaultJackClientName();
 
     bool open(const StreamRequest& request);
     void close();
@@ -52,6 +57,7 @@ public:
     bool showControlPanel(std::int32_t device, void* ownerWindow);
 
     bool initialised() const { return initialised_; }
+    const std::string& jackClientName() const { return jackClientName_; }
     const StreamRequest& currentRequest() const { return currentRequest_; }
     double currentSampleRate() const { return currentSampleRate_Hz_; }
     std::int32_t inputChannels() const { return inputChannels_; }
@@ -83,6 +89,8 @@ private:
     bool streamDied() const;
     void abandonDeadStream();
 
+    // Every library instance keeps a pointer to it, so it lives as long as the engine.
+    std::string jackClientName_;
     // The library instance in use; instances left behind by rescan are never unloaded.
     std::unique_ptr<PortAudioLibrary> pa_;
     bool initialised_ = false;

@@ -108,6 +108,7 @@ std::unique_ptr<PortAudioLibrary> PortAudioLibrary::resolve(void* handle, int co
         error = "The PortAudio library lacks a function the app needs";
         return nullptr;
     }
+    bind(handle, "PaJack_SetClientName", library->JackSetClientName);
     return library;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <pa_jack.h>
 #include <portaudio.h>
 
 namespace audio {
@@ -40,6 +41,8 @@ public:
     decltype(&::Pa_CloseStream) CloseStream = nullptr;
     decltype(&::Pa_IsStreamStopped) IsStreamStopped = nullptr;
     decltype(&::Pa_IsStreamActive) IsStreamActive = nullptr;
+    // Null when the library was built without JACK.
+    decltype(&::PaJack_SetClientName) JackSetClientName = nullptr;
 
 private:
     PortAudioLibrary() = default;

@@ -40,7 +40,7 @@ protected:
         std::ofstream(places.programFolder / "detection.ini") << "[Session]\nNotesPerSession = 2\n";
         core = std::make_unique<AppCore>(places);
         ASSERT_TRUE(core->audioEngine->isStreamOpen()) << core->audioEngine->lastError;
-        ASSERT_TRUE(guitar.connectOutputTo("^PortAudio.*:in_0$"));
+        ASSERT_TRUE(guitar.connectOutputTo("^" + core->audioEngine->jackClientName() + ":in_0$"));
 
         TrainingEngine& engine = *core->trainingEngine;
         engine.wrongNote = [this](const std::string& name) { events.push_back("wrong " + name); };

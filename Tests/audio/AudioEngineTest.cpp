@@ -3,10 +3,13 @@
 #include "support/AlsaNullDevice.h"
 #include "support/JackClient.h"
 #include "support/JackServer.h"
+#include "support/ScopedEnv.h"
 
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <thread>
 
 using namespace audio;
@@ -71,6 +74,20 @@ TEST(AudioEngine, OpensTheDefaultDevicesOfAJackServerAndReportsTheRate)
     engine.close(); // a second close without a stream is harmless
 }
 
+// Users see "Fretquill" in a patchbay; a second copy on another server of the same user needs a
+// name of its own.
+TEST(AudioEngine, TheJackClientIsFretquillUnlessTheEnvironmentNamesAnother)
+{
+    const struct {
+        std::optional<std::string> variable;
+        std::string name;
+    } cases[] = {{std::nullopt, "Fretquill"}, {"", "Fretquill"}, {"Fretquill-studio", "Fretquill-studio"}};
+    for (const auto& c : cases) {
+        test::ScopedEnv env("FRETQUILL_JACK_CLIENT_NAME", c.variable);
+        EXPECT_EQ(AudioEngine::defaultJackClientName(), c.name) << c.variable.value_or("(unset)");
+    }
+}
+
 TEST(AudioEngine, WithoutAnyAudioDeviceNothingOpensAndTheCatalogueIsEmpty)
 {
     test::isolateFromJack();
@@ -92,8 +109,8 @@ TEST(AudioEngine, MonitorsTheInputUntilMonitoringIsTurnedOff)
     ASSERT_TRUE(engine.open(kDefaultDevices)) << engine.lastError;
     test::JackClient player("player");
     test::JackClient listener("listener");
-    ASSERT_TRUE(player.connectOutputTo("^PortAudio.*:in_0$"));
-    ASSERT_TRUE(listener.connectInputFrom("^PortAudio.*:out_0$"));
+    ASSERT_TRUE(player.connectOutputTo("^" + engine.jackClientName() + ":in_0$"));
+    ASSERT_TRUE(listener.connectInputFrom("^" + engine.jackClientName() + ":out_0$"));
 
     EXPECT_FLOAT_EQ(peakOf(roundTrip(player, listener, 0.25f)), 0.25f);
 
@@ -215,8 +232,8 @@ TEST(AudioEngine, RescanReachesAJackServerThatDiedAndCameBack)
 
         test::JackClient player("player");
         test::JackClient listener("listener");
-        ASSERT_TRUE(player.connectOutputTo("^PortAudio.*:in_0$"));
-        ASSERT_TRUE(listener.connectInputFrom("^PortAudio.*:out_0$"));
+        ASSERT_TRUE(player.connectOutputTo("^" + engine.jackClientName() + ":in_0$"));
+        ASSERT_TRUE(listener.connectInputFrom("^" + engine.jackClientName() + ":out_0$"));
         EXPECT_FLOAT_EQ(peakOf(roundTrip(player, listener, 0.25f)), 0.25f);
     }
 }
@@ -256,6 +273,6 @@ TEST(AudioEngine, OpeningAgainAndAgainKeepsOneStream)
         ASSERT_TRUE(engine.open(onJack)) << press << ": " << engine.lastError;
     }
     test::JackClient observer("observer");
-    EXPECT_EQ(observer.findPorts("^PortAudio.*:out_").size(), 2u);
-    EXPECT_EQ(observer.findPorts("^PortAudio.*:in_").size(), 2u);
+    EXPECT_EQ(observer.findPorts("^" + engine.jackClientName() + ":out_").size(), 2u);
+    EXPECT_EQ(observer.findPorts("^" + engine.jackClientName() + ":in_").size(), 2u);
 }

@@ -29,7 +29,7 @@ TEST(JackServer, ClientPlaysABufferIntoAnotherClientsInput)
     test::JackClient player("player");
     test::JackClient listener("listener");
     ASSERT_TRUE(player.isOpen() && listener.isOpen());
-    ASSERT_TRUE(player.connectOutputTo("^listener:in$"));
+    ASSERT_TRUE(player.connectOutputTo("^" + listener.name() + ":in$"));
 
     // Record longer than the tone so its start lands inside the recording.
     std::vector<float> tone(4096, 0.5f);

@@ -72,7 +72,8 @@ void AppSession::openStartPage(ProgramRun& program)
 void AppSession::openTrainingPage(ProgramRun& program)
 {
     ASSERT_NO_FATAL_FAILURE(openStartPage(program));
-    ASSERT_TRUE(guitar.connectOutputTo("^PortAudio.*:in_0$")) << "the app has no JACK input";
+    ASSERT_TRUE(guitar.connectOutputTo("^" + server.appClientName() + ":in_0$"))
+        << "the app has no JACK input";
     click(program, "start-training");
     const auto training =
         program.waitForState([](const nlohmann::json& s) { return visible(s, "start"); }, 5s);

@@ -38,12 +38,8 @@ protected:
 
     std::map<std::string, std::string> environment(const test::JackServer* server) const
     {
-        auto variables = e2e::programEnvironment(configHome, server != nullptr ? server->environment()
-                                                                               : std::vector<std::string>{});
-        // Without a server of its own the program must not find or start one.
-        variables.emplace("JACK_NO_START_SERVER", "1");
-        variables.emplace("JACK_DEFAULT_SERVER", "fq-e2e-nobody");
-        return variables;
+        return e2e::programEnvironment(configHome, server != nullptr ? server->environment()
+                                                                     : std::vector<std::string>{});
     }
 
     nlohmann::json waitFor(e2e::ProgramRun& program, const std::function<bool(const nlohmann::json&)>& accept)

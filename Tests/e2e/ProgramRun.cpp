@@ -53,6 +53,12 @@ ProgramRun::ProgramRun(const std::filesystem::path& folder,
     sanitizer += std::string(sanitizer.empty() ? "" : ":") + "detect_leaks=0";
     variables["XDG_CONFIG_HOME"] = (folder / "config").string();
     variables["XDG_DATA_HOME"] = (folder / "data").string();
+    // Without a test server's variables the program must neither reach the user's own JACK
+    // server nor start one.
+    const std::string nobody = "fq-none-e2e-" + std::to_string(getpid());
+    variables["JACK_NO_START_SERVER"] = "1";
+    variables["JACK_DEFAULT_SERVER"] = nobody;
+    variables["FRETQUILL_JACK_CLIENT_NAME"] = "fretquill-" + nobody;
     for (const auto& [name, value] : environment) {
         if (value.empty())
             variables.erase(name);

@@ -18,7 +18,8 @@ std::filesystem::path copyProgramFolder(const std::string& name);
 // in that folder. Killed (with its web processes gone with it) if still running at the end.
 class ProgramRun {
 public:
-    // Variables in environment replace the inherited ones; an empty value removes one. The
+    // Variables in environment replace the inherited ones; an empty value removes one. Unless
+    // environment names a JACK server (JackServer::environment), the program sees none. The
     // program is folder/Fretquill unless another one is named (an installed copy, say); the
     // state file and the settings folder are in folder either way.
     ProgramRun(const std::filesystem::path& folder,

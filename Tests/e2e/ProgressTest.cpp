@@ -57,7 +57,8 @@ TEST_F(Progress, ADrillShowsOnTheNeckAndAsTodaysPointOnTheCharts)
 
     // Its "Start training" leads to a drill of three rounds over the open low strings, each named
     // with its string, the first found after a wrong note.
-    ASSERT_TRUE(guitar.connectOutputTo("^PortAudio.*:in_0$")) << "the app has no JACK input";
+    ASSERT_TRUE(guitar.connectOutputTo("^" + server.appClientName() + ":in_0$"))
+        << "the app has no JACK input";
     click(program, "start-training");
     state = program.waitForState([](const nlohmann::json& s) { return visible(s, "start"); }, 5s);
     ASSERT_TRUE(showing(state, "ui/training.rml")) << state.dump();

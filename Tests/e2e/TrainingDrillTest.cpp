@@ -85,7 +85,8 @@ protected:
         ASSERT_TRUE(showing(state, "ui/start.rml")) << state.dump();
         window = display.waitForWindow(program.pid(), 5s);
         ASSERT_NE(window, 0u);
-        ASSERT_TRUE(guitar.connectOutputTo("^PortAudio.*:in_0$")) << "the app has no JACK input";
+        ASSERT_TRUE(guitar.connectOutputTo("^" + server.appClientName() + ":in_0$"))
+            << "the app has no JACK input";
         click(program, "start-training");
         const auto training =
             program.waitForState([](const nlohmann::json& s) { return visible(s, "start"); }, 5s);

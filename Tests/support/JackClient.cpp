@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <jack/jack.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace test {
 namespace {
@@ -24,7 +26,8 @@ template <typename Done> bool waitFor(Done done, std::chrono::milliseconds timeo
 JackClient::JackClient(const std::string& clientName)
 {
     jack_status_t status{};
-    client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+    const std::string name = clientName + "-" + std::to_string(getpid());
+    client_ = jack_client_open(name.c_str(), JackNoStartServer, &status);
     if (client_ == nullptr) {
         return;
     }
@@ -43,6 +46,11 @@ JackClient::~JackClient()
         jack_deactivate(client_);
         jack_client_close(client_);
     }
+}
+
+std::string JackClient::name() const
+{
+    return client_ != nullptr ? jack_get_client_name(client_) : std::string();
 }
 
 double JackClient::sampleRate() const

@@ -13,6 +13,8 @@ namespace test {
 // A small libjack client for tests: plays a float buffer into other clients' input
 // ports (such as the app's PortAudio:in_0) and records what arrives on its input port.
 // Everything the process callback touches is allocated before playback or recording starts.
+// Its name is clientName and this process's id: JACK names a client's socket after the client
+// alone, so clients of one name on two servers would take each other's socket.
 class JackClient {
 public:
     explicit JackClient(const std::string& clientName = "fretquill-test");
@@ -21,6 +23,8 @@ public:
     JackClient& operator=(const JackClient&) = delete;
 
     bool isOpen() const { return client_ != nullptr; }
+    // The name the server gave the client ("player-1234"); empty when not open.
+    std::string name() const;
     double sampleRate() const;
 
     // Ports of other clients whose full name matches the JACK regular expression,

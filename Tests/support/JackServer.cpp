@@ -1,5 +1,6 @@
 #include "support/JackServer.h"
 
+#include "support/JackSlot.h"
 #include "support/TestPaths.h"
 
 #include <atomic>
@@ -27,6 +28,12 @@ namespace {
 constexpr auto kStartTimeout = std::chrono::seconds(15);
 constexpr auto kStopGrace = std::chrono::seconds(5);
 constexpr auto kBusyTimeout = std::chrono::seconds(60);
+// Long enough for every other test holding a place to end; shorter than a test's own timeout.
+constexpr auto kSlotTimeout = std::chrono::seconds(300);
+constexpr const char* kNamePrefix = "fq-";
+
+// The program's JACK client takes its name from here.
+constexpr const char* kClientNameVariable = "FRETQUILL_JACK_CLIENT_NAME";
 
 void quietJack(const char*) {}
 
@@ -48,23 +55,59 @@ void forbidAutostart()
     jack_set_info_function(quietJack);
 }
 
-bool acceptsClients(const std::string& name)
+std::size_t portCount(jack_client_t* client, const char* pattern)
+{
+    const char** ports = jack_get_ports(client, pattern, JACK_DEFAULT_AUDIO_TYPE, 0);
+    std::size_t count = 0;
+    while (ports != nullptr && ports[count] != nullptr) {
+        ++count;
+    }
+    jack_free(ports);
+    return count;
+}
+
+// Ready means what a test uses is there: a fresh client gets in and sees every system port.
+bool acceptsClients(const std::string& name, JackServer::Channels channels)
 {
     jack_status_t status{};
     const auto options = static_cast<jack_options_t>(JackNoStartServer | JackServerName);
-    jack_client_t* probe = jack_client_open("fretquill-probe", options, &status, name.c_str());
+    const std::string probeName = "fretquill-probe-" + std::to_string(getpid());
+    jack_client_t* probe = jack_client_open(probeName.c_str(), options, &status, name.c_str());
     if (probe == nullptr) {
         return false;
     }
+    const bool ready = portCount(probe, "^system:capture_") == static_cast<std::size_t>(channels.capture) &&
+                       portCount(probe, "^system:playback_") == static_cast<std::size_t>(channels.playback);
     jack_client_close(probe);
-    return true;
+    return ready;
 }
 
-// Names of registered servers whose process is gone. jackd 1.9 keeps a registry of at most
-// eight servers in shared memory: a header of 24 bytes, then slots of 264 bytes holding the
-// server's pid and "jack-<uid>:<name>:". A server that was killed keeps its slot until a
-// server of the same name starts.
-std::vector<std::string> deadRegisteredServers()
+// The pid of the test process that named a server of ours ("fq-<pid>-..."), or -1.
+pid_t ownerOf(const std::string& name)
+{
+    if (name.rfind(kNamePrefix, 0) != 0) {
+        return -1;
+    }
+    const std::string rest = name.substr(std::strlen(kNamePrefix));
+    const auto digits = rest.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string::npos || rest[digits] != '-') {
+        return -1;
+    }
+    return static_cast<pid_t>(std::stol(rest.substr(0, digits)));
+}
+
+bool processGone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Names of registered test servers whose jackd and whose owning test process are both gone.
+// jackd 1.9 keeps a registry of at most eight servers in shared memory: a header of 24 bytes,
+// then slots of 264 bytes holding the server's pid and "jack-<uid>:<name>:". A server that was
+// killed keeps its slot until a server of the same name starts. A test that killed its server
+// on purpose is still alive and will start it again, and a server not named by a test is the
+// user's: neither is touched.
+std::vector<std::string> abandonedTestServers()
 {
     constexpr std::size_t kHeaderSize = 24;
     constexpr std::size_t kSlotSize = 264;
@@ -81,11 +124,14 @@ std::vector<std::string> deadRegisteredServers()
         std::memcpy(&pid, registry.data() + offset, sizeof pid);
         const std::string prefix(registry.c_str() + offset + sizeof pid);
         const auto first = prefix.find(':');
-        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH || first == std::string::npos ||
-            prefix.back() != ':') {
+        if (pid <= 0 || !processGone(pid) || first == std::string::npos || prefix.back() != ':') {
             continue;
         }
-        names.push_back(prefix.substr(first + 1, prefix.size() - first - 2));
+        std::string name = prefix.substr(first + 1, prefix.size() - first - 2);
+        const pid_t owner = ownerOf(name);
+        if (owner > 0 && processGone(owner)) {
+            names.push_back(std::move(name));
+        }
     }
     return names;
 }
@@ -95,13 +141,15 @@ std::vector<std::string> deadRegisteredServers()
 void isolateFromJack()
 {
     forbidAutostart();
-    setenv("JACK_DEFAULT_SERVER", uniqueName("fq-none-").c_str(), 1);
+    const std::string nobody = uniqueName("fq-none-");
+    setenv("JACK_DEFAULT_SERVER", nobody.c_str(), 1);
+    setenv(kClientNameVariable, ("fretquill-" + nobody).c_str(), 1);
 }
 
 JackServer::JackServer(int sampleRate_Hz) : JackServer(sampleRate_Hz, Channels{}) {}
 
 JackServer::JackServer(int sampleRate_Hz, Channels channels)
-    : JackServer(sampleRate_Hz, channels, uniqueName("fq-"))
+    : JackServer(sampleRate_Hz, channels, uniqueName(kNamePrefix), std::make_unique<JackSlot>(kSlotTimeout))
 {
     // JACK allows only a few servers per machine at once; tests of other programs may hold
     // them for a while, so a refused start is tried again.
@@ -114,11 +162,15 @@ JackServer::JackServer(int sampleRate_Hz, Channels channels)
     }
 }
 
-JackServer::JackServer(int sampleRate_Hz, Channels channels, std::string name)
-    : name_(std::move(name)), sampleRate_Hz(sampleRate_Hz), channels_(channels)
+JackServer::JackServer(int sampleRate_Hz, Channels channels, std::string name, std::unique_ptr<JackSlot> slot)
+    : name_(std::move(name)), sampleRate_Hz(sampleRate_Hz), channels_(channels), slot_(std::move(slot))
 {
     forbidAutostart();
     logPath_ = (makeTempDir("jackd-" + name_) / "jackd.log").string();
+    if (slot_ != nullptr && !slot_->held()) {
+        failure_ = "No place for another test JACK server came free in time\n";
+        return;
+    }
     start();
 }
 
@@ -126,8 +178,9 @@ JackServer::JackServer(int sampleRate_Hz, Channels channels, std::string name)
 // politely stopping a server of each dead one's name frees them, through JACK's own locking.
 void JackServer::reclaimDeadServers() const
 {
-    for (const auto& name : deadRegisteredServers()) {
-        JackServer stale(sampleRate_Hz, channels_, name);
+    // It takes no place of its own: it reuses the dead server's slot in jackd's registry.
+    for (const auto& name : abandonedTestServers()) {
+        JackServer stale(sampleRate_Hz, channels_, name, nullptr);
     }
 }
 
@@ -149,6 +202,7 @@ bool JackServer::start()
         return true;
     }
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    setenv(kClientNameVariable, appClientName().c_str(), 1);
 
     std::vector<std::string> args = {"jackd",
                                      "-n",
@@ -201,7 +255,7 @@ bool JackServer::start()
             pid_ = -1;
             return false;
         }
-        if (acceptsClients(name_)) {
+        if (acceptsClients(name_, channels_)) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -258,13 +312,19 @@ std::string JackServer::log() const
 {
     std::ifstream in(logPath_);
     std::ostringstream text;
-    text << in.rdbuf();
+    text << failure_ << in.rdbuf();
     return text.str();
 }
 
 std::vector<std::string> JackServer::environment() const
 {
-    return {"JACK_DEFAULT_SERVER=" + name_, "JACK_NO_START_SERVER=1"};
+    return {"JACK_DEFAULT_SERVER=" + name_, "JACK_NO_START_SERVER=1",
+            std::string(kClientNameVariable) + "=" + appClientName()};
+}
+
+std::string JackServer::appClientName() const
+{
+    return "fretquill-" + name_;
 }
 
 } // namespace test

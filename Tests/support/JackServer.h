@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace test {
+
+class JackSlot;
 
 // Keeps every JACK client of this process (PortAudio's included) from starting a
 // server of its own and points it at a server name nobody runs, so a test without
@@ -14,10 +17,12 @@ void isolateFromJack();
 // A private JACK server with the dummy backend (no hardware), 512 frames per period.
 // Its name is unique per process and instance, so tests running in parallel never
 // share or collide with a server. While it lives, JACK clients created in this
-// process (PortAudio's JACK host, JackClient) connect to it.
+// process (PortAudio's JACK host, JackClient) connect to it, and an audio engine made then
+// names its client appClientName(). It first waits for one of the few places the machine's
+// test servers may take (JackSlot); running() is false when none came free.
 //
 // For a child program, pass environment() (or inherit the process environment after
-// construction): JACK_DEFAULT_SERVER=<name> and JACK_NO_START_SERVER=1.
+// construction): JACK_DEFAULT_SERVER=<name>, JACK_NO_START_SERVER=1 and the client name.
 class JackServer {
 public:
     // The dummy backend's "system" ports: capture (the app's inputs) and playback channels.
@@ -38,8 +43,12 @@ public:
     // The server's output so far (start-up failures say why here).
     std::string log() const;
 
-    // "JACK_DEFAULT_SERVER=<name>" and "JACK_NO_START_SERVER=1".
+    // "JACK_DEFAULT_SERVER=<name>", "JACK_NO_START_SERVER=1" and
+    // "FRETQUILL_JACK_CLIENT_NAME=<appClientName()>".
     std::vector<std::string> environment() const;
+    // The JACK client name of the program (or audio engine) run on this server. JACK names a
+    // client's socket after the client alone, so two test processes must never use one name.
+    std::string appClientName() const;
 
     // Ends the server abruptly (SIGKILL), as a crash would, and reaps it. Destruction then
     // restarts and stops it once, so the crash leaves no stale registration behind.
@@ -50,7 +59,7 @@ public:
     bool start();
 
 private:
-    JackServer(int sampleRate_Hz, Channels channels, std::string name);
+    JackServer(int sampleRate_Hz, Channels channels, std::string name, std::unique_ptr<JackSlot> slot);
     void reclaimDeadServers() const;
     void reap(int signal);
     void removeLeftovers() const;
@@ -59,6 +68,10 @@ private:
     int sampleRate_Hz;
     Channels channels_;
     std::string logPath_;
+    // Null for a server started only to free a dead one's registration.
+    std::unique_ptr<JackSlot> slot_;
+    // Why the server could not even be started, ahead of its log.
+    std::string failure_;
     pid_t pid_ = -1;
     bool killed_ = false;
 };

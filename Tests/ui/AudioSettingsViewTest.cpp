@@ -323,13 +323,16 @@ protected:
 TEST_F(AudioSettingsWithAnOddlyNamedClient, DeviceNamesAreShownAsTheLibraryGivesThem)
 {
     ASSERT_TRUE(client.isOpen());
+    // The client's name ends in this process's id: "Amp & <Cab>-1234".
+    const std::string escaped =
+        "Amp &amp; &lt;Cab&gt;" + client.name().substr(std::string("Amp & <Cab>").size());
     choose("host-api", kJack);
-    EXPECT_THAT(options("input-device"), ElementsAre("(none)", "system", "Amp &amp; &lt;Cab&gt;"));
-    choose("input-device", "Amp &amp; &lt;Cab&gt;");
+    EXPECT_THAT(options("input-device"), ElementsAre("(none)", "system", escaped));
+    choose("input-device", escaped);
     harness.context.Render();
     const dom::PageMirror::Node* select = harness.renderer.page().find(kPage, "input-device");
     ASSERT_NE(select, nullptr);
-    EXPECT_NE(harness.renderer.page().textOf(select).find("Amp & <Cab>"), std::string::npos);
+    EXPECT_NE(harness.renderer.page().textOf(select).find(client.name()), std::string::npos);
 }
 
 // Server channels shape the JACK device: without playback ports it is input-only, without

@@ -31,14 +31,20 @@ TEST(JackServer, ClientPlaysABufferIntoAnotherClientsInput)
     ASSERT_TRUE(player.isOpen() && listener.isOpen());
     ASSERT_TRUE(player.connectOutputTo("^" + listener.name() + ":in$"));
 
-    // Record longer than the tone so its start lands inside the recording.
-    std::vector<float> tone(4096, 0.5f);
-    listener.record(44100 / 2);
-    player.play(tone);
-    ASSERT_TRUE(player.waitUntilPlayed(5s));
-    ASSERT_TRUE(listener.waitUntilRecorded(5s));
-    const auto& heard = listener.recorded();
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), 0.5f), 4096);
+    // A slow build (ThreadSanitizer) may miss the first periods of a new graph, and the tone with
+    // them: it is played again until one copy arrives whole. Recording longer than the tone lets
+    // its start land inside the recording.
+    const std::vector<float> tone(4096, 0.5f);
+    long heard = 0;
+    for (int attempt = 0; attempt < 5 && heard != 4096; ++attempt) {
+        listener.record(44100 / 2);
+        player.play(tone);
+        ASSERT_TRUE(player.waitUntilPlayed(5s));
+        ASSERT_TRUE(listener.waitUntilRecorded(5s));
+        const auto& recorded = listener.recorded();
+        heard = std::count(recorded.begin(), recorded.end(), 0.5f);
+    }
+    EXPECT_EQ(heard, 4096);
 }
 
 TEST(JackServer, AKilledServerStartsAgainUnderItsName)

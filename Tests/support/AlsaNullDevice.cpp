@@ -3,14 +3,12 @@
 #include "support/TestPaths.h"
 
 #include <cstdlib>
-#include <fstream>
 
 namespace test {
 
 void useAlsaNullDevice()
 {
-    const auto file = makeTempDir("alsa") / "asound.conf";
-    std::ofstream(file) << "pcm.!default { type null }\n";
+    const auto file = sourceDir() / "Tests" / "support" / "fixtures" / "alsa-null.conf";
     setenv("ALSA_CONFIG_PATH", file.c_str(), 1);
 }
 

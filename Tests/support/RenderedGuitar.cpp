@@ -22,11 +22,6 @@ struct RenderedGuitar::Synth {
     }
 };
 
-std::filesystem::path RenderedGuitar::soundFontPath()
-{
-    return "/usr/share/sounds/sf2/TimGM6mb.sf2";
-}
-
 RenderedGuitar::RenderedGuitar(double sampleRate, int program, double gain,
                                const std::filesystem::path& soundFont)
     : sampleRate_Hz(sampleRate), programNumber(program), synth(std::make_unique<Synth>())

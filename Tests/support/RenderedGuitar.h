@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestPaths.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,10 +13,8 @@ namespace test {
 // than sine waves.
 //
 // What each render holds:
-// - SoundFont: /usr/share/sounds/sf2/TimGM6mb.sf2, the file of Debian's timgm6mb-soundfont
-//   (scripts/install-deps installs it), bank 0, one of the General MIDI guitar programs below,
-//   on MIDI channel 0. Named by its own path, not through default-GM.sf2: that link follows
-//   whichever General MIDI bank the machine prefers, and another bank's guitars sound different.
+// - SoundFont: TimGM6mb (generalMidiSoundFont(), not default-GM.sf2: another bank's guitars
+//   sound different), bank 0, one of the General MIDI guitar programs below, on MIDI channel 0.
 // - Mono 32-bit float samples (the synthesizer's left channel), at the rate asked for.
 // - Reverb and chorus off; synth.gain kRealisticGain, which puts a velocity-100 pluck at
 //   roughly -11 to -6 dBFS peak depending on note and program, a realistic interface level.
@@ -38,9 +38,9 @@ public:
         int velocity = 100;
     };
 
-    // Another SoundFont than soundFontPath() serves measurements that must not fit one bank.
+    // Another SoundFont than TimGM6mb serves measurements that must not fit one bank.
     explicit RenderedGuitar(double sampleRate_Hz, int program = kSteelGuitar, double gain = kRealisticGain,
-                            const std::filesystem::path& soundFont = soundFontPath());
+                            const std::filesystem::path& soundFont = generalMidiSoundFont());
     ~RenderedGuitar();
     RenderedGuitar(const RenderedGuitar&) = delete;
     RenderedGuitar& operator=(const RenderedGuitar&) = delete;
@@ -54,8 +54,6 @@ public:
 
     double sampleRate() const { return sampleRate_Hz; }
     int program() const { return programNumber; }
-
-    static std::filesystem::path soundFontPath();
 
 private:
     struct Synth;

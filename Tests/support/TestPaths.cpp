@@ -25,4 +25,9 @@ std::filesystem::path makeTempDir(const std::string& name)
     return dir;
 }
 
+std::filesystem::path generalMidiSoundFont()
+{
+    return "/usr/share/sounds/sf2/TimGM6mb.sf2";
+}
+
 } // namespace test

@@ -4,7 +4,7 @@
 #include "ViewHarness.h"
 #include "core/Version.h"
 #include "dom/ElementDocument.h"
-#include "support/TestPaths.h"
+#include "support/TempDir.h"
 #include "ui/ViewManager.h"
 
 #include <fstream>
@@ -46,10 +46,10 @@ protected:
     bool messageIsMono() { return harness.pageHasClass("ui/message.rml", "message-text", "mono"); }
 
     test::ViewHarness harness;
-    std::filesystem::path programFolder = test::makeTempDir("about-program");
+    test::TempDir programFolder{"about-program"};
     std::vector<std::string> opened;
     ui::ViewManager manager{nullptr, [] {},
-                            ui::ViewServices{programFolder,
+                            ui::ViewServices{programFolder.path(),
                                              [this](const std::string& url) { opened.push_back(url); },
                                              website, donate}};
 };

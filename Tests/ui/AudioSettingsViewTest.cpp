@@ -10,11 +10,12 @@
 #include "support/AlsaNullDevice.h"
 #include "support/JackClient.h"
 #include "support/JackServer.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "ui/ViewManager.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,15 +42,12 @@ std::string readFile(const std::filesystem::path& file)
 
 // The real application core on a private JACK server and a private ALSA null device (two host
 // APIs), with the real views on the recording renderer. The page is reached from the start page.
+// Settings, data and the program folder are the test's own; the only SoundFont is TimGM6mb.
 class AudioSettingsViewTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { test::useAlsaNullDevice(); }
 
-    explicit AudioSettingsViewTest(test::JackServer::Channels channels = {}) : server(44100, channels)
-    {
-        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-        setenv("XDG_DATA_HOME", configHome.c_str(), 1);
-    }
+    explicit AudioSettingsViewTest(test::JackServer::Channels channels = {}) : server(44100, channels) {}
 
     void SetUp() override
     {
@@ -59,8 +57,9 @@ protected:
         GTEST_SKIP() << "too slow under AddressSanitizer with ALSA's null device";
 #endif
         ASSERT_TRUE(server.running()) << server.log();
-        auto places = core::AppCore::Places::ofProgram();
-        places.programFolder = test::makeTempDir("audio-settings-program");
+        core::AppCore::Places places;
+        places.programFolder = home.path();
+        places.soundFont = {home.path(), home.path(), home.path(), test::generalMidiSoundFont()};
         core = std::make_unique<core::AppCore>(places);
         manager.emplace(
             core.get(), [] {}, ui::ViewServices{harness.root, {}});
@@ -119,7 +118,7 @@ protected:
     std::string status() { return var("status").Get<std::string>("<none>"); }
 
     audio::AudioEngine& engine() { return *core->audioEngine; }
-    std::filesystem::path settingsFile() const { return configHome / "Fretquill" / "settings.ini"; }
+    std::filesystem::path settingsFile() const { return home / "Fretquill" / "settings.ini"; }
 
     // Waits (ticking the page) until the engine notices that its stream is gone.
     void waitForStreamLoss()
@@ -131,7 +130,9 @@ protected:
         manager->tick();
     }
 
-    std::filesystem::path configHome = test::makeTempDir("audio-settings-config");
+    test::TempDir home{"audio-settings"};
+    test::ScopedEnv configHome{"XDG_CONFIG_HOME", home.path().string()};
+    test::ScopedEnv dataHome{"XDG_DATA_HOME", home.path().string()};
     test::JackServer server;
     test::ViewHarness harness;
     std::unique_ptr<core::AppCore> core;

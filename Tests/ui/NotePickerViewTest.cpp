@@ -8,8 +8,9 @@
 #include "dom/Event.h"
 #include "dom/EventListener.h"
 #include "settings/AppSettings.h"
+#include "support/ScopedEnv.h"
 #include "support/Selections.h"
-#include "support/TestPaths.h"
+#include "support/TempDir.h"
 #include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
@@ -17,7 +18,6 @@
 #include "ui/TrainingView.h"
 #include "ui/ViewManager.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
@@ -40,8 +40,6 @@ class NotePickerViewTest : public testing::Test {
 protected:
     NotePickerViewTest()
     {
-        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-        setenv("XDG_DATA_HOME", configHome.c_str(), 1);
         manager.setContext(&harness.context);
         manager.navigate(ViewId::Start, {});
         manager.processPending();
@@ -151,7 +149,9 @@ protected:
         return selection;
     }
 
-    std::filesystem::path configHome = test::makeTempDir("note-picker-settings");
+    test::TempDir home{"note-picker"};
+    test::ScopedEnv configHome{"XDG_CONFIG_HOME", home.path().string()};
+    test::ScopedEnv dataHome{"XDG_DATA_HOME", home.path().string()};
     test::ViewHarness harness;
     test::RecordingNavigator navigator;
     settings::AppSettings stored;

@@ -10,14 +10,15 @@
 #include "settings/AppSettings.h"
 #include "settings/SelectionFile.h"
 #include "support/JackServer.h"
+#include "support/ScopedEnv.h"
 #include "support/SqliteRows.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "theory/Catalogue.h"
 #include "training/TrainingEngine.h"
 #include "ui/StartView.h"
 #include "ui/ViewManager.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,9 +36,6 @@ using ui::ViewId;
 
 namespace {
 
-// Any General MIDI bank will do: the reference notes only need to sound.
-constexpr const char* kSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
-
 // Keeps the result callback of the last dialog a view asked for, so a test can answer it.
 class DialogNavigator : public test::RecordingNavigator {
 public:
@@ -52,15 +50,13 @@ public:
 // A training page on the recording renderer over a real training engine, with the stored
 // settings, the clock and whether input is open in the test's hands. The test plays the audio
 // callback itself (engine().capture), so no audio server is needed. Sessions are three notes long.
+// Settings and data go to a folder of the test's own.
 class TrainingViewTest : public testing::Test {
 protected:
     static constexpr double kSampleRate_Hz = 44100.0;
 
     TrainingViewTest()
     {
-        const auto home = test::makeTempDir("training-view-settings");
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
         if (synth) {
             synth->setOutput(kSampleRate_Hz);
         }
@@ -153,10 +149,14 @@ protected:
         return selection;
     }
 
+    // First, so it goes last, after everything that may still write into it.
+    test::TempDir home{"training-view"};
+    test::ScopedEnv configHome{"XDG_CONFIG_HOME", home.path().string()};
+    test::ScopedEnv dataHome{"XDG_DATA_HOME", home.path().string()};
     AppSettings stored;
     bool inputOpen = true;
     int notesPerSession = 3;
-    std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::load(kSoundFont);
+    std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::load(test::generalMidiSoundFont());
     std::mutex synthLock;
     std::unique_ptr<TrainingEngine> engine_;
     // Where drills are recorded, when a test opens one.
@@ -390,8 +390,7 @@ protected:
         return asked;
     }
 
-    std::filesystem::path folder = test::makeTempDir("training-view-weak-notes");
-    std::filesystem::path file = folder / "history.sqlite3";
+    std::filesystem::path file = home / "history.sqlite3";
 };
 
 TEST_F(TrainingWeakNotesTest, WithTheSwitchOnTheHistorysWeakNoteComesUpMoreOften)
@@ -410,7 +409,7 @@ TEST_F(TrainingWeakNotesTest, WithTheSwitchOnTheHistorysWeakNoteComesUpMoreOften
 
 TEST_F(TrainingWeakNotesTest, WithTheSwitchOffOrNoUsableHistoryEveryNoteComesUpAlike)
 {
-    const std::filesystem::path blocker = folder / "blocker";
+    const std::filesystem::path blocker = home / "blocker";
     std::ofstream(blocker) << "a file where a folder should be";
     const struct {
         bool switchOn;
@@ -591,8 +590,7 @@ std::vector<std::vector<std::string>> historyRows(const std::filesystem::path& f
 
 TEST_F(TrainingViewTest, ADrillRecordsItselfAndEachFoundNoteInThePracticeHistory)
 {
-    const auto folder = test::makeTempDir("training-view-history");
-    practice = std::make_unique<history::PracticeHistory>(folder / "history.sqlite3");
+    practice = std::make_unique<history::PracticeHistory>(home / "history.sqlite3");
     stored.trainingSelection = aMinor();
     stored.restrictStrings = true;
     open();
@@ -626,14 +624,11 @@ TEST_F(TrainingViewTest, ADrillRecordsItselfAndEachFoundNoteInThePracticeHistory
                                                      "first_try_correct, answered, session_s FROM drills");
     EXPECT_EQ(drill, (std::vector<std::vector<std::string>>{{"fretboard", settings::selectionText(aMinor()),
                                                              "3", "standard", "2", "3", "125.5"}}));
-    practice.reset();
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TrainingViewTest, AHistoryThatCannotBeWrittenDoesNotStopTheDrill)
 {
-    const auto folder = test::makeTempDir("training-view-history");
-    practice = std::make_unique<history::PracticeHistory>(folder / "missing" / "history.sqlite3");
+    practice = std::make_unique<history::PracticeHistory>(home / "missing" / "history.sqlite3");
     ASSERT_FALSE(practice->usable());
     stored.trainingSelection = aMinor();
     open();
@@ -643,8 +638,6 @@ TEST_F(TrainingViewTest, AHistoryThatCannotBeWrittenDoesNotStopTheDrill)
     }
     EXPECT_EQ(text("phase"), "done");
     EXPECT_EQ(text("result_title"), "3/3 notes found");
-    practice.reset();
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TrainingViewTest, ResultKindFollowsTheFirstTryShare)
@@ -889,8 +882,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server->running()) << server->log();
-        auto places = AppCore::Places::ofProgram();
-        places.programFolder = test::makeTempDir("training-view-program");
+        // The SoundFont search finds only TimGM6mb, standing in for the system's.
+        AppCore::Places places;
+        places.programFolder = home.path();
+        places.soundFont = {home.path(), home.path(), home.path(), test::generalMidiSoundFont()};
         std::ofstream(places.programFolder / "detection.ini") << "[Session]\nNotesPerSession = 3\n";
         appCore = std::make_unique<AppCore>(places);
         ASSERT_TRUE(appCore->audioEngine->isStreamOpen()) << appCore->audioEngine->lastError;

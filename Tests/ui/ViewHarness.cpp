@@ -8,9 +8,8 @@ namespace test {
 
 namespace {
 
-std::filesystem::path freshAssetRoot()
+const std::filesystem::path& withTheRealUi(const std::filesystem::path& root)
 {
-    const auto root = makeTempDir("ui-assets");
     std::filesystem::copy(sourceDir() / "Resources" / "ui", root / "ui",
                           std::filesystem::copy_options::recursive);
     return root;
@@ -19,7 +18,7 @@ std::filesystem::path freshAssetRoot()
 } // namespace
 
 ViewHarness::ViewHarness()
-    : root(freshAssetRoot()), log([this](dom::Log::Type type, const std::string& text) {
+    : root(withTheRealUi(assets.path())), log([this](dom::Log::Type type, const std::string& text) {
           logLines.push_back({type, text});
       }),
       files(root), context("main", files, renderer, log)

@@ -3,6 +3,7 @@
 #include "dom/Context.h"
 #include "dom/DirectoryFileInterface.h"
 #include "dom/Log.h"
+#include "support/TempDir.h"
 #include "support/dom/RecordingRenderer.h"
 
 #include <filesystem>
@@ -12,7 +13,8 @@
 namespace test {
 
 // A UI context on the recording renderer whose asset root is a fresh folder holding a copy of
-// the real Resources/ui, so tests can add their own documents beside the real ones.
+// the real Resources/ui, so tests can add their own documents beside the real ones. The folder
+// goes with the harness.
 struct ViewHarness {
     struct LogLine {
         dom::Log::Type type;
@@ -31,6 +33,7 @@ struct ViewHarness {
     std::string pageText(const std::string& document, const std::string& id);
     bool pageHasClass(const std::string& document, const std::string& id, const std::string& name);
 
+    TempDir assets{"ui-assets"};
     std::filesystem::path root;
     std::vector<LogLine> logLines;
     dom::Log log;

@@ -3,6 +3,7 @@
 #include "support/JackServer.h"
 #include "support/RenderedGuitar.h"
 #include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "theory/Notes.h"
 
@@ -26,16 +27,18 @@ constexpr int kE2 = 40;
 constexpr int kA2 = 45;
 
 // AppCore on a private JACK server, a second JACK client wired into the app's first input
-// as the guitar, and a main loop of 50 ms ticks driven by the test.
+// as the guitar, and a main loop of 50 ms ticks driven by the test. Its files are in a folder of
+// its own; the reference notes come from TimGM6mb.
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.running()) << server.log();
         places.programFolder = root / "program";
-        places.soundFont.currentFolder = root;
+        places.soundFont.currentFolder = root.path();
         places.soundFont.programFolder = places.programFolder;
-        places.soundFont.sourceRoot = root;
+        places.soundFont.sourceRoot = root.path();
+        places.soundFont.systemSoundFont = test::generalMidiSoundFont();
         fs::create_directories(places.programFolder);
         std::ofstream(places.programFolder / "detection.ini") << "[Session]\nNotesPerSession = 2\n";
         core = std::make_unique<AppCore>(places);
@@ -50,11 +53,8 @@ protected:
         };
     }
 
-    void TearDown() override
-    {
-        core.reset();
-        fs::remove_all(root);
-    }
+    // The core goes first, before the guitar's client and the server.
+    void TearDown() override { core.reset(); }
 
     // Ticks like the main loop until done() or the timeout; tracks the loudest meter reading.
     bool runUntil(const std::function<bool()>& done, std::chrono::seconds timeout)
@@ -88,7 +88,7 @@ protected:
     }
 
     test::JackServer server;
-    fs::path root = test::makeTempDir("end-to-end");
+    test::TempDir root{"end-to-end"};
     test::ScopedEnv config{"XDG_CONFIG_HOME", (root / "config").string()};
     test::ScopedEnv data{"XDG_DATA_HOME", (root / "data").string()};
     AppCore::Places places;

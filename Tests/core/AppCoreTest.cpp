@@ -2,6 +2,7 @@
 
 #include "support/JackServer.h"
 #include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 
 #include <fstream>
@@ -18,7 +19,7 @@ namespace {
 // Places in a fresh folder: no settings, no SoundFont anywhere, no detection.ini.
 struct Sandbox {
     Sandbox()
-        : root(test::makeTempDir("appcore")), config("XDG_CONFIG_HOME", (root / "config").string()),
+        : config("XDG_CONFIG_HOME", (root / "config").string()),
           data("XDG_DATA_HOME", (root / "data").string())
     {
         places.programFolder = root / "program";
@@ -28,15 +29,19 @@ struct Sandbox {
         places.soundFont.systemSoundFont = root / "no-system.sf2";
         fs::create_directories(places.programFolder);
     }
-    ~Sandbox() { fs::remove_all(root); }
 
-    void withSystemSoundFont() { places.soundFont.systemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2"; }
+    // The system's General MIDI link, as Debian's alternatives make it, to TimGM6mb.
+    void withSystemSoundFont()
+    {
+        places.soundFont.systemSoundFont = root / "default-GM.sf2";
+        fs::create_symlink(test::generalMidiSoundFont(), places.soundFont.systemSoundFont);
+    }
     void writeDetectionIni(const std::string& text) const
     {
         std::ofstream(places.programFolder / "detection.ini") << text;
     }
 
-    fs::path root;
+    test::TempDir root{"appcore"};
     test::ScopedEnv config;
     test::ScopedEnv data;
     AppCore::Places places;

@@ -1,6 +1,7 @@
 #include "training/TrainingEngine.h"
 
 #include "support/RenderedGuitar.h"
+#include "support/TestPaths.h"
 #include "theory/Notes.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ using namespace training;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr const char* kSystemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
 // The open low E string and its first frets: E2, F2, F#2, G2 (degrees all on, no normalise).
 NoteSelection lowStringSelection(int fretTo)
@@ -50,7 +49,7 @@ DetectionConfig sessionOf(int notes)
 // An engine with a recorded event log and a clock the test moves by hand.
 struct Harness {
     explicit Harness(int notesPerSession = 20, bool withSynth = false)
-        : synth(withSynth ? SoundFontSynth::load(kSystemSoundFont) : nullptr),
+        : synth(withSynth ? SoundFontSynth::load(test::generalMidiSoundFont()) : nullptr),
           engine(&synth, &lock, 44100.0, sessionOf(notesPerSession))
     {
         engine.setClock([this] { return now; });

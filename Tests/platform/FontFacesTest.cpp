@@ -1,5 +1,6 @@
 #include "platform/FontFaces.h"
 
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 
 #include <fstream>
@@ -9,13 +10,13 @@ namespace {
 
 TEST(FontFaces, FileNamesGiveFallbackAndWeight)
 {
-    const auto root = test::makeTempDir("fonts");
+    const test::TempDir root("fonts");
     std::filesystem::create_directories(root / "ui/fonts/sub");
     for (const char* name : {"Inter-700.ttf", "notes.txt", "DejaVuSans.ttf", "Foo-Bold.otf", "Caps.TTF",
                              "Big-99999999999.ttf", "Odd-.otf", "sub/Deep-400.ttf"})
         std::ofstream(root / "ui/fonts" / name) << "x";
 
-    const auto faces = platform::listFontFaces(root, "ui/fonts");
+    const auto faces = platform::listFontFaces(root.path(), "ui/fonts");
     ASSERT_EQ(faces.size(), 5u);
     struct Expected {
         const char* path;
@@ -34,29 +35,50 @@ TEST(FontFaces, FileNamesGiveFallbackAndWeight)
         EXPECT_EQ(faces[i].fallback, expected[i].fallback) << faces[i].path;
         EXPECT_EQ(faces[i].weight, expected[i].weight) << faces[i].path;
     }
-    EXPECT_TRUE(platform::listFontFaces(root, "ui/missing").empty());
-    std::filesystem::remove_all(root);
+    EXPECT_TRUE(platform::listFontFaces(root.path(), "ui/missing").empty());
 }
 
-TEST(FontFaces, FreeTypeReadsFamilyStyleAndWeight)
+// The faces the build places beside the program, whatever other fonts the machine has.
+TEST(FontFaces, FreeTypeReadsFamilyStyleAndWeightOfTheShippedFaces)
 {
-    const auto bold = platform::readFontFace("/usr/share/fonts/opentype/inter/Inter-BoldItalic.otf", 0);
-    ASSERT_TRUE(bold);
-    EXPECT_EQ(bold->family, "Inter");
-    EXPECT_EQ(bold->style, "italic");
-    EXPECT_EQ(bold->weight, 700);
+    const struct {
+        const char* file;
+        int weight;
+        platform::FontFaceInfo expected;
+    } cases[] = {
+        {"Inter-700.otf", 0, {"Inter", "normal", 700}},
+        {"DejaVuSans-400.ttf", 300, {"DejaVu Sans", "normal", 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto face =
+            platform::readFontFace(test::programDir() / "Resources/ui/fonts" / c.file, c.weight);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->family, c.expected.family);
+        EXPECT_EQ(face->style, c.expected.style);
+        EXPECT_EQ(face->weight, c.expected.weight);
+    }
+}
 
-    const auto named = platform::readFontFace("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 300);
-    ASSERT_TRUE(named);
-    EXPECT_EQ(named->family, "DejaVu Sans");
-    EXPECT_EQ(named->style, "normal");
-    EXPECT_EQ(named->weight, 300);
+// No italic face ships; fonts-inter, which the shipped Inter faces come from, has one.
+TEST(FontFaces, FreeTypeTellsAnItalicFace)
+{
+    const std::filesystem::path italic = "/usr/share/fonts/opentype/inter/Inter-BoldItalic.otf";
+    if (!std::filesystem::exists(italic))
+        GTEST_SKIP() << italic << " is missing: scripts/install-deps installs fonts-inter";
+    const auto face = platform::readFontFace(italic, 0);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->family, "Inter");
+    EXPECT_EQ(face->style, "italic");
+    EXPECT_EQ(face->weight, 700);
+}
 
-    const auto root = test::makeTempDir("badfont");
+TEST(FontFaces, AFileThatIsNoFontOrIsMissingHasNoFace)
+{
+    const test::TempDir root("badfont");
     std::ofstream(root / "Broken.ttf") << "not a font";
     EXPECT_FALSE(platform::readFontFace(root / "Broken.ttf", 0));
     EXPECT_FALSE(platform::readFontFace(root / "Missing.ttf", 0));
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

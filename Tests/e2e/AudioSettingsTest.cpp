@@ -1,7 +1,7 @@
 #include "ProgramRun.h"
 #include "X11Display.h"
 #include "support/JackServer.h"
-#include "support/TestPaths.h"
+#include "support/TempDir.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -38,8 +38,8 @@ protected:
 
     std::map<std::string, std::string> environment(const test::JackServer* server) const
     {
-        return e2e::programEnvironment(configHome, server != nullptr ? server->environment()
-                                                                     : std::vector<std::string>{});
+        return e2e::programEnvironment(configHome.path(), server != nullptr ? server->environment()
+                                                                            : std::vector<std::string>{});
     }
 
     nlohmann::json waitFor(e2e::ProgramRun& program, const std::function<bool(const nlohmann::json&)>& accept)
@@ -74,7 +74,7 @@ protected:
 
     e2e::X11Display display;
     unsigned long window = 0;
-    fs::path configHome = test::makeTempDir("e2e-audio-settings-config");
+    test::TempDir configHome{"e2e-audio-settings-config"};
     fs::path folder;
 };
 

@@ -3,7 +3,7 @@
 #include "support/JackClient.h"
 #include "support/JackServer.h"
 #include "support/RenderedGuitar.h"
-#include "support/TestPaths.h"
+#include "support/TempDir.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -74,7 +74,7 @@ protected:
 
     std::map<std::string, std::string> environment() const
     {
-        return e2e::programEnvironment(configHome, server.environment());
+        return e2e::programEnvironment(configHome.path(), server.environment());
     }
 
     // Waits for the start page and the window, connects the guitar and goes to the training page.
@@ -135,7 +135,7 @@ protected:
     test::JackServer server;
     e2e::X11Display display;
     unsigned long window = 0;
-    fs::path configHome = test::makeTempDir("e2e-training-config");
+    test::TempDir configHome{"e2e-training-config"};
     fs::path folder;
     test::JackClient guitar{"guitar"};
     test::RenderedGuitar renderer{44100.0};

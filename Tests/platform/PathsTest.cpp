@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 
 #include <cstdio>
@@ -26,24 +27,22 @@ std::string outputOf(const std::filesystem::path& program, const std::filesystem
 
 TEST(Paths, ProgramFolderIsTheExecutablesFolderFromAnyWorkingFolder)
 {
-    const auto folder = test::makeTempDir("paths-working");
+    const test::TempDir folder("paths-working");
     const std::filesystem::path program = PRINT_PROGRAM_FOLDER;
-    EXPECT_EQ(outputOf(program, folder), program.parent_path().string());
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(outputOf(program, folder.path()), program.parent_path().string());
 }
 
 TEST(Paths, ProgramFolderLongerThanTheFirstBufferComesBackWhole)
 {
-    const auto root = test::makeTempDir("paths-long");
-    auto folder = root;
+    const test::TempDir root("paths-long");
+    auto folder = root.path();
     for (char part = 'a'; part < 'f'; ++part) {
         folder /= std::string(200, part);
     }
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(PRINT_PROGRAM_FOLDER, folder / "print_program_folder");
     ASSERT_GT(folder.string().size(), 1000u);
-    EXPECT_EQ(outputOf(folder / "print_program_folder", root), folder.string());
-    std::filesystem::remove_all(root);
+    EXPECT_EQ(outputOf(folder / "print_program_folder", root.path()), folder.string());
 }
 
 TEST(Paths, SettingsAndDataFoldersFollowTheirXdgVariables)

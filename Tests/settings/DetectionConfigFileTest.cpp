@@ -1,6 +1,7 @@
 #include "settings/DetectionConfigFile.h"
 
 #include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 
 #include <fstream>
@@ -183,7 +184,7 @@ TEST_F(DetectionConfigTest, RandomBytesNeverGiveAnOutOfRangeValue)
 // path, so that a copy the user cannot read is reported instead of silently passed over.
 TEST(ActiveDetectionConfig, TheUsersCopyIsReadWhenPresentElseTheShippedOne)
 {
-    const auto root = test::makeTempDir("active-detection-config");
+    const test::TempDir root("active-detection-config");
     const test::ScopedEnv config("XDG_CONFIG_HOME", (root / "config").string());
     const auto program = root / "program";
     std::filesystem::create_directories(program);
@@ -230,7 +231,6 @@ TEST(ActiveDetectionConfig, TheUsersCopyIsReadWhenPresentElseTheShippedOne)
         EXPECT_EQ(readDetectionConfig(active, warnings).notesPerSession, c.notesPerSession);
         EXPECT_EQ(warnings, c.warnings);
     }
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

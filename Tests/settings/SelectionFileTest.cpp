@@ -2,7 +2,7 @@
 
 #include "files/IniFile.h"
 #include "support/Selections.h"
-#include "support/TestPaths.h"
+#include "support/TempDir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -78,12 +78,11 @@ TEST(SelectionFile, TheSelectionsTextReadsBackAsASection)
     const NoteSelection s = scaleSelection("lydian", 7);
     const std::string text = selectionText(s);
     EXPECT_EQ(text.rfind("[Selection]\n", 0), 0u) << text;
-    const auto folder = test::makeTempDir("selection-text");
+    const test::TempDir folder("selection-text");
     std::ofstream(folder / "selection.ini") << text;
     IniFile file;
     ASSERT_TRUE(file.load(folder / "selection.ini"));
     EXPECT_EQ(readSelection(file, "/Selection"), s);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(SelectionFile, ReadingIgnoresUnacceptableValues)

@@ -13,8 +13,9 @@ std::unique_ptr<SoundFontSynth> loadReferenceSoundFont(const SoundFontPlaces& pl
                                                        std::vector<std::string>& messages)
 {
     for (const auto& candidate : soundFontCandidates(places)) {
+        // A pipe or a device by that name would block start-up in the loader's open.
         std::error_code error;
-        if (!std::filesystem::exists(candidate, error)) {
+        if (!std::filesystem::is_regular_file(candidate, error)) {
             continue;
         }
         auto synth = SoundFontSynth::load(candidate);

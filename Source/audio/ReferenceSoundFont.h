@@ -24,8 +24,8 @@ inline constexpr const char* kSoundFontFileName = "GeneralUser-GS_compact.sf2";
 // The candidates in search order: each folder's Resources/<file name>, then the system font.
 std::vector<std::filesystem::path> soundFontCandidates(const SoundFontPlaces& places);
 
-// Loads the first candidate that exists. On failure appends the user's message to messages
-// and returns nullptr.
+// Loads the first candidate that is a regular file (after links): a pipe or a folder by that
+// name is passed over. On failure appends the user's message to messages and returns nullptr.
 std::unique_ptr<SoundFontSynth> loadReferenceSoundFont(const SoundFontPlaces& places,
                                                        std::vector<std::string>& messages);
 

@@ -29,6 +29,11 @@ SoundFontSynth::~SoundFontSynth()
 
 std::unique_ptr<SoundFontSynth> SoundFontSynth::load(const std::filesystem::path& file)
 {
+    // FluidSynth's DLS loader opens whatever it is given, and a pipe's open waits for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        return nullptr;
+    }
     std::unique_ptr<SoundFontSynth> synth(new SoundFontSynth());
     synth->settings_ = new_fluid_settings();
     if (synth->settings_ == nullptr) {

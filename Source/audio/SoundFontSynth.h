@@ -22,7 +22,8 @@ public:
         std::string name;
     };
 
-    // nullptr when the file is not a SoundFont FluidSynth can load.
+    // nullptr when the file is not a regular file (after links) holding a SoundFont FluidSynth can
+    // load.
     static std::unique_ptr<SoundFontSynth> load(const std::filesystem::path& file);
     ~SoundFontSynth();
     SoundFontSynth(const SoundFontSynth&) = delete;

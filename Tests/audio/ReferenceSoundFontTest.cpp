@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
 
 using namespace audio;
 
@@ -28,7 +29,7 @@ std::string notLoadedMessage(const fs::path& file)
            "package.";
 }
 
-enum class Font { None, Valid, Empty, Garbage };
+enum class Font { None, Valid, Empty, Garbage, Pipe, Folder };
 
 // The three folders of the search, each holding Resources/ with the font in the given state.
 struct Folders {
@@ -59,6 +60,11 @@ struct Folders {
             for (int i = 0; i < 4096; ++i) {
                 out.put(static_cast<char>(bytes()));
             }
+        } else if (font == Font::Pipe) {
+            // Opening a pipe for reading waits for a writer that never comes.
+            EXPECT_EQ(mkfifo(file.c_str(), 0600), 0);
+        } else if (font == Font::Folder) {
+            fs::create_directory(file);
         }
     }
 
@@ -70,7 +76,7 @@ struct Folders {
 
 } // namespace
 
-TEST(ReferenceSoundFont, TheFirstCandidateThatExistsIsTheOneLoaded)
+TEST(ReferenceSoundFont, TheFirstCandidateThatIsAFileIsTheOneLoaded)
 {
     struct Case {
         const char* what;
@@ -88,6 +94,9 @@ TEST(ReferenceSoundFont, TheFirstCandidateThatExistsIsTheOneLoaded)
         {"zero bytes beside the program", Font::None, Font::Empty, Font::Valid, false, false, 1},
         {"random bytes in the source tree", Font::None, Font::None, Font::Garbage, true, false, 2},
         {"only the source tree has it", Font::None, Font::None, Font::Valid, false, true, -1},
+        {"a pipe in the working folder is passed over", Font::Pipe, Font::Valid, Font::None, false, true, -1},
+        {"a folder by that name is passed over", Font::None, Font::Folder, Font::Valid, false, true, -1},
+        {"only a pipe and a folder: not found", Font::Pipe, Font::Folder, Font::None, false, false, 3},
         {"the system General MIDI font stands in", Font::None, Font::None, Font::None, true, true, -1},
         {"nowhere at all", Font::None, Font::None, Font::None, false, false, 3},
     };
@@ -107,6 +116,14 @@ TEST(ReferenceSoundFont, TheFirstCandidateThatExistsIsTheOneLoaded)
         } else {
             EXPECT_EQ(messages, std::vector<std::string>{kNotFoundMessage});
         }
+    }
+}
+
+TEST(SoundFontSynth, APipeOrAFolderIsNoSoundFontAndIsNotOpened)
+{
+    for (const Font font : {Font::Pipe, Font::Folder}) {
+        Folders folders(font, Font::None, Font::None);
+        EXPECT_EQ(SoundFontSynth::load(folders.fileIn(folders.places.currentFolder)), nullptr);
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include "files/AtomicFile.h"
 #include "history/ReportBuilder.h"
+#include "theory/Fretboard.h"
 #include "theory/Notes.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <sqlite3.h>
@@ -51,6 +53,12 @@ constexpr std::array<const char*, 2> kMigrations = {
        CREATE INDEX targets_by_drill ON targets(drill_id, response_s);)",
 };
 
+// No answer and no drill takes a day without a pause. A longer time in the file counts as a day,
+// so sums, medians and charts stay finite.
+constexpr double kLongest_s = 24.0 * 60.0 * 60.0;
+// The end of the year 9999, the last time ISO 8601's four-digit years can write.
+constexpr std::int64_t kLatest_ms = 253402300799999;
+
 constexpr const char* kInsertDrill =
     "INSERT INTO drills(started_at_ms, mode, selection, notes_per_session, detector) "
     "VALUES(?1, ?2, ?3, ?4, ?5)";
@@ -64,10 +72,13 @@ constexpr const char* kTargetsSince =
     "SELECT t.midi_note, t.string_index, t.first_try, t.response_s, t.found_at_ms FROM targets AS t "
     "CROSS JOIN drills AS d ON d.id = t.drill_id "
     "WHERE t.found_at_ms >= ?1 AND t.found_at_ms < ?2 AND (?3 = '' OR d.mode = ?3)";
+// Only numbers from 0 up to below infinity (9e999) are durations; each counts at most ?2 seconds.
 constexpr const char* kPracticeTime =
-    "SELECT (SELECT total(session_s) FROM drills WHERE session_s IS NOT NULL AND (?1 = '' OR mode = ?1)) + "
-    "(SELECT total(t.response_s) FROM drills AS d CROSS JOIN targets AS t ON t.drill_id = d.id "
-    "WHERE d.session_s IS NULL AND (?1 = '' OR d.mode = ?1))";
+    "SELECT (SELECT total(min(session_s, ?2)) FROM drills WHERE typeof(session_s) IN ('integer', 'real') "
+    "AND session_s >= 0 AND session_s < 9e999 AND (?1 = '' OR mode = ?1)) + "
+    "(SELECT total(min(t.response_s, ?2)) FROM drills AS d CROSS JOIN targets AS t ON t.drill_id = d.id "
+    "WHERE d.session_s IS NULL AND typeof(t.response_s) IN ('integer', 'real') AND t.response_s >= 0 "
+    "AND t.response_s < 9e999 AND (?1 = '' OR d.mode = ?1))";
 constexpr const char* kNoteSince =
     "SELECT t.first_try, t.response_s FROM targets AS t CROSS JOIN drills AS d ON d.id = t.drill_id "
     "WHERE t.midi_note = ?1 AND t.found_at_ms >= ?2 AND d.mode = ?3";
@@ -114,6 +125,44 @@ std::string columnText(sqlite3_stmt* statement, int column)
     return text == nullptr ? std::string() : std::string(text);
 }
 
+// The file may have been edited or damaged, so what a row holds is checked where it is read. A note
+// outside MIDI's range, or a response time that is no number of seconds from 0 up, makes a row the
+// program never wrote: it is left out.
+std::optional<std::int32_t> midiNoteIn(sqlite3_stmt* statement, int column)
+{
+    if (sqlite3_column_type(statement, column) != SQLITE_INTEGER) {
+        return std::nullopt;
+    }
+    const std::int64_t note = sqlite3_column_int64(statement, column);
+    if (note < theory::lowestMidiNote || note > theory::highestMidiNote) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(note);
+}
+
+std::optional<double> responseIn(sqlite3_stmt* statement, int column)
+{
+    const int type = sqlite3_column_type(statement, column);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+        return std::nullopt;
+    }
+    const double response_s = sqlite3_column_double(statement, column);
+    if (!std::isfinite(response_s) || response_s < 0.0) {
+        return std::nullopt;
+    }
+    return std::min(response_s, kLongest_s);
+}
+
+// A string outside 0..5 reads as none named: the note was still asked and found.
+std::int32_t stringIndexIn(sqlite3_stmt* statement, int column)
+{
+    if (sqlite3_column_type(statement, column) != SQLITE_INTEGER) {
+        return -1;
+    }
+    const std::int64_t index = sqlite3_column_int64(statement, column);
+    return index >= 0 && index < theory::stringCount ? static_cast<std::int32_t>(index) : -1;
+}
+
 // Why a call failed, in words for the progress page.
 std::string reasonOf(sqlite3* db, int code)
 {
@@ -149,9 +198,13 @@ std::string stamp(WallClock::time_point time)
     return text;
 }
 
-// ISO 8601 in UTC with milliseconds, as spreadsheets read it.
+// ISO 8601 in UTC with milliseconds, as spreadsheets read it; empty for a time before 1970 or
+// after 9999, which the program never writes.
 std::string isoTime(std::int64_t milliseconds)
 {
+    if (milliseconds < 0 || milliseconds > kLatest_ms) {
+        return std::string();
+    }
     const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
@@ -543,10 +596,12 @@ ProgressReport PracticeHistory::progress(ModeFilter filter, WallClock::time_poin
         sqlite3_bind_text(*use, 3, filterText(filter), -1, SQLITE_STATIC);
         int code;
         while ((code = sqlite3_step(*use)) == SQLITE_ROW) {
-            const bool named = sqlite3_column_type(*use, 1) != SQLITE_NULL;
-            builder.add(TargetRow{sqlite3_column_int(*use, 0), named ? sqlite3_column_int(*use, 1) : -1,
-                                  sqlite3_column_int(*use, 2) != 0, sqlite3_column_double(*use, 3),
-                                  sqlite3_column_int64(*use, 4)});
+            const std::optional<std::int32_t> note = midiNoteIn(*use, 0);
+            const std::optional<double> response_s = responseIn(*use, 3);
+            if (note && response_s) {
+                builder.add(TargetRow{*note, stringIndexIn(*use, 1), sqlite3_column_int(*use, 2) != 0,
+                                      *response_s, sqlite3_column_int64(*use, 4)});
+            }
         }
         if (code != SQLITE_DONE) {
             failed("cannot be read");
@@ -555,6 +610,7 @@ ProgressReport PracticeHistory::progress(ModeFilter filter, WallClock::time_poin
     double practice_s = 0.0;
     const Use use(statements_->practiceTime);
     sqlite3_bind_text(*use, 1, filterText(filter), -1, SQLITE_STATIC);
+    sqlite3_bind_double(*use, 2, kLongest_s);
     if (sqlite3_step(*use) == SQLITE_ROW) {
         practice_s = sqlite3_column_double(*use, 0);
     } else {
@@ -577,7 +633,9 @@ std::map<std::int32_t, double> PracticeHistory::weakNoteWeights(training::Traini
             sqlite3_bind_int64(*use, 2, since_ms);
             sqlite3_bind_text(*use, 3, modeText(mode), -1, SQLITE_STATIC);
             while (sqlite3_step(*use) == SQLITE_ROW) {
-                figures.add(sqlite3_column_int(*use, 0) != 0, sqlite3_column_double(*use, 1));
+                if (const std::optional<double> response_s = responseIn(*use, 1)) {
+                    figures.add(sqlite3_column_int(*use, 0) != 0, *response_s);
+                }
             }
         }
         weights[note] = weakNoteWeight(figures);
@@ -596,15 +654,18 @@ bool PracticeHistory::exportCsv(const std::filesystem::path& file)
     const Use use(statements_->exportRows);
     int code;
     while ((code = sqlite3_step(*use)) == SQLITE_ROW) {
-        const bool named = sqlite3_column_type(*use, 6) != SQLITE_NULL;
-        const int note = sqlite3_column_int(*use, 5);
+        const std::optional<std::int32_t> note = midiNoteIn(*use, 5);
+        const std::optional<double> response_s = responseIn(*use, 11);
+        if (!note || !response_s) {
+            continue;
+        }
+        const std::int32_t stringIndex = stringIndexIn(*use, 6);
         char response[32];
-        std::snprintf(response, sizeof response, "%.3f", sqlite3_column_double(*use, 11));
+        std::snprintf(response, sizeof response, "%.3f", *response_s);
         csv += csvLine({std::to_string(sqlite3_column_int64(*use, 0)), isoTime(sqlite3_column_int64(*use, 1)),
                         columnText(*use, 2), columnText(*use, 3), columnText(*use, 4),
-                        note >= 0 && note <= 127 ? theory::midiNoteName(note) : std::string(),
-                        std::to_string(note),
-                        named ? std::to_string(sqlite3_column_int(*use, 6) + 1) : std::string(),
+                        theory::midiNoteName(*note), std::to_string(*note),
+                        stringIndex >= 0 ? std::to_string(stringIndex + 1) : std::string(),
                         isoTime(sqlite3_column_int64(*use, 7)), isoTime(sqlite3_column_int64(*use, 8)),
                         sqlite3_column_int(*use, 9) != 0 ? "1" : "0", columnText(*use, 10), response});
     }

@@ -81,6 +81,30 @@ inline FoundTarget found(std::int32_t note, std::int32_t string, WallClock::time
     return target;
 }
 
+// A history written by hand, as an edited or damaged file may hold it: the tables of schema
+// version 2 without their constraints, so that a value may be of any type or NULL (what SQLite
+// makes of NaN), and one fretboard drill, number 1, started an hour before kNoon.
+inline void craftHistory(const fs::path& file)
+{
+    execute(file, "PRAGMA application_id = 1181902196; PRAGMA user_version = 2;"
+                  "CREATE TABLE drills(id INTEGER PRIMARY KEY, started_at_ms, mode, selection, "
+                  "notes_per_session, detector, first_try_correct, answered, session_s);"
+                  "CREATE TABLE targets(id INTEGER PRIMARY KEY, drill_id, midi_note, string_index, "
+                  "shown_at_ms, found_at_ms, first_try, wrong_names, response_s);"
+                  "INSERT INTO drills VALUES(1, 1797332400000, 'fretboard', '', 20, 'standard', NULL, NULL, "
+                  "NULL);");
+}
+
+// A target of drill 1 found at kNoon after a miss, its values given as SQL literals.
+inline void craftTarget(const fs::path& file, const std::string& midiNote, const std::string& stringIndex,
+                        const std::string& response_s)
+{
+    execute(file, "INSERT INTO targets(drill_id, midi_note, string_index, shown_at_ms, found_at_ms, "
+                  "first_try, wrong_names, response_s) VALUES(1, " +
+                      midiNote + ", " + stringIndex + ", 1797335990000, 1797336000000, 0, 'F2', " +
+                      response_s + ")");
+}
+
 // A fresh folder for the history file, in UTC so that calendar days are fixed.
 class HistoryTest : public ::testing::Test {
 protected:

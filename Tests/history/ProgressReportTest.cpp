@@ -190,6 +190,126 @@ TEST_F(ProgressTest, TheExportQuotesFieldsAsCsvAndWritesEveryTarget)
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
+// A file edited by hand or damaged may hold values the program never writes. A row whose note or
+// response time is no such value is left out of the figures, the weights and the export; a string
+// outside 0-5 reads as none named and a response longer than a day as a day, since the note was
+// asked and found all the same. Practice time asks only whether the time is a duration.
+TEST_F(ProgressTest, ImpossibleValuesInAHandWrittenFileAreLeftOutOrBoundedEverywhere)
+{
+    struct Case {
+        const char* what;
+        const char* midiNote;
+        const char* stringIndex;
+        const char* response_s;
+        bool counted;
+        std::int32_t stringIndexRead;
+        double responseRead_s;
+        double practice_s;
+        const char* exported; // the note, MIDI note and string fields of the exported row
+    };
+    const Case cases[] = {
+        {"an ordinary row on the low E", "64", "5", "2.5", true, 5, 2.5, 2.5, "E4,64,6"},
+        {"infinity", "64", "5", "9e999", false, 0, 0, 0, ""},
+        {"minus infinity", "64", "5", "-9e999", false, 0, 0, 0, ""},
+        {"NaN, which SQLite keeps as NULL", "64", "5", "NULL", false, 0, 0, 0, ""},
+        {"a negative response time", "64", "5", "-2.5", false, 0, 0, 0, ""},
+        {"a response time in words", "64", "5", "'slow'", false, 0, 0, 0, ""},
+        {"10^300 s counts as a day", "64", "5", "1e300", true, 5, 86400.0, 86400.0, "E4,64,6"},
+        {"the largest string index", "64", "2147483647", "2.5", true, -1, 2.5, 2.5, "E4,64,"},
+        {"a seventh string", "64", "6", "2.5", true, -1, 2.5, 2.5, "E4,64,"},
+        {"-1 stored for no string", "64", "-1", "2.5", true, -1, 2.5, 2.5, "E4,64,"},
+        {"a string in words", "64", "'low E'", "2.5", true, -1, 2.5, 2.5, "E4,64,"},
+        {"MIDI 128", "128", "NULL", "2.5", false, 0, 0, 2.5, ""},
+        {"a negative note", "-1", "NULL", "2.5", false, 0, 0, 2.5, ""},
+        {"2^32 above E4, which a 32-bit read takes for E4", "4294967360", "5", "2.5", false, 0, 0, 2.5, ""},
+        {"a note in words", "'E4'", "5", "2.5", false, 0, 0, 2.5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        craftHistory(file);
+        craftTarget(file, c.midiNote, c.stringIndex, c.response_s);
+        PracticeHistory history(file);
+        ASSERT_TRUE(history.usable()) << history.lastError();
+
+        const ProgressReport report = history.progress(ModeFilter::All, kNoon);
+        EXPECT_EQ(report.targets, c.counted ? 1 : 0);
+        EXPECT_EQ(report.days.back().answered, c.counted ? 1 : 0);
+        // E4 sounds on every string; named, only on that one.
+        EXPECT_EQ(report.positions.size(), c.counted ? (c.stringIndexRead >= 0 ? 1u : 6u) : 0u);
+        for (const PositionKnowledge& position : report.positions) {
+            EXPECT_GE(position.score, 0.0);
+            EXPECT_LE(position.score, 1.0);
+            EXPECT_EQ(position.medianResponse_s, c.responseRead_s);
+        }
+        ASSERT_EQ(report.weakest.size(), c.counted ? 1u : 0u);
+        if (c.counted) {
+            EXPECT_EQ(report.weakest.front().midiNote, 64);
+            EXPECT_EQ(report.weakest.front().stringIndex, c.stringIndexRead);
+            EXPECT_EQ(report.weakest.front().medianResponse_s, c.responseRead_s);
+            EXPECT_EQ(report.days.back().medianResponse_s, c.responseRead_s);
+        }
+        // The drill never ended, so its time is that of its targets.
+        EXPECT_EQ(report.practice_s, c.practice_s);
+
+        const double weight = history.weakNoteWeights(training::TrainingMode::Fretboard, {64}, kNoon).at(64);
+        if (c.counted) {
+            EXPECT_GT(weight, 1.0);
+            EXPECT_LE(weight, 4.0);
+        } else {
+            EXPECT_EQ(weight, 1.0);
+        }
+
+        const fs::path csv = folder / "export.csv";
+        ASSERT_TRUE(history.exportCsv(csv)) << history.lastError();
+        const std::string exported = fileBytes(csv);
+        const std::string rows = exported.substr(exported.find("\r\n") + 2);
+        if (!c.counted) {
+            EXPECT_EQ(rows, "");
+            continue;
+        }
+        char response[32];
+        std::snprintf(response, sizeof response, "%.3f", c.responseRead_s);
+        EXPECT_EQ(rows, std::string("1,2026-12-15T11:00:00.000Z,fretboard,standard,,") + c.exported +
+                            ",2026-12-15T11:59:50.000Z,2026-12-15T12:00:00.000Z,0,F2," + response + "\r\n");
+    }
+}
+
+// Drill times that are no durations are left out of the practice time, those over a day count as
+// a day, for finished drills and for the targets of unfinished ones alike.
+TEST_F(ProgressTest, PracticeTimeAddsOnlyDurations)
+{
+    craftHistory(file);
+    for (const char* session_s : {"60", "9e999", "-9e999", "-5", "'long'", "1e300"}) {
+        execute(file,
+                std::string("INSERT INTO drills(started_at_ms, mode, selection, notes_per_session, detector, "
+                            "session_s) VALUES(1797332400000, 'fretboard', '', 20, 'standard', ") +
+                    session_s + ")");
+    }
+    for (const char* response_s : {"1.5", "9e999", "-1", "'x'", "NULL", "1e300"}) {
+        craftTarget(file, "64", "5", response_s);
+    }
+    PracticeHistory history(file);
+    ASSERT_TRUE(history.usable()) << history.lastError();
+    const ProgressReport report = history.progress(ModeFilter::All, kNoon);
+    EXPECT_EQ(report.practice_s, 60.0 + 86400.0 + 1.5 + 86400.0);
+    EXPECT_EQ(report.targets, 2);
+}
+
+TEST_F(ProgressTest, TheExportLeavesATimeBefore1970OrAfter9999Empty)
+{
+    craftHistory(file);
+    execute(file,
+            "INSERT INTO targets(drill_id, midi_note, string_index, shown_at_ms, found_at_ms, first_try, "
+            "wrong_names, response_s) VALUES(1, 64, NULL, -1500, 253402300800000, 1, '', 1.0)");
+    PracticeHistory history(file);
+    const fs::path csv = folder / "export.csv";
+    ASSERT_TRUE(history.exportCsv(csv)) << history.lastError();
+    const std::string exported = fileBytes(csv);
+    EXPECT_EQ(exported.substr(exported.find("\r\n") + 2),
+              "1,2026-12-15T11:00:00.000Z,fretboard,standard,,E4,64,,,,1,,1.000\r\n");
+}
+
 TEST_F(ProgressTest, TheReportsQueriesSearchTheirIndexes)
 {
     PracticeHistory history(file);

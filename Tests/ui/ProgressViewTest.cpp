@@ -168,6 +168,29 @@ TEST_F(ProgressViewTest, TheNeckIsTintedByHowWellEachAskedPositionIsKnown)
     EXPECT_EQ(onPage("response-today"), "2026-12-15: 2.6 s");
 }
 
+// A hand-written file with a time that is no duration and a string past the sixth: the page shows
+// what the figures can use, and no number that overflowed on the way.
+TEST_F(ProgressViewTest, AHandWrittenFileWithImpossibleValuesShowsOnlyWhatItCanUse)
+{
+    craftHistory(file);
+    craftTarget(file, "64", "5", "2.5");
+    craftTarget(file, "64", "5", "9e999");
+    craftTarget(file, "64", "2147483647", "1e300");
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_THAT(harness.problems(), IsEmpty());
+    EXPECT_EQ(onPage("summary"), "2 notes found in the last 30 days");
+    // 2.5 s and a day: the median between them.
+    EXPECT_EQ(onPage("response-today"), "2026-12-15: 43201.3 s");
+    EXPECT_EQ(onPage("accuracy-today"), "2026-12-15: 0%");
+    EXPECT_EQ(onPage("practice-time"), "24 h 0 min");
+    dom::Element* rows = byId("weak-rows");
+    ASSERT_EQ(rows->GetNumChildren(), 2);
+    for (int i = 0; i < rows->GetNumChildren(); ++i) {
+        EXPECT_THAT(rows->GetChild(i)->GetInnerRML(), testing::ContainsRegex("E4.*(6 \u00B7 E|\u2013)"));
+    }
+    EXPECT_EQ(heat(5, 24), "heat-0");
+}
+
 TEST_F(ProgressViewTest, AnEmptyHistoryShowsOneCalmLineAndAWayToTraining)
 {
     ASSERT_NO_FATAL_FAILURE(show());

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <sqlite3.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace history {
@@ -211,6 +212,17 @@ std::string isoTime(std::int64_t milliseconds)
     char text[40];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
     std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(milliseconds % 1000));
+    return text;
+}
+
+// A spreadsheet runs a field that begins like a formula or a command (=HYPERLINK(...) opens a page);
+// a leading quote keeps such a text from the history text. Numbers the export writes itself are
+// not passed through here, so a negative one stays a number.
+std::string spreadsheetText(std::string text)
+{
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+        text.insert(text.begin(), '\'');
+    }
     return text;
 }
 
@@ -662,12 +674,13 @@ bool PracticeHistory::exportCsv(const std::filesystem::path& file)
         const std::int32_t stringIndex = stringIndexIn(*use, 6);
         char response[32];
         std::snprintf(response, sizeof response, "%.3f", *response_s);
-        csv += csvLine({std::to_string(sqlite3_column_int64(*use, 0)), isoTime(sqlite3_column_int64(*use, 1)),
-                        columnText(*use, 2), columnText(*use, 3), columnText(*use, 4),
-                        theory::midiNoteName(*note), std::to_string(*note),
-                        stringIndex >= 0 ? std::to_string(stringIndex + 1) : std::string(),
-                        isoTime(sqlite3_column_int64(*use, 7)), isoTime(sqlite3_column_int64(*use, 8)),
-                        sqlite3_column_int(*use, 9) != 0 ? "1" : "0", columnText(*use, 10), response});
+        csv += csvLine(
+            {std::to_string(sqlite3_column_int64(*use, 0)), isoTime(sqlite3_column_int64(*use, 1)),
+             spreadsheetText(columnText(*use, 2)), spreadsheetText(columnText(*use, 3)),
+             spreadsheetText(columnText(*use, 4)), theory::midiNoteName(*note), std::to_string(*note),
+             stringIndex >= 0 ? std::to_string(stringIndex + 1) : std::string(),
+             isoTime(sqlite3_column_int64(*use, 7)), isoTime(sqlite3_column_int64(*use, 8)),
+             sqlite3_column_int(*use, 9) != 0 ? "1" : "0", spreadsheetText(columnText(*use, 10)), response});
     }
     if (code != SQLITE_DONE) {
         failed("cannot be read");

@@ -296,6 +296,55 @@ TEST_F(ProgressTest, PracticeTimeAddsOnlyDurations)
     EXPECT_EQ(report.targets, 2);
 }
 
+// A spreadsheet runs a field that begins like a formula (=HYPERLINK(...) opens a page): a text from
+// the history that begins so gets a leading quote, which keeps it text.
+TEST_F(ProgressTest, ExportedTextsThatBeginLikeAFormulaStayText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"=HYPERLINK(\"http://example.com\",\"x\")", "\"'=HYPERLINK(\"\"http://example.com\"\",\"\"x\"\")\""},
+        {"+1+2", "'+1+2"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"[Selection]\nRoot=0\n", "\"[Selection]\nRoot=0\n\""},
+        {" =1", " =1"},
+        {"", ""},
+    };
+    for (const auto& [selection, exported] : cases) {
+        SCOPED_TRACE(selection);
+        fs::remove(file);
+        PracticeHistory history(file);
+        DrillStart start = drill(training::TrainingMode::Fretboard, kNoon);
+        start.selection = selection;
+        const auto id = history.beginDrill(start);
+        history.recordTarget(*id, found(40, -1, kNoon + 1s, true, 1.0));
+        const fs::path csv = folder / "export.csv";
+        ASSERT_TRUE(history.exportCsv(csv)) << history.lastError();
+        EXPECT_EQ(fileBytes(csv).substr(fileBytes(csv).find("\r\n") + 2),
+                  std::string("1,2026-12-15T12:00:00.000Z,fretboard,standard,") + exported +
+                      ",E2,40,,2026-12-15T12:00:00.000Z,2026-12-15T12:00:01.000Z,1,,1.000\r\n");
+    }
+}
+
+// Every text field is guarded, and only those: a number the export writes stays a number, even a
+// negative drill number a hand-written file holds.
+TEST_F(ProgressTest, EveryExportedTextIsGuardedAndNoNumberIs)
+{
+    craftHistory(file);
+    execute(file,
+            "INSERT INTO drills VALUES(-3, 1797332400000, '=1+1', '-y', 20, '@x', NULL, NULL, NULL);"
+            "INSERT INTO targets(drill_id, midi_note, string_index, shown_at_ms, found_at_ms, first_try, "
+            "wrong_names, response_s) VALUES(-3, 40, 5, 1797335990000, 1797336000000, 0, '-E2 F2', 2.0)");
+    PracticeHistory history(file);
+    const fs::path csv = folder / "export.csv";
+    ASSERT_TRUE(history.exportCsv(csv)) << history.lastError();
+    const std::string exported = fileBytes(csv);
+    EXPECT_EQ(exported.substr(exported.find("\r\n") + 2),
+              "-3,2026-12-15T11:00:00.000Z,'=1+1,'@x,'-y,E2,40,6,2026-12-15T11:59:50.000Z,"
+              "2026-12-15T12:00:00.000Z,0,'-E2 F2,2.000\r\n");
+}
+
 TEST_F(ProgressTest, TheExportLeavesATimeBefore1970OrAfter9999Empty)
 {
     craftHistory(file);

@@ -1,5 +1,6 @@
 #include "app/Shell.h"
 #include "core/AppCore.h"
+#include "files/AtomicFile.h"
 
 #include <memory>
 
@@ -7,6 +8,8 @@
 // reverse order before the exit code is returned (0 after a normal quit, 1 when start-up failed).
 int main()
 {
+    // Under ulimit -f a write past the limit then fails and is reported like a full disk.
+    files::failWritesPastTheFileSizeLimit();
     auto core = std::make_unique<core::AppCore>();
     auto shell = std::make_unique<app::Shell>(*core);
     const int code = shell->run();

@@ -36,6 +36,7 @@ AppCore::AppCore() : AppCore(Places::ofProgram()) {}
 
 AppCore::AppCore(const Places& places) : places_(places)
 {
+    settings::removeStaleSaves();
     settings::loadSettings(*this);
     synth = audio::loadReferenceSoundFont(places_.soundFont, startupMessages);
 

@@ -1,9 +1,13 @@
 #include "files/AtomicFile.h"
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,19 +35,58 @@ private:
     int fd_;
 };
 
+// A temporary file no save has touched for this long belongs to no running save.
+constexpr std::time_t kStaleAfter_s = 60;
+
+// A temporary file is named after its target, hidden, with ".tmp" and a random number after it.
+std::string temporaryPrefix(const std::string& target)
+{
+    return "." + target + ".tmp";
+}
+
+bool isTemporaryName(const std::string& name, const std::string& target)
+{
+    const std::string prefix = temporaryPrefix(target);
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    const std::string digits = name.substr(prefix.size());
+    std::random_device::result_type number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return error == std::errc() && end == digits.data() + digits.size() && std::to_string(number) == digits;
+}
+
 // Creates a file that did not exist before, named after the target and hidden, in its folder.
 int createTemporary(const std::filesystem::path& path, std::filesystem::path& temporary)
 {
     std::random_device seed;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = path;
-        temporary.replace_filename("." + path.filename().string() + ".tmp" + std::to_string(seed()));
+        temporary.replace_filename(temporaryPrefix(path.filename().string()) + std::to_string(seed()));
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
     }
     return -1;
+}
+
+// Removes one temporary file a killed save left, after making sure it is one: the very file
+// looked at, plain, this user's, untouched for a while and locked by no save.
+void removeIfStale(const std::filesystem::path& temporary)
+{
+    const Descriptor fd(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_uid != ::geteuid() || opened.st_nlink != 1 ||
+        std::time(nullptr) - opened.st_mtime < kStaleAfter_s || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        return;
+    }
+    struct stat named {};
+    if (::lstat(temporary.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino) {
+        ::unlink(temporary.c_str());
+    }
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -98,6 +141,9 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     if (fd.get() < 0) {
         return false;
     }
+    // Tells removeStaleTemporaries in another copy of the program that this file is being written.
+    // Where locks are not supported, the file's age alone keeps it.
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
     struct stat existing {};
     const bool keepMode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     const bool complete = (!keepMode || ::fchmod(fd.get(), existing.st_mode & 07777) == 0) &&
@@ -110,6 +156,27 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     }
     syncFolder(path.parent_path());
     return true;
+}
+
+void removeStaleTemporaries(const std::filesystem::path& file)
+{
+    const std::filesystem::path path = linkTarget(file);
+    const std::string target = path.filename().string();
+    if (target.empty()) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::directory_iterator entries(path.parent_path().empty() ? "." : path.parent_path(), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        if (isTemporaryName(entries->path().filename().string(), target)) {
+            removeIfStale(entries->path());
+        }
+    }
+}
+
+void failWritesPastTheFileSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace files

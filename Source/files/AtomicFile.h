@@ -11,4 +11,14 @@ namespace files {
 // An existing file's permissions carry over.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
+// Removes the temporary files that saves of the file killed midway left in the folder they write
+// in: only plain files of this user named exactly as writeFileAtomically names them, unchanged
+// for a minute and not locked by a save still writing them (a save holds its file's lock while it
+// writes and syncs; a minute is far more than creating, locking, closing and renaming take).
+void removeStaleTemporaries(const std::filesystem::path& file);
+
+// Makes a write past the file-size limit (ulimit -f) fail, as on a full disk, instead of the
+// kernel's SIGXFSZ killing the process. For the program's entry, before anything is written.
+void failWritesPastTheFileSizeLimit();
+
 } // namespace files

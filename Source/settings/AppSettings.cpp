@@ -1,5 +1,6 @@
 #include "settings/AppSettings.h"
 
+#include "files/AtomicFile.h"
 #include "files/IniFile.h"
 #include "files/NumberText.h"
 #include "platform/Paths.h"
@@ -38,6 +39,11 @@ double readSampleRate(const files::IniFile& ini)
 std::filesystem::path settingsFilePath()
 {
     return platform::settingsFolder() / "settings.ini";
+}
+
+void removeStaleSaves()
+{
+    files::removeStaleTemporaries(settingsFilePath());
 }
 
 void loadSettings(AppSettings& settings)

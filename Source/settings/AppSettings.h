@@ -33,6 +33,10 @@ struct AppSettings {
 // settings.ini in the user's settings folder.
 std::filesystem::path settingsFilePath();
 
+// Removes the temporary files that saves of settings.ini killed midway left (see
+// files::removeStaleTemporaries for which ones).
+void removeStaleSaves();
+
 // Reads settings.ini over the values; a missing or unreadable file or a bad value leaves them as
 // they are (the training values and selections fall back to their defaults), silently.
 void loadSettings(AppSettings& settings);

@@ -167,3 +167,23 @@ TEST(AppCore, AHistoryThatCannotBeKeptIsNoStartupMessage)
         EXPECT_EQ(message.find("history"), std::string::npos) << message;
     }
 }
+
+// A save of settings.ini killed midway leaves its temporary file; the next start removes it once
+// no running copy can still be writing it.
+TEST(AppCore, StartUpRemovesWhatAKilledSettingsSaveLeft)
+{
+    test::isolateFromJack();
+    Sandbox sandbox;
+    const fs::path folder = sandbox.root / "config" / "Fretquill";
+    fs::create_directories(folder);
+    std::ofstream(folder / "settings.ini") << "[Training]\nMode=ear\n";
+    for (const char* name : {".settings.ini.tmp2864311", ".settings.ini.tmp99"}) {
+        std::ofstream(folder / name) << "[Training]\nMo";
+    }
+    fs::last_write_time(folder / ".settings.ini.tmp2864311",
+                        fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    AppCore core(sandbox.places);
+    EXPECT_FALSE(fs::exists(folder / ".settings.ini.tmp2864311"));
+    EXPECT_TRUE(fs::exists(folder / ".settings.ini.tmp99")) << "another copy may be saving right now";
+    EXPECT_EQ(core.trainingMode, training::TrainingMode::Ear);
+}

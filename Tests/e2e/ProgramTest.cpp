@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -94,6 +95,38 @@ TEST_F(Program, ShowsTheStartPageNavigatesAndEndsWithCodeZeroOnClose)
     state = program.waitForState(showing({"ui/about.rml"}), 5s);
     EXPECT_EQ(e2e::shownDocuments(state), Documents{"ui/about.rml"}) << state.dump();
 
+    display.sendDeleteWindow(window);
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+// Under ulimit -f 16 the writes that pass 16 KiB at start-up (the private copy of the audio
+// library, for one) fail, and the program goes on without what they were for; the kernel's
+// SIGXFSZ kills nothing.
+TEST_F(Program, UnderAFileSizeLimitStartsAndEndsWithCodeZeroInsteadOfDying)
+{
+    folder = e2e::copyProgramFolder("e2e-fsize");
+    e2e::X11Display display;
+    ASSERT_TRUE(display.open());
+    // Passed on to the program as it starts. Unlike test::FileSizeLimit this leaves SIGXFSZ's
+    // action alone, and a child inherits the action as well as the limit.
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    rlimit limit = unlimited;
+    limit.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    e2e::ProgramRun program(folder);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+
+    const auto state = program.waitForState(
+        [](const nlohmann::json& s) {
+            const auto shown = e2e::shownDocuments(s);
+            return !shown.empty() && shown.front() == "ui/start.rml";
+        },
+        kStartTimeout);
+    ASSERT_FALSE(e2e::shownDocuments(state).empty())
+        << state.dump() << "; exit code " << program.waitForExit(0ms).value_or(-1);
+    const auto window = display.waitForWindow(program.pid(), 5s);
+    ASSERT_NE(window, 0u);
     display.sendDeleteWindow(window);
     EXPECT_EQ(program.waitForExit(10s), 0);
 }

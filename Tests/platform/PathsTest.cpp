@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -45,30 +48,56 @@ TEST(Paths, ProgramFolderLongerThanTheFirstBufferComesBackWhole)
     EXPECT_EQ(outputOf(folder / "print_program_folder", root.path()), folder.string());
 }
 
-TEST(Paths, SettingsAndDataFoldersFollowTheirXdgVariables)
+// The account's home as the password database has it; "" when it has none.
+std::string accountHome()
 {
+    std::vector<char> buffer(1 << 16);
+    passwd entry{};
+    passwd* found = nullptr;
+    getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
+    return found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/' ? found->pw_dir : "";
+}
+
+TEST(Paths, SettingsAndDataFoldersFollowTheirXdgVariablesElseTheHome)
+{
+    // Relative values are refused, as the XDG rules say: they would move with the working folder.
+    // Without a usable HOME the account's home from the password database stands in.
+    const std::string account = accountHome();
+    const auto under = [&](const char* part) {
+        return account.empty() ? std::filesystem::path("Fretquill")
+                               : std::filesystem::path(account) / part / "Fretquill";
+    };
     struct Case {
+        const char* what;
         std::optional<std::string> base;
         std::optional<std::string> home;
         std::filesystem::path settings;
         std::filesystem::path data;
     };
     const Case cases[] = {
-        {"/tmp/base", "/home/user", "/tmp/base/Fretquill", "/tmp/base/Fretquill"},
-        {std::nullopt, "/home/user", "/home/user/.config/Fretquill", "/home/user/.local/share/Fretquill"},
-        {"", "/home/user", "/home/user/.config/Fretquill", "/home/user/.local/share/Fretquill"},
-        {"relative/base", "/home/user", "/home/user/.config/Fretquill", "/home/user/.local/share/Fretquill"},
-        {std::nullopt, std::nullopt, "Fretquill", "Fretquill"},
-        {std::nullopt, "", "Fretquill", "Fretquill"},
+        {"an XDG folder wins", "/tmp/base", "/home/user", "/tmp/base/Fretquill", "/tmp/base/Fretquill"},
+        {"no XDG variable: under HOME", std::nullopt, "/home/user", "/home/user/.config/Fretquill",
+         "/home/user/.local/share/Fretquill"},
+        {"an empty XDG variable counts as none", "", "/home/user", "/home/user/.config/Fretquill",
+         "/home/user/.local/share/Fretquill"},
+        {"a relative XDG variable is refused", "relative/base", "/home/user", "/home/user/.config/Fretquill",
+         "/home/user/.local/share/Fretquill"},
+        {"no HOME: the account's home", std::nullopt, std::nullopt, under(".config"), under(".local/share")},
+        {"an empty HOME: the account's home", std::nullopt, "", under(".config"), under(".local/share")},
+        {"a relative HOME is refused", std::nullopt, "relative/home", under(".config"),
+         under(".local/share")},
+        {"HOME . is refused too", std::nullopt, ".", under(".config"), under(".local/share")},
+        {"both relative", "base", "home", under(".config"), under(".local/share")},
+        {"an XDG folder needs no HOME", "/tmp/base", std::nullopt, "/tmp/base/Fretquill",
+         "/tmp/base/Fretquill"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const test::ScopedEnv config("XDG_CONFIG_HOME", c.base);
         const test::ScopedEnv data("XDG_DATA_HOME", c.base);
         const test::ScopedEnv home("HOME", c.home);
-        EXPECT_EQ(platform::settingsFolder(), c.settings)
-            << c.base.value_or("(unset)") << ", " << c.home.value_or("(unset)");
-        EXPECT_EQ(platform::dataFolder(), c.data)
-            << c.base.value_or("(unset)") << ", " << c.home.value_or("(unset)");
+        EXPECT_EQ(platform::settingsFolder(), c.settings);
+        EXPECT_EQ(platform::dataFolder(), c.data);
     }
 }
 

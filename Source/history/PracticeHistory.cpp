@@ -216,8 +216,8 @@ std::string isoTime(std::int64_t milliseconds)
 }
 
 // A spreadsheet runs a field that begins like a formula or a command (=HYPERLINK(...) opens a page);
-// a leading quote keeps such a text from the history text. Numbers the export writes itself are
-// not passed through here, so a negative one stays a number.
+// with a leading quote it shows such a text from the history as text. Numbers the export writes
+// itself are not passed through here, so a negative one stays a number.
 std::string spreadsheetText(std::string text)
 {
     if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {

@@ -1,5 +1,6 @@
 #include "detection/FastNoteDetector.h"
 
+#include "detection/CleanSample.h"
 #include "theory/Notes.h"
 
 #include <algorithm>
@@ -218,9 +219,7 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     const DetectorState previous = state_;
     if (available >= overrun_) {
         ring.discardAll();
-        onset_.reset();
-        nextFrameEnd_ = taken_ + onset_.frameLength();
-        state_ = DetectorState::Listening;
+        restart();
         return previous != state_;
     }
     take(ring, available);
@@ -273,6 +272,13 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     return previous != state_;
 }
 
+void FastNoteDetector::restart()
+{
+    onset_.reset();
+    nextFrameEnd_ = taken_ + onset_.frameLength();
+    state_ = DetectorState::Listening;
+}
+
 void FastNoteDetector::take(SampleRingBuffer& ring, std::size_t count)
 {
     const std::size_t mask = history_.size() - 1;
@@ -280,6 +286,8 @@ void FastNoteDetector::take(SampleRingBuffer& ring, std::size_t count)
         const std::size_t at = static_cast<std::size_t>(taken_) & mask;
         const std::size_t piece = std::min(count, history_.size() - at);
         ring.read(history_.data() + at, piece);
+        // Whoever filled the ring, one broken sample must not poison the running floors.
+        cleanSamples({history_.data() + at, piece});
         taken_ += piece;
         count -= piece;
     }

@@ -28,6 +28,8 @@ public:
     FastNoteDetector(float sampleRate_Hz, const DetectionConfig& config);
 
     bool update(SampleRingBuffer& ring) override;
+    // Listens afresh from the samples that come next.
+    void restart() override;
     DetectorState state() const override { return state_; }
     const std::string& noteName() const override { return name_; }
     bool onsetInLastUpdate() const override { return onsetSeen_; }

@@ -1,5 +1,6 @@
 #include "detection/NoteDetector.h"
 
+#include "detection/CleanSample.h"
 #include "theory/Notes.h"
 
 #include <algorithm>
@@ -46,16 +47,16 @@ bool NoteDetector::update(SampleRingBuffer& ring)
         return false;
     if (available >= noteBuffer_.size()) {
         // Fallen behind by a whole buffer: start over on fresh samples.
-        onsetDetector_.reset();
-        currentState_ = DetectorState::WarmingUp;
+        restart();
         ring.discardAll();
-        noteFill_ = 0;
         return false;
     }
 
     const DetectorState previousState = currentState_;
     const std::uint64_t count = std::min<std::uint64_t>(available, noteBuffer_.size() - noteFill_);
     ring.read(noteBuffer_.data() + noteFill_, count);
+    // Whoever filled the ring, one broken sample must not poison the onset detector's state.
+    cleanSamples({noteBuffer_.data() + noteFill_, count});
     const std::uint64_t position = noteFill_;
     noteFill_ += count;
 
@@ -93,6 +94,14 @@ bool NoteDetector::update(SampleRingBuffer& ring)
         }
     }
     return previousState != currentState_;
+}
+
+void NoteDetector::restart()
+{
+    onsetDetector_.reset();
+    currentState_ = DetectorState::WarmingUp;
+    noteFill_ = 0;
+    skipPending_ = false;
 }
 
 void NoteDetector::feedOnsetDetector(std::uint64_t position, std::uint64_t& lookBackStart)

@@ -27,6 +27,8 @@ public:
     // One tick: drains the ring (main thread side). True when a note was accepted in this
     // call, otherwise whether the state changed.
     bool update(SampleRingBuffer& ring) override;
+    // Warms up again on the samples that come next.
+    void restart() override;
 
     DetectorState state() const override { return currentState_; }
     const std::string& noteName() const override { return name_; }

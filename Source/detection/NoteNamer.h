@@ -37,6 +37,9 @@ public:
     // call, otherwise whether the state changed; NoteDetected is only ever entered by
     // accepting a note, or by going back to the note already named without a new one.
     virtual bool update(SampleRingBuffer& ring) = 0;
+    // The input was interrupted (a pause): forgets the collection under way and the input's
+    // past, so that what rings on is never taken for a pluck; the last name stays.
+    virtual void restart() = 0;
     virtual DetectorState state() const = 0;
     virtual const std::string& noteName() const = 0;
     // Whether the last update saw an onset (for tools that show them).

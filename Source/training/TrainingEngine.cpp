@@ -1,5 +1,6 @@
 #include "training/TrainingEngine.h"
 
+#include "detection/CleanSample.h"
 #include "theory/Notes.h"
 
 #include <algorithm>
@@ -76,6 +77,10 @@ void TrainingEngine::togglePause()
 {
     if (paused()) {
         resetRingWhileWriterIsOff();
+        // What rings now was plucked before the pause or during it: only a new pluck answers.
+        if (detector_ != nullptr) {
+            detector_->restart();
+        }
         if (paused_.exchange(false)) {
             pausedTotal_ += now_() - pauseStart_;
         }
@@ -201,12 +206,18 @@ void TrainingEngine::stopReference()
 
 void TrainingEngine::capture(const float* samples, std::int32_t count)
 {
-    measureLevel(samples, count);
-    capturing_.store(true);
-    if (running_.load() && !paused_.load()) {
-        ring_.write(samples, static_cast<std::size_t>(count));
+    // A faulty driver, plugin or client can send a broken sample: the meter and the detector
+    // only ever see it cleaned.
+    for (std::int32_t offset = 0; offset < count; offset += kCleanBlockSize) {
+        const std::int32_t piece = std::min(count - offset, kCleanBlockSize);
+        std::transform(samples + offset, samples + offset + piece, cleaned_.begin(), detection::cleanSample);
+        measureLevel(cleaned_.data(), piece);
+        capturing_.store(true);
+        if (running_.load() && !paused_.load()) {
+            ring_.write(cleaned_.data(), static_cast<std::size_t>(piece));
+        }
+        capturing_.store(false, std::memory_order_release);
     }
-    capturing_.store(false, std::memory_order_release);
 }
 
 // Called with running false or paused true. A capture that saw the old flags may still be

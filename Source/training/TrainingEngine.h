@@ -45,6 +45,8 @@ public:
     static constexpr std::int32_t kPeakHistorySize = 1024;
     static constexpr std::int32_t kPeakBlockSize = 256;
     static constexpr std::int32_t kRenderFrames = 512;
+    // Captured samples are cleaned this many at a time (a callback block is 512).
+    static constexpr std::int32_t kCleanBlockSize = 1024;
 
     // synth is the address of AppCore's field, so the engine sees the synthesizer appear or vanish.
     TrainingEngine(std::unique_ptr<audio::SoundFontSynth>* synth, std::mutex* synthLock, double sampleRate_Hz,
@@ -133,6 +135,8 @@ private:
     // Audio thread writes a slot before advancing peakCount_ (release); main thread reads.
     std::array<float, kPeakHistorySize> peakHistory_{};
     std::atomic<std::int32_t> peakCount_{0};
+    // Audio thread only: the block being captured, cleaned.
+    std::array<float, kCleanBlockSize> cleaned_{};
     // Audio thread only, filled under synthLock.
     std::array<float, 2 * kRenderFrames> renderBuffer_{};
 

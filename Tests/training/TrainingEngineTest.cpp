@@ -1,5 +1,6 @@
 #include "training/TrainingEngine.h"
 
+#include "detection/CleanSample.h"
 #include "support/RenderedGuitar.h"
 #include "support/TestPaths.h"
 #include "theory/Notes.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <thread>
 
@@ -323,6 +325,63 @@ TEST(TrainingEngine, CaptureMeasuresPeaksPer256SamplesAcrossCallbacksAndQueuesOn
     // Resuming discards what waited from before the pause.
     h.engine.togglePause();
     EXPECT_EQ(h.engine.sampleRing().available(), 0);
+}
+
+// A faulty driver, plugin or JACK client can hand over a broken sample: the meter and the
+// detector get silence for a non-finite one and full scale, plus headroom, for an absurd one.
+TEST(TrainingEngine, CaptureCleansBrokenSamplesBeforeTheMeterAndTheDetector)
+{
+    Harness h;
+    h.engine.start(configFor(lowStringSelection(3)));
+    std::vector<float> samples(256, 0.0f);
+    samples[1] = std::numeric_limits<float>::quiet_NaN();
+    samples[2] = std::numeric_limits<float>::infinity();
+    samples[3] = -1e30f;
+    samples[4] = 0.5f;
+    h.engine.capture(samples.data(), 256);
+    EXPECT_EQ(h.engine.latestPeaks(1), (std::vector<float>{kSampleLimit}));
+
+    std::vector<float> queued(256);
+    auto& ring = const_cast<SampleRingBuffer&>(h.engine.sampleRing());
+    ASSERT_EQ(ring.available(), 256);
+    ring.read(queued.data(), 256);
+    EXPECT_EQ(std::vector<float>(queued.begin(), queued.begin() + 6),
+              (std::vector<float>{0.0f, 0.0f, 0.0f, -kSampleLimit, 0.5f, 0.0f}));
+}
+
+// What rings when a drill resumes was plucked before the pause or during it: it is no answer.
+// The next pluck is.
+TEST(TrainingEngine, ANoteStillRingingWhenTheDrillResumesIsNotTakenAsAnAnswer)
+{
+    test::RenderedGuitar guitar(44100);
+    const std::vector<float> silence(2205, 0.0f);
+    const auto pluck = guitar.note(40, 1.5, 0.0);
+    for (const DetectorKind kind : {DetectorKind::Standard, DetectorKind::Fast}) {
+        SCOPED_TRACE(std::string(detectorKindText(kind)));
+        Harness h;
+        TrainingConfig config = configFor(lowStringSelection(0));
+        config.detector = kind;
+        h.engine.start(config);
+        h.listen();
+        const auto tick = [&h](const float* samples) {
+            for (std::size_t block = 0; block < 2205; block += 441)
+                h.engine.capture(samples + block, 441);
+            h.engine.tick();
+        };
+        for (int i = 0; i < 10; ++i)
+            tick(silence.data());
+        h.engine.togglePause();
+        tick(pluck.data()); // plucked while paused
+        h.engine.togglePause();
+        h.events.clear();
+        for (std::size_t at = 2205; at + 2205 <= pluck.size(); at += 2205)
+            tick(pluck.data() + at);
+        EXPECT_TRUE(h.events.empty());
+
+        for (std::size_t at = 0; at + 2205 <= pluck.size(); at += 2205)
+            tick(pluck.data() + at);
+        EXPECT_NE(std::find(h.events.begin(), h.events.end(), "correct"), h.events.end());
+    }
 }
 
 TEST(TrainingEngine, TheHistoryKeepsTheNewest1024Peaks)

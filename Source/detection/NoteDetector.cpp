@@ -11,7 +11,9 @@ namespace detection {
 namespace {
 
 constexpr int kLowestMidiNote = 40;
-constexpr float kSilentTotal = 0.0001f;
+// A spectrum whose total is below this holds only rounding: a note near -140 dBFS, below a
+// 24-bit converter's least step. Anything louder is judged by its harmonic share alone.
+constexpr float kSilentTotal = 1e-7f;
 // A candidate's harmonic product multiplies its bin, the octave and the octave plus fifth.
 constexpr std::uint32_t kOctave = 12;
 constexpr std::uint32_t kTwelfth = 19;
@@ -32,8 +34,9 @@ NoteDetector::NoteDetector(float sampleRate_Hz, const DetectionConfig& config)
       noteToNoiseRatioThreshold_(config.noteToNoiseRatioThreshold),
       variableQ_(kMinFrequency_Hz, maxFrequency_Hz(), sampleRate_Hz),
       noteBuffer_(variableQ_.fftLength(), 0.0f), binMagnitudes_(variableQ_.binCount(), 0.0f),
-      onsetDetector_(kOnsetFrameExponent, config.overlapDenominator, config.amplitudeAcceptanceThreshold,
-                     config.adaptiveThresholdOffset, config.smoothingWindowSize, config.pastMklMeanUpdateRate)
+      onsetDetector_(sampleRate_Hz, kOnsetFrameExponent, config.overlapDenominator,
+                     config.amplitudeAcceptanceThreshold, config.adaptiveThresholdOffset,
+                     config.smoothingWindowSize, config.pastMklMeanUpdateRate)
 {
     variableQ_.setKernel(variableQ_.buildKernel());
     skipLength_ = std::min<std::uint64_t>(skipLength_, noteBuffer_.size() - 1);

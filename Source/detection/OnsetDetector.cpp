@@ -11,15 +11,36 @@ namespace {
 
 // Large enough that the first frame after a (re)start never counts as a rise.
 constexpr float kInitialMagnitude = 100000.0f;
+// The input's peak falls this fast, so a soft pluck is heard once a loud one has rung out.
+constexpr float kPeakFall_dB_per_s = 10.0f;
+// The floor lies this many times above the input's mean noise magnitude: a bin of steady noise
+// (Rayleigh) reaches it in 4 % of frames, too seldom and too scattered to add up to an onset.
+// At 1.5 (17 %) noise alone began to start collections that named wrong notes; at 3 soft
+// plucks in noise went unheard.
+constexpr float kNoiseMultiple = 2.0f;
+// The noise follows a louder input this fast; a quieter one at once.
+constexpr float kNoiseRise_dB_per_s = 6.0f;
+// The floor of digital silence: a partial near -150 dBFS, below a 24-bit converter's least
+// step, so that it never hides a real note however quiet.
+constexpr float kAbsoluteFloor = 1e-8f;
+
+float perHop(float dB_per_s, float hop, float sampleRate_Hz)
+{
+    return std::pow(10.0f, dB_per_s * hop / sampleRate_Hz / 20.0f);
+}
 
 } // namespace
 
-OnsetDetector::OnsetDetector(std::uint32_t frameExponent, std::uint32_t overlapDenominator,
-                             float amplitudeAcceptanceThreshold, float adaptiveThresholdOffset,
-                             std::uint64_t smoothingWindowSize, float pastMklMeanUpdateRate)
+OnsetDetector::OnsetDetector(float sampleRate_Hz, std::uint32_t frameExponent,
+                             std::uint32_t overlapDenominator, float amplitudeAcceptanceThreshold,
+                             float adaptiveThresholdOffset, std::uint64_t smoothingWindowSize,
+                             float pastMklMeanUpdateRate)
     : amplitudeFloor_(amplitudeAcceptanceThreshold), thresholdOffset_(adaptiveThresholdOffset),
       windowSize_(std::max<std::uint64_t>(smoothingWindowSize, 1)), pastMeanRate_(pastMklMeanUpdateRate),
       fft_(frameExponent), sampleFrame_(frameExponent, overlapDenominator),
+      peakFallPerHop_(1.0f /
+                      perHop(kPeakFall_dB_per_s, static_cast<float>(sampleFrame_.hop()), sampleRate_Hz)),
+      noiseRisePerHop_(perHop(kNoiseRise_dB_per_s, static_cast<float>(sampleFrame_.hop()), sampleRate_Hz)),
       halfLength_(sampleFrame_.length() / 2),
       previousMagnitudes_(2 * sampleFrame_.length(), kInitialMagnitude),
       currentMagnitudes_(2 * sampleFrame_.length(), kInitialMagnitude), window_(sampleFrame_.length()),
@@ -44,14 +65,34 @@ float OnsetDetector::mklValue()
     const float scale = 1.0f / static_cast<float>(halfLength_);
     for (std::uint32_t i = 0; i < length; ++i)
         currentMagnitudes_[i] *= scale;
+    followLevel();
 
     float mkl = 0.0f;
     for (std::uint32_t k = 0; k < halfLength_; ++k) {
-        const float rise = std::log2(std::max(amplitudeFloor_, currentMagnitudes_[k]) /
-                                     std::max(amplitudeFloor_, previousMagnitudes_[k]));
+        const float rise =
+            std::log2(std::max(floor_, currentMagnitudes_[k]) / std::max(floor_, previousMagnitudes_[k]));
         mkl += std::max(0.0f, rise);
     }
     return mkl;
+}
+
+// The configured floor scaled by the input's recent peak against the reference, but never below
+// a few times the input's own noise: the flux of a pluck is the same at any input level.
+void OnsetDetector::followLevel()
+{
+    float loudest = 0.0f;
+    float sum = 0.0f;
+    for (std::uint32_t k = 0; k < halfLength_; ++k) {
+        loudest = std::max(loudest, currentMagnitudes_[k]);
+        sum += currentMagnitudes_[k];
+    }
+    const float mean = sum / static_cast<float>(halfLength_);
+    inputPeak_ = levelKnown_ ? std::max(loudest, inputPeak_ * peakFallPerHop_) : loudest;
+    noiseLevel_ =
+        levelKnown_ ? std::min(mean, std::max(noiseLevel_, kAbsoluteFloor) * noiseRisePerHop_) : mean;
+    levelKnown_ = true;
+    floor_ = std::max(
+        {kAbsoluteFloor, amplitudeFloor_ * inputPeak_ / kReferencePeak, kNoiseMultiple * noiseLevel_});
 }
 
 bool OnsetDetector::process()
@@ -95,6 +136,8 @@ void OnsetDetector::reset()
     smoothed_ = 0.0f;
     meanOfPast_ = 0.0f;
     aboveThreshold_ = false;
+    inputPeak_ = noiseLevel_ = floor_ = 0.0f;
+    levelKnown_ = false;
 }
 
 } // namespace detection

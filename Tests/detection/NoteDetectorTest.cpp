@@ -3,6 +3,7 @@
 #include "support/RenderedGuitar.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,72 @@ TEST(NoteDetector, NamesRenderedGuitarNotesAcrossTheFretboard)
             EXPECT_EQ(namesHeard(detector, guitar.note(c.midiNote, 1.5, 0.3), rate),
                       std::vector<std::string>{c.name});
         }
+    }
+}
+
+// The onset floor follows the input's own level: a guitar at FluidSynth's default level
+// (about -28 dBFS) or a laptop microphone's is heard as one at an interface's level is.
+TEST(NoteDetector, NamesNotesAtQuietInputLevels)
+{
+    struct Case {
+        int program;
+        int midiNote;
+        const char* name;
+        int velocity;
+    };
+    const Case cases[] = {
+        {test::RenderedGuitar::kSteelGuitar, 40, "E2", 100},
+        {test::RenderedGuitar::kNylonGuitar, 50, "D3", 60},
+        {test::RenderedGuitar::kCleanGuitar, 59, "B3", 110},
+        {test::RenderedGuitar::kJazzGuitar, 69, "A4", 80},
+        {test::RenderedGuitar::kSteelGuitar, 81, "A5", 100},
+    };
+    for (const double peak_dBFS : {-20.0, -30.0, -40.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << peak_dBFS << " dBFS, program " << c.program << ", " << c.name);
+            test::RenderedGuitar guitar(44100, c.program);
+            std::vector<float> samples = guitar.note(c.midiNote, 1.5, 0.3, c.velocity);
+            test::scaleToPeak(samples, peak_dBFS);
+            NoteDetector detector(44100, DetectionConfig{});
+            EXPECT_EQ(namesHeard(detector, samples, 44100), std::vector<std::string>{c.name});
+        }
+    }
+}
+
+// However quiet the input, its own hiss is no pluck: silence and noise alone name nothing.
+TEST(NoteDetector, NamesNothingInSilenceOrLowNoise)
+{
+    std::mt19937 random(11);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    std::vector<float> white(20 * 44100);
+    std::vector<float> pink(white.size());
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    for (std::size_t i = 0; i < white.size(); ++i) {
+        const float g = gauss(random);
+        white[i] = g;
+        b0 = 0.99765f * b0 + g * 0.0990460f;
+        b1 = 0.96300f * b1 + g * 0.2965164f;
+        b2 = 0.57000f * b2 + g * 1.0526913f;
+        pink[i] = b0 + b1 + b2 + g * 0.1848f;
+    }
+    // Peaks of -40 and -60 dBFS: RMS about 12 dB lower.
+    for (const double peak_dBFS : {-40.0, -60.0}) {
+        for (std::vector<float>* noise : {&white, &pink}) {
+            SCOPED_TRACE(testing::Message()
+                         << peak_dBFS << " dBFS, " << (noise == &white ? "white" : "pink"));
+            test::scaleToPeak(*noise, peak_dBFS);
+            NoteDetector detector(44100, DetectionConfig{});
+            EXPECT_EQ(namesHeard(detector, *noise, 44100), std::vector<std::string>{});
+        }
+    }
+    // Digital silence, and noise that comes on after it (an input switched on).
+    std::vector<float> silenceThenNoise(5 * 44100, 0.0f);
+    silenceThenNoise.insert(silenceThenNoise.end(), white.begin(), white.end());
+    for (const double peak_dBFS : {-20.0, -60.0}) {
+        SCOPED_TRACE(testing::Message() << "after silence, " << peak_dBFS << " dBFS");
+        test::scaleToPeak(silenceThenNoise, peak_dBFS);
+        NoteDetector detector(44100, DetectionConfig{});
+        EXPECT_EQ(namesHeard(detector, silenceThenNoise, 44100), std::vector<std::string>{});
     }
 }
 

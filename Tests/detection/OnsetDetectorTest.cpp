@@ -16,7 +16,7 @@ constexpr float kFloor = 0.001f;
 
 OnsetDetector makeDetector(std::uint64_t smoothingWindow, float offset = 10.0f, float floor = kFloor)
 {
-    return OnsetDetector(10, 8, floor, offset, smoothingWindow, 0.1f);
+    return OnsetDetector(44100, 10, 8, floor, offset, smoothingWindow, 0.1f);
 }
 
 // A frame of a chord of three steady tones; amplitude 0 gives silence.
@@ -42,8 +42,8 @@ bool processFrame(OnsetDetector& detector, const std::vector<float>& samples)
     return detector.process();
 }
 
-// The MKL value between two frames, computed independently in double precision.
-double referenceMkl(const std::vector<float>& previous, const std::vector<float>& current)
+// The MKL value between two frames against a floor, computed independently in double precision.
+double referenceMkl(const std::vector<float>& previous, const std::vector<float>& current, double floor)
 {
     const auto magnitudes = [](const std::vector<float>& x) {
         std::vector<double> result(512);
@@ -63,8 +63,7 @@ double referenceMkl(const std::vector<float>& previous, const std::vector<float>
     const auto after = magnitudes(current);
     double mkl = 0.0;
     for (std::size_t k = 0; k < 512; ++k)
-        mkl += std::max(0.0,
-                        std::log2(std::max<double>(kFloor, after[k]) / std::max<double>(kFloor, before[k])));
+        mkl += std::max(0.0, std::log2(std::max(floor, after[k]) / std::max(floor, before[k])));
     return mkl;
 }
 
@@ -110,7 +109,7 @@ TEST(OnsetDetector, MklCountsOnlyRisesAboveTheFloor)
     processFrame(detector, quiet);
     detector.frame().clear();
     processFrame(detector, loud);
-    EXPECT_NEAR(detector.smoothedValue(), referenceMkl(quiet, loud), 0.05);
+    EXPECT_NEAR(detector.smoothedValue(), referenceMkl(quiet, loud, detector.magnitudeFloor()), 0.05);
 
     // Everything falls from the loud frame to the quiet one: falls add nothing.
     detector.frame().clear();
@@ -139,7 +138,7 @@ TEST(OnsetDetector, WarmUpReportsNothingAndPastMeanFollowsTheSmoothedValue)
 }
 
 // A soft steady chord with two plucks of the same chord that decay smoothly, at frames 12 and 36.
-std::vector<bool> onsetsOf(OnsetDetector& detector)
+std::vector<bool> onsetsOf(OnsetDetector& detector, float level = 1.0f)
 {
     const std::size_t plucks[] = {12 * 896 + 700, 36 * 896 + 700};
     std::vector<bool> onsets;
@@ -151,7 +150,7 @@ std::vector<bool> onsetsOf(OnsetDetector& detector)
             for (std::size_t pluck : plucks)
                 if (at >= pluck)
                     envelope += 0.5f * std::exp(-static_cast<float>(at - pluck) / 8820.0f);
-            frame[n] *= envelope;
+            frame[n] *= level * envelope;
         }
         onsets.push_back(processFrame(detector, frame));
     }
@@ -161,16 +160,52 @@ std::vector<bool> onsetsOf(OnsetDetector& detector)
 TEST(OnsetDetector, ReportsEachPluckOnceOnTheRisingEdge)
 {
     for (std::uint64_t window : {1u, 5u}) {
-        SCOPED_TRACE(testing::Message() << "smoothing window " << window);
-        // A low floor lets the chord's window leakage count too, so its rise is well above 5 x 10.
-        OnsetDetector detector = makeDetector(window, 10.0f, 1e-5f);
-        const std::vector<bool> onsets = onsetsOf(detector);
-        std::vector<std::size_t> at;
-        for (std::size_t i = 0; i < onsets.size(); ++i)
-            if (onsets[i])
-                at.push_back(i);
-        // The decay between the plucks is a fall everywhere, never an onset.
-        EXPECT_EQ(at, (std::vector<std::size_t>{12, 36}));
+        for (const float level : {1.0f, 0.01f}) {
+            SCOPED_TRACE(testing::Message() << "smoothing window " << window << ", level " << level);
+            // A low floor lets the chord's window leakage count too, so its rise is well above 5 x 10.
+            // The floor follows the input's level: at -40 dB the plucks are heard alike.
+            OnsetDetector detector = makeDetector(window, 10.0f, 1e-5f);
+            const std::vector<bool> onsets = onsetsOf(detector, level);
+            std::vector<std::size_t> at;
+            for (std::size_t i = 0; i < onsets.size(); ++i)
+                if (onsets[i])
+                    at.push_back(i);
+            // The decay between the plucks is a fall everywhere, never an onset.
+            EXPECT_EQ(at, (std::vector<std::size_t>{12, 36}));
+        }
+    }
+}
+
+TEST(OnsetDetector, TheFloorFollowsTheInputsPeakAndStaysAboveItsNoise)
+{
+    // A chord after silence: the floor is the configured one scaled by its loudest partial
+    // (amplitude a / 3, magnitude a / 6) against the reference.
+    std::vector<float> floors;
+    for (const float amplitude : {0.8f, 0.008f}) {
+        OnsetDetector detector = makeDetector(1);
+        processFrame(detector, chordFrame(0.0f, 0));
+        processFrame(detector, chordFrame(amplitude, 1));
+        floors.push_back(detector.magnitudeFloor());
+    }
+    EXPECT_NEAR(floors[0] / floors[1], 100.0f, 1.0f);
+    // Less by the Hann window's loss for partials between bins (at most 3 dB).
+    const float nominal = kFloor * 0.8f / 6.0f / OnsetDetector::kReferencePeak;
+    EXPECT_LE(floors[0], nominal);
+    EXPECT_GE(floors[0], 0.7f * nominal);
+
+    // White noise alone, loud or faint: the floor sits above it, so it marks no onset.
+    for (const float rms : {0.1f, 0.001f}) {
+        OnsetDetector detector = makeDetector(5);
+        std::mt19937 random(5);
+        std::normal_distribution<float> noise(0.0f, rms);
+        std::vector<float> frame(1024);
+        int onsets = 0;
+        for (std::size_t index = 0; index < 500; ++index) {
+            for (float& sample : frame)
+                sample = noise(random);
+            onsets += processFrame(detector, frame) ? 1 : 0;
+        }
+        EXPECT_EQ(onsets, 0) << rms;
     }
 }
 

@@ -56,7 +56,7 @@ BENCHMARK(variableQTransform)->Arg(44100)->Arg(48000)->Unit(benchmark::kMicrosec
 
 void onsetDetectorProcess(benchmark::State& state)
 {
-    OnsetDetector detector(10, 8, 0.001f, 10.0f, 5, 0.1f);
+    OnsetDetector detector(44100.0f, 10, 8, 0.001f, 10.0f, 5, 0.1f);
     const auto samples = pluck(44100, 0.0, 1.0);
     std::size_t position = 0;
     for (auto _ : state) {

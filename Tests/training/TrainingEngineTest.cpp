@@ -357,30 +357,38 @@ TEST(TrainingEngine, ANoteStillRingingWhenTheDrillResumesIsNotTakenAsAnAnswer)
     const std::vector<float> silence(2205, 0.0f);
     const auto pluck = guitar.note(40, 1.5, 0.0);
     for (const DetectorKind kind : {DetectorKind::Standard, DetectorKind::Fast}) {
-        SCOPED_TRACE(std::string(detectorKindText(kind)));
-        Harness h;
-        TrainingConfig config = configFor(lowStringSelection(0));
-        config.detector = kind;
-        h.engine.start(config);
-        h.listen();
-        const auto tick = [&h](const float* samples) {
-            for (std::size_t block = 0; block < 2205; block += 441)
-                h.engine.capture(samples + block, 441);
-            h.engine.tick();
-        };
-        for (int i = 0; i < 10; ++i)
-            tick(silence.data());
-        h.engine.togglePause();
-        tick(pluck.data()); // plucked while paused
-        h.engine.togglePause();
-        h.events.clear();
-        for (std::size_t at = 2205; at + 2205 <= pluck.size(); at += 2205)
+        // Ticks of the pluck heard before the pause: none (plucked while paused), or two, so the
+        // standard detector is collecting when the pause comes and the fast one may have named it.
+        for (const std::size_t ticksBefore : {0u, 2u}) {
+            SCOPED_TRACE(testing::Message() << detectorKindText(kind) << ", " << ticksBefore << " ticks before");
+            Harness h;
+            TrainingConfig config = configFor(lowStringSelection(0));
+            config.detector = kind;
+            h.engine.start(config);
+            h.listen();
+            const auto tick = [&h](const float* samples) {
+                for (std::size_t block = 0; block < 2205; block += 441)
+                    h.engine.capture(samples + block, 441);
+                h.engine.tick();
+            };
+            for (int i = 0; i < 10; ++i)
+                tick(silence.data());
+            std::size_t at = 0;
+            for (; at < ticksBefore * 2205; at += 2205)
+                tick(pluck.data() + at);
+            h.engine.togglePause();
             tick(pluck.data() + at);
-        EXPECT_TRUE(h.events.empty());
+            at += 2205;
+            h.engine.togglePause();
+            h.events.clear();
+            for (; at + 2205 <= pluck.size(); at += 2205)
+                tick(pluck.data() + at);
+            EXPECT_TRUE(h.events.empty());
 
-        for (std::size_t at = 0; at + 2205 <= pluck.size(); at += 2205)
-            tick(pluck.data() + at);
-        EXPECT_NE(std::find(h.events.begin(), h.events.end(), "correct"), h.events.end());
+            for (at = 0; at + 2205 <= pluck.size(); at += 2205)
+                tick(pluck.data() + at);
+            EXPECT_NE(std::find(h.events.begin(), h.events.end(), "correct"), h.events.end());
+        }
     }
 }
 

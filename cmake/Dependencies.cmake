@@ -16,6 +16,8 @@ find_package(nlohmann_json 3 REQUIRED)
 
 if(FRETQUILL_TESTS)
   find_package(GTest REQUIRED)
+  # The tests' quiet ALSA device is a plugin for the system's ALSA library.
+  pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
   include(GoogleTest)
 endif()
 if(FRETQUILL_BENCHMARKS)

@@ -51,11 +51,6 @@ protected:
 
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__)
-        // ALSA's null device offers an hour-long buffer, so each sample-rate probe allocates
-        // 1.5 GB, which AddressSanitizer poisons page by page: minutes per probe.
-        GTEST_SKIP() << "too slow under AddressSanitizer with ALSA's null device";
-#endif
         ASSERT_TRUE(server.running()) << server.log();
         core::AppCore::Places places;
         places.programFolder = home.path();

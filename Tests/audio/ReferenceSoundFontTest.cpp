@@ -1,5 +1,6 @@
 #include "audio/ReferenceSoundFont.h"
 
+#include "support/TempDir.h"
 #include "support/TestPaths.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSystemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
-
 const std::string kNotFoundMessage =
     "The SoundFont file Resources/GeneralUser-GS_compact.sf2 was not found next to the application, so "
     "reference notes cannot be played.\nPlease re-extract the application package.";
@@ -31,27 +30,29 @@ std::string notLoadedMessage(const fs::path& file)
 
 enum class Font { None, Valid, Empty, Garbage, Pipe, Folder };
 
-// The three folders of the search, each holding Resources/ with the font in the given state.
+// The three folders of the search, each holding Resources/ with the font in the given state, and
+// the system's General MIDI link, as Debian's alternatives make it, to TimGM6mb (or nothing).
 struct Folders {
     explicit Folders(Font current, Font program, Font source, bool systemFont = false)
-        : root(test::makeTempDir("soundfont"))
     {
         places.currentFolder = root / "current";
         places.programFolder = root / "program";
         places.sourceRoot = root / "source";
-        places.systemSoundFont = systemFont ? kSystemSoundFont : root / "no-system.sf2";
+        places.systemSoundFont = root / "default-GM.sf2";
+        if (systemFont) {
+            fs::create_symlink(test::generalMidiSoundFont(), places.systemSoundFont);
+        }
         put(places.currentFolder, current);
         put(places.programFolder, program);
         put(places.sourceRoot, source);
     }
-    ~Folders() { fs::remove_all(root); }
 
     static void put(const fs::path& folder, Font font)
     {
         fs::create_directories(folder / "Resources");
         const fs::path file = folder / "Resources" / kSoundFontFileName;
         if (font == Font::Valid) {
-            fs::create_symlink(kSystemSoundFont, file);
+            fs::create_symlink(test::generalMidiSoundFont(), file);
         } else if (font == Font::Empty) {
             std::ofstream{file};
         } else if (font == Font::Garbage) {
@@ -70,7 +71,7 @@ struct Folders {
 
     fs::path fileIn(const fs::path& folder) const { return folder / "Resources" / kSoundFontFileName; }
 
-    fs::path root;
+    test::TempDir root{"soundfont"};
     SoundFontPlaces places;
 };
 
@@ -129,7 +130,7 @@ TEST(SoundFontSynth, APipeOrAFolderIsNoSoundFontAndIsNotOpened)
 
 TEST(SoundFontSynth, FindsTheJazzGuitarAndFallsBackToTheFirstPreset)
 {
-    const auto synth = SoundFontSynth::load(kSystemSoundFont);
+    const auto synth = SoundFontSynth::load(test::generalMidiSoundFont());
     ASSERT_TRUE(synth);
     const std::int32_t jazz = synth->findPreset(0, 26);
     EXPECT_EQ(synth->presets()[static_cast<std::size_t>(jazz)].number, 26);
@@ -139,7 +140,7 @@ TEST(SoundFontSynth, FindsTheJazzGuitarAndFallsBackToTheFirstPreset)
 
 TEST(SoundFontSynth, RendersADryNoteAtTheChosenRateUntilReleased)
 {
-    const auto synth = SoundFontSynth::load(kSystemSoundFont);
+    const auto synth = SoundFontSynth::load(test::generalMidiSoundFont());
     ASSERT_TRUE(synth);
     for (const double rate : {48000.0, 0.5, 44100.9}) {
         synth->setOutput(rate);
@@ -204,7 +205,7 @@ TEST(SoundFontSynth, TheChosenPresetSoundsAsWithTheWholeBankFromTheFirstBlock)
     constexpr int kBlocks = 40;
     for (const int note : {40, 64, 88}) {
         SCOPED_TRACE(note);
-        const auto synth = SoundFontSynth::load(kSystemSoundFont);
+        const auto synth = SoundFontSynth::load(test::generalMidiSoundFont());
         ASSERT_TRUE(synth);
         synth->setOutput(44100.0);
         const std::int32_t guitar = synth->findPreset(0, 26);
@@ -214,7 +215,7 @@ TEST(SoundFontSynth, TheChosenPresetSoundsAsWithTheWholeBankFromTheFirstBlock)
         for (int i = 0; i < kBlocks; ++i) {
             synth->render(lean.data() + static_cast<std::ptrdiff_t>(i) * 2 * 512, 512);
         }
-        EXPECT_EQ(lean, renderWithTheWholeBank(kSystemSoundFont, 0, 26, note, kBlocks));
+        EXPECT_EQ(lean, renderWithTheWholeBank(test::generalMidiSoundFont(), 0, 26, note, kBlocks));
         float firstBlockPeak = 0.0f;
         for (int i = 0; i < 2 * 512; ++i) {
             firstBlockPeak = std::max(firstBlockPeak, std::abs(lean[static_cast<std::size_t>(i)]));

@@ -48,7 +48,7 @@ std::string AppSession::savedSettings() const
 
 std::map<std::string, std::string> AppSession::environment() const
 {
-    return programEnvironment(configHome, server.environment());
+    return programEnvironment(configHome.path(), server.environment());
 }
 
 void AppSession::openStartPage(ProgramRun& program)

@@ -5,7 +5,7 @@
 #include "support/JackClient.h"
 #include "support/JackServer.h"
 #include "support/RenderedGuitar.h"
-#include "support/TestPaths.h"
+#include "support/TempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ protected:
     test::JackServer server;
     X11Display display;
     unsigned long window = 0;
-    std::filesystem::path configHome = test::makeTempDir("e2e-config");
+    test::TempDir configHome{"e2e-config"};
     std::filesystem::path folder;
     test::JackClient guitar{"guitar"};
     test::RenderedGuitar renderer{44100.0};

@@ -53,6 +53,10 @@ ProgramRun::ProgramRun(const std::filesystem::path& folder,
     sanitizer += std::string(sanitizer.empty() ? "" : ":") + "detect_leaks=0";
     variables["XDG_CONFIG_HOME"] = (folder / "config").string();
     variables["XDG_DATA_HOME"] = (folder / "data").string();
+    // WebKit's sandbox leaves a folder per web process in the runtime folder (the cache folder
+    // when there is none, ~/.cache by default), and Mesa its shader cache: both go with the folder.
+    variables["XDG_CACHE_HOME"] = (folder / "cache").string();
+    variables["XDG_RUNTIME_DIR"] = (folder / "runtime").string();
     // Without a test server's variables the program must neither reach the user's own JACK
     // server nor start one.
     const std::string nobody = "fq-none-e2e-" + std::to_string(getpid());

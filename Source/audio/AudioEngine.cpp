@@ -1,5 +1,6 @@
 #include "audio/AudioEngine.h"
 
+#include "audio/LibraryMessages.h"
 #include "audio/PortAudioLibrary.h"
 
 #include <algorithm>
@@ -93,13 +94,16 @@ std::string AudioEngine::defaultJackClientName()
 }
 
 // The JACK host API opens its client while the library initialises, under the name set before;
-// a name JACK cannot take leaves the library's own.
+// a name JACK cannot take leaves the library's own. Once its client is connected, PortAudio's
+// JACK host puts a message handler of its own in place of the process's; ours goes back.
 void AudioEngine::initialise()
 {
     if (pa_->JackSetClientName != nullptr) {
         pa_->JackSetClientName(jackClientName_.c_str());
     }
+    routeLibraryMessages();
     const PaError error = pa_->Initialize();
+    routeLibraryMessages();
     initialised_ = error == paNoError;
     if (!initialised_) {
         lastError = pa_->GetErrorText(error);

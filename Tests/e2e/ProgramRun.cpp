@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -33,8 +34,9 @@ std::filesystem::path copyProgramFolder(const std::string& name)
 
 ProgramRun::ProgramRun(const std::filesystem::path& folder,
                        const std::map<std::string, std::string>& environment,
-                       const std::filesystem::path& program)
-    : stateFile_(folder / "state.json")
+                       const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                       bool captureOutput)
+    : stateFile_(folder / "state.json"), outputFile_(folder / "stdout.txt"), errorFile_(folder / "stderr.txt")
 {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -81,9 +83,23 @@ ProgramRun::ProgramRun(const std::filesystem::path& folder,
     std::error_code error;
     std::filesystem::remove(stateFile_, error);
     const std::string path = (program.empty() ? folder / "Fretquill" : program).string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+    std::vector<std::string> words{path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (captureOutput) {
+        constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC;
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile_.c_str(), flags, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile_.c_str(), flags, 0644);
+    }
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
         pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
 }
 
 ProgramRun::~ProgramRun()
@@ -108,6 +124,26 @@ std::optional<int> ProgramRun::waitForExit(std::chrono::milliseconds timeout)
             std::this_thread::sleep_for(10ms);
     }
     return exitCode_;
+}
+
+namespace {
+
+std::string contentsOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+std::string ProgramRun::output() const
+{
+    return contentsOf(outputFile_);
+}
+
+std::string ProgramRun::errors() const
+{
+    return contentsOf(errorFile_);
 }
 
 nlohmann::json ProgramRun::state() const

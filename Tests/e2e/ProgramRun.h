@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace e2e {
 
@@ -21,10 +22,12 @@ public:
     // Variables in environment replace the inherited ones; an empty value removes one. Unless
     // environment names a JACK server (JackServer::environment), the program sees none. The
     // program is folder/Fretquill unless another one is named (an installed copy, say); the
-    // state file and the settings folder are in folder either way.
+    // state file and the settings folder are in folder either way. With captureOutput, what the
+    // program prints goes to files in folder (output(), errors()) instead of the test's own.
     ProgramRun(const std::filesystem::path& folder,
                const std::map<std::string, std::string>& environment = {},
-               const std::filesystem::path& program = {});
+               const std::filesystem::path& program = {}, const std::vector<std::string>& arguments = {},
+               bool captureOutput = false);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -33,6 +36,10 @@ public:
 
     // The exit code, or none when the program is still running after timeout.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+
+    // What the program printed to stdout and stderr so far (captureOutput only).
+    std::string output() const;
+    std::string errors() const;
 
     // What the shell last wrote to the state file (empty object before the first write).
     nlohmann::json state() const;
@@ -44,6 +51,8 @@ private:
     pid_t pid_ = -1;
     std::optional<int> exitCode_;
     std::filesystem::path stateFile_;
+    std::filesystem::path outputFile_;
+    std::filesystem::path errorFile_;
 };
 
 // The documents the page reports as shown, bottom first.

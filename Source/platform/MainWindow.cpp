@@ -3,6 +3,7 @@
 #include "dom/Log.h"
 #include "platform/AppScheme.h"
 #include "platform/AssetFileInterface.h"
+#include "platform/DeveloperTools.h"
 #include "platform/HostPage.h"
 
 #ifdef GDK_WINDOWING_X11
@@ -88,6 +89,7 @@ bool MainWindow::create(const std::string& title, Hooks hooks, const WindowPlace
         return false;
     }
 
+    closeInspectorServers();
     webContext_ = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(webContext_, std::string(kAppScheme).c_str(), &onSchemeRequest,
                                            this, nullptr);
@@ -110,7 +112,7 @@ bool MainWindow::create(const std::string& title, Hooks hooks, const WindowPlace
     }
 
     WebKitSettings* settings = webkit_web_view_get_settings(webView_);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, kDeveloperTools);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_html5_local_storage(settings, FALSE);
     webkit_settings_set_enable_html5_database(settings, FALSE);
@@ -128,6 +130,7 @@ bool MainWindow::create(const std::string& title, Hooks hooks, const WindowPlace
 
     window_ = GTK_WINDOW(gtk_window_new());
     g_object_ref_sink(window_);
+    shutGtkInspector(window_);
     gtk_window_set_title(window_, title.c_str());
     const WindowSize size =
         fittedWindowSize(placement.size.value_or(kDefaultWindowSize), workArea(gdk_display_get_default()));

@@ -84,22 +84,28 @@ unsigned long X11Display::waitForWindow(pid_t pid, std::chrono::milliseconds tim
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
-            for (unsigned int i = 0; i < count && found == 0; ++i)
-                if (windowPid(display_, children[i]) == pid && isViewable(display_, children[i]))
-                    found = children[i];
-            XFree(children);
-        }
-        if (found != 0)
-            return found;
+        const auto windows = windowsOf(pid);
+        if (!windows.empty())
+            return windows.front();
         std::this_thread::sleep_for(20ms);
     }
     return 0;
+}
+
+std::vector<unsigned long> X11Display::windowsOf(pid_t pid)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<unsigned long> windows;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count; ++i)
+            if (windowPid(display_, children[i]) == pid && isViewable(display_, children[i]))
+                windows.push_back(children[i]);
+        XFree(children);
+    }
+    return windows;
 }
 
 std::size_t X11Display::distinctColours(unsigned long window)

@@ -25,6 +25,8 @@ public:
 
     // The mapped top-level window of the process, or 0 when none appeared within timeout.
     unsigned long waitForWindow(pid_t pid, std::chrono::milliseconds timeout);
+    // Every mapped top-level window of the process now.
+    std::vector<unsigned long> windowsOf(pid_t pid);
     // How many different colours the window's pixels have (1 for a blank window).
     std::size_t distinctColours(unsigned long window);
     // What a window manager sends when the user closes the window.

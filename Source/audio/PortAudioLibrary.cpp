@@ -1,9 +1,12 @@
 #include "audio/PortAudioLibrary.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -41,6 +44,39 @@ int memoryCopyOf(const char* path)
     return copy;
 }
 
+constexpr std::string_view kCopyPrefix = "/proc/self/fd/";
+
+// The loader keeps every object under the name it was loaded by and hands it back to anyone who
+// asks by that name again; a copy is never unloaded, so its "/proc/self/fd/N" stays taken for
+// good, even once descriptor N is closed. The first number no loaded object is named by.
+int firstUntakenCopyNumber()
+{
+    int untaken = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (name.substr(0, kCopyPrefix.size()) == kCopyPrefix) {
+                int& first = *static_cast<int*>(data);
+                first = std::max(first, std::atoi(name.data() + kCopyPrefix.size()) + 1);
+            }
+            return 0;
+        },
+        &untaken);
+    return untaken;
+}
+
+// The copy's file moved to a descriptor whose name no loaded object has; -1 on failure.
+int underUntakenName(int copy)
+{
+    const int untaken = firstUntakenCopyNumber();
+    if (copy < 0 || copy >= untaken) {
+        return copy;
+    }
+    const int moved = fcntl(copy, F_DUPFD_CLOEXEC, untaken);
+    close(copy);
+    return moved;
+}
+
 } // namespace
 
 // Every instance is a private copy: the system library's own globals would be shared by every
@@ -57,9 +93,10 @@ std::unique_ptr<PortAudioLibrary> PortAudioLibrary::load(const char*& error)
     return copyOf(system, error);
 }
 
+// Copied from the system's file again: a copy's own file is closed once it is loaded.
 std::unique_ptr<PortAudioLibrary> PortAudioLibrary::freshCopy(const char*& error) const
 {
-    return copyOf(handle_, error);
+    return load(error);
 }
 
 std::unique_ptr<PortAudioLibrary> PortAudioLibrary::copyOf(void* loaded, const char*& error)
@@ -69,23 +106,24 @@ std::unique_ptr<PortAudioLibrary> PortAudioLibrary::copyOf(void* loaded, const c
     if (dlinfo(loaded, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
         return nullptr;
     }
-    const int copy = memoryCopyOf(map->l_name);
+    const int copy = underUntakenName(memoryCopyOf(map->l_name));
     if (copy < 0) {
         return nullptr;
     }
-    void* handle = dlopen(("/proc/self/fd/" + std::to_string(copy)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen((std::string(kCopyPrefix) + std::to_string(copy)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The mapping keeps the in-memory file (and so its inode, which the loader also tells copies
+    // apart by) for as long as the copy lives; the descriptor is not needed any more.
+    close(copy);
     if (handle == nullptr) {
-        close(copy);
         return nullptr;
     }
-    return resolve(handle, copy, error);
+    return resolve(handle, error);
 }
 
-std::unique_ptr<PortAudioLibrary> PortAudioLibrary::resolve(void* handle, int copyFile, const char*& error)
+std::unique_ptr<PortAudioLibrary> PortAudioLibrary::resolve(void* handle, const char*& error)
 {
     std::unique_ptr<PortAudioLibrary> library(new PortAudioLibrary());
     library->handle_ = handle;
-    library->copyFile_ = copyFile;
     const bool complete =
         bind(handle, "Pa_Initialize", library->Initialize) &&
         bind(handle, "Pa_Terminate", library->Terminate) &&

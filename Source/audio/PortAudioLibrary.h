@@ -18,6 +18,11 @@ public:
     // A private copy of the system's library; null (with why in error) when it cannot be loaded.
     static std::unique_ptr<PortAudioLibrary> load(const char*& error);
     // Another private copy of the same library file, with globals of its own.
+    //
+    // A copy holds no descriptor once loaded, but it keeps its name, "/proc/self/fd/N", for good,
+    // and each new copy needs a number above all of those: after about as many copies as the
+    // descriptor limit (RLIMIT_NOFILE, often 1024) in one process, this fails. One copy is made
+    // per recovery from a lost JACK server.
     std::unique_ptr<PortAudioLibrary> freshCopy(const char*& error) const;
 
     ~PortAudioLibrary();
@@ -47,12 +52,9 @@ public:
 private:
     PortAudioLibrary() = default;
     static std::unique_ptr<PortAudioLibrary> copyOf(void* loaded, const char*& error);
-    static std::unique_ptr<PortAudioLibrary> resolve(void* handle, int copyFile, const char*& error);
+    static std::unique_ptr<PortAudioLibrary> resolve(void* handle, const char*& error);
 
     void* handle_ = nullptr;
-    // The in-memory file the copy was loaded from; it stays open so that the next copy gets
-    // another name and the loader does not hand this one back.
-    int copyFile_ = -1;
 };
 
 } // namespace audio

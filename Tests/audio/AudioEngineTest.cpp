@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,6 +42,19 @@ std::vector<float> roundTrip(test::JackClient& player, test::JackClient& listene
     player.waitUntilPlayed(5s);
     listener.waitUntilRecorded(5s);
     return listener.recorded();
+}
+
+// What the process holds open, by kind ("memfd:portaudio (deleted)", "socket", "pipe", a path).
+std::map<std::string, int> openDescriptors()
+{
+    std::map<std::string, int> kinds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        target = target.substr(0, target.find(":["));
+        ++kinds[target];
+    }
+    return kinds;
 }
 
 } // namespace
@@ -235,6 +250,36 @@ TEST(AudioEngine, RescanReachesAJackServerThatDiedAndCameBack)
         ASSERT_TRUE(player.connectOutputTo("^" + engine.jackClientName() + ":in_0$"));
         ASSERT_TRUE(listener.connectInputFrom("^" + engine.jackClientName() + ":out_0$"));
         EXPECT_FLOAT_EQ(peakOf(roundTrip(player, listener, 0.25f)), 0.25f);
+    }
+}
+
+// Every recovery leaves the dead copy of the library in memory for good, but nothing open: the
+// process holds as many descriptors after the tenth as after the first.
+TEST(AudioEngine, RecoveriesFromLostServersDoNotPileUpOpenDescriptors)
+{
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    AudioEngine engine;
+    const AudioDeviceSettings onJack{kJackHostApi, "system", "system", 0.0};
+    ASSERT_TRUE(engine.open(engine.requestFromSettings(onJack))) << engine.lastError;
+    const auto recover = [&] {
+        server.kill();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (engine.isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_FALSE(engine.isStreamOpen());
+        ASSERT_TRUE(server.start()) << server.log();
+        ASSERT_TRUE(engine.rescan()) << engine.lastError;
+        ASSERT_TRUE(engine.open(engine.requestFromSettings(onJack))) << engine.lastError;
+        EXPECT_EQ(engine.currentDevices().hostApi, kJackHostApi);
+    };
+    recover();
+    const auto afterFirst = openDescriptors();
+    for (int round = 2; round <= 10 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        recover();
+        EXPECT_EQ(openDescriptors(), afterFirst);
     }
 }
 

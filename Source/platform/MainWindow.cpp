@@ -5,6 +5,7 @@
 #include "platform/AssetFileInterface.h"
 #include "platform/DeveloperTools.h"
 #include "platform/HostPage.h"
+#include "platform/SandboxFailure.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/x11/gdkx.h>
@@ -90,6 +91,7 @@ bool MainWindow::create(const std::string& title, Hooks hooks, const WindowPlace
     }
 
     closeInspectorServers();
+    explainSandboxFailures();
     webContext_ = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(webContext_, std::string(kAppScheme).c_str(), &onSchemeRequest,
                                            this, nullptr);

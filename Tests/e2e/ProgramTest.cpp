@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -161,6 +162,38 @@ TEST_F(Program, FailedStartUpsEndWithCodeOne)
         std::filesystem::remove_all(folder);
     }
     folder.clear();
+}
+
+// Where the system refuses bubblewrap what it needs, WebKit cannot start the page's process and
+// ends the program with a fatal error that names no cause. A stand-in for bubblewrap, bound over
+// it in a mount namespace of the program's own, fails as bubblewrap does there.
+TEST_F(Program, ASandboxThatCannotStartIsSaidInOneLineAndEndsWithCodeOne)
+{
+    if (geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root, to give the program a mount namespace with a failing bubblewrap";
+    folder = e2e::copyProgramFolder("e2e-sandbox");
+    const auto bubblewrap = folder / "bwrap";
+    std::ofstream(bubblewrap) << "#!/bin/sh\n"
+                                 "echo 'bwrap: No permissions to creating new namespace' >&2\n"
+                                 "exit 1\n";
+    const auto wrapper = folder / "with-failing-bwrap";
+    std::ofstream(wrapper) << "#!/bin/sh\n"
+                              "exec unshare -m sh -c 'mount --make-rprivate / && "
+                              "mount --bind \"$1\" /usr/bin/bwrap && exec \"$2\"' sh \"$1\" \"$2\"\n";
+    for (const auto& file : {bubblewrap, wrapper})
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    e2e::X11Display display;
+    ASSERT_TRUE(display.open());
+
+    e2e::ProgramRun program(folder, {}, wrapper, {bubblewrap.string(), (folder / "Fretquill").string()},
+                            true);
+    ASSERT_EQ(program.waitForExit(kStartTimeout), 1) << program.errors();
+    const std::string errors = program.errors();
+    const std::string line =
+        "Fretquill cannot show its window: the web view's sandbox (bubblewrap) cannot "
+        "start; this system probably refuses the unprivileged user namespaces it needs\n";
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("ERROR"), std::string::npos) << errors;
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #   bin/fretquill, bin/fretquill-detect
 #                                 relative symlinks into it, so both run from PATH
 #   share/applications, share/icons/hicolor, share/metainfo, share/man/man1, share/doc/fretquill
-#                                 the menu entry, icons, AppStream data, the tool's manual page and
-#                                 the licence terms
+#                                 the menu entry, icons, AppStream data, the manual pages of the
+#                                 program and the tool, and the licence terms
 include(GNUInstallDirs)
 
 set(FRETQUILL_INSTALL_DIR lib/fretquill CACHE STRING "The program folder, relative to the install prefix")
@@ -17,12 +17,21 @@ endif()
 # The day this version was released; fixed so that builds of one version are alike.
 set(FRETQUILL_RELEASE_DATE 2026-12-15)
 set(FRETQUILL_FULL_PROGRAM_DIR ${CMAKE_INSTALL_PREFIX}/${FRETQUILL_INSTALL_DIR})
+if(TARGET e2e_tests)
+  # The install test checks that the manual pages name it.
+  target_compile_definitions(e2e_tests PRIVATE FRETQUILL_INSTALLED_PROGRAM_DIR="${FRETQUILL_FULL_PROGRAM_DIR}")
+endif()
 
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${packaging_dir}/fretquill.desktop.in ${packaging_out}/${FRETQUILL_APP_ID}.desktop @ONLY)
 configure_file(${packaging_dir}/fretquill.metainfo.xml.in ${packaging_out}/${FRETQUILL_APP_ID}.metainfo.xml @ONLY)
-configure_file(${packaging_dir}/fretquill-detect.1.in ${packaging_out}/fretquill-detect.1 @ONLY)
+# The manual pages name the program folder under the prefix configured here, which is where the
+# package (and `cmake --install` without --prefix) puts it.
+set(manual_pages fretquill.1 fretquill-detect.1)
+foreach(page ${manual_pages})
+  configure_file(${packaging_dir}/${page}.in ${packaging_out}/${page} @ONLY)
+endforeach()
 
 # Debian's place for the licence terms of everything the package ships: ours, then the notices
 # for the libraries, fonts and SoundFont.
@@ -56,10 +65,14 @@ add_custom_command(OUTPUT ${icon_outputs}
   DEPENDS ${packaging_dir}/icon.svg
   COMMENT "Drawing the application icon at every size")
 # Debian keeps manual pages compressed; -n leaves the time out, so the file is the same each build.
-add_custom_command(OUTPUT ${packaging_out}/fretquill-detect.1.gz
-  COMMAND gzip -9n -c ${packaging_out}/fretquill-detect.1 > ${packaging_out}/fretquill-detect.1.gz
-  DEPENDS ${packaging_out}/fretquill-detect.1)
-add_custom_target(fretquill_desktop_files ALL DEPENDS ${icon_outputs} ${packaging_out}/fretquill-detect.1.gz)
+set(compressed_pages)
+foreach(page ${manual_pages})
+  add_custom_command(OUTPUT ${packaging_out}/${page}.gz
+    COMMAND gzip -9n -c ${packaging_out}/${page} > ${packaging_out}/${page}.gz
+    DEPENDS ${packaging_out}/${page})
+  list(APPEND compressed_pages ${packaging_out}/${page}.gz)
+endforeach()
+add_custom_target(fretquill_desktop_files ALL DEPENDS ${icon_outputs} ${compressed_pages})
 add_dependencies(Fretquill fretquill_desktop_files)
 
 # Made here as dangling links and installed as links (install keeps a symlink a symlink).
@@ -80,7 +93,7 @@ install(FILES ${program_links} DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging_out}/${FRETQUILL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_out}/${FRETQUILL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${icon_root} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES ${packaging_out}/fretquill-detect.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${packaging_out}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fretquill)
 
 # The Debian package (scripts/package): dependencies of the linked libraries from dpkg-shlibdeps,
@@ -104,5 +117,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # PortAudio is opened at run time (a private copy per audio engine) rather than linked, so
 # dpkg-shlibdeps cannot see it; the SoundFont is a data file the program opens.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libportaudio2, timgm6mb-soundfont | sf2-soundfont-gm")
+# PortAudio's ALSA host reaches a PipeWire or PulseAudio server only through these ALSA plug-ins;
+# without either, a desktop whose sound goes through such a server offers no usable device.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-alsa | libasound2-plugins")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${FRETQUILL_HOMEPAGE})
 include(CPack)

@@ -83,6 +83,7 @@ TEST_F(Install, IntoAPrefixGivesTheProgramFolderLinksAndDesktopFilesThatValidate
         "lib/fretquill/THIRD-PARTY-NOTICES.txt",
         "share/applications/" + kAppId + ".desktop",
         "share/metainfo/" + kAppId + ".metainfo.xml",
+        "share/man/man1/fretquill.1.gz",
         "share/man/man1/fretquill-detect.1.gz",
         "share/doc/fretquill/copyright",
         "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
@@ -111,7 +112,22 @@ TEST_F(Install, IntoAPrefixGivesTheProgramFolderLinksAndDesktopFilesThatValidate
     EXPECT_EQ(shell("appstreamcli validate --no-net " +
                     quoted(prefix / "share/metainfo" / (kAppId + ".metainfo.xml")) + " >/dev/null"),
               0);
-    EXPECT_EQ(shell("gzip -t " + quoted(prefix / "share/man/man1/fretquill-detect.1.gz")), 0);
+    // The manual pages format without a warning, and name the program folder where the
+    // configured prefix puts it (the package's /usr/lib/fretquill).
+    for (const char* page : {"fretquill.1.gz", "fretquill-detect.1.gz"}) {
+        const auto file = prefix / "share/man/man1" / page;
+        EXPECT_EQ(shell("gzip -t " + quoted(file)), 0) << page;
+        const auto warnings = folder / "man-warnings.txt";
+        EXPECT_EQ(shell("LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z " + quoted(file) +
+                        " >/dev/null 2>" + quoted(warnings)),
+                  0)
+            << page;
+        EXPECT_EQ(slurp(warnings), "") << page;
+        EXPECT_EQ(
+            shell("zcat " + quoted(file) + " | grep -qF '" FRETQUILL_INSTALLED_PROGRAM_DIR "/detection.ini'"),
+            0)
+            << page;
+    }
     const std::string entry = slurp(desktop);
     EXPECT_EQ(entryValue(entry, "Exec"), "fretquill");
     EXPECT_EQ(entryValue(entry, "Icon"), kAppId);

@@ -3,6 +3,7 @@
 #include "support/RenderedGuitar.h"
 #include "support/TestPaths.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
@@ -52,6 +53,36 @@ std::set<std::string> filesUnder(const fs::path& root)
         if (!entry.is_directory() || entry.is_symlink())
             files.insert(entry.path().lexically_relative(root).string());
     return files;
+}
+
+// What a command printed on stdout.
+std::string outputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, read);
+        pclose(pipe);
+    }
+    return output;
+}
+
+// Optimised builds are hardened as Debian builds its packages: every relocation bound at load
+// and then read-only, fortified libc calls, a stack protector.
+TEST(Hardening, TheProgramsBindAtLoadAndCallFortifiedFunctions)
+{
+    if (!FRETQUILL_HARDENED)
+        GTEST_SKIP() << "built without FRETQUILL_HARDENING, or not optimised";
+    for (const char* program : {"Fretquill", "fretquill-detect"}) {
+        const std::string path = quoted(test::programDir() / program);
+        const std::string dynamic = outputOf("readelf -d -W " + path);
+        EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos) << program << "\n" << dynamic;
+        EXPECT_NE(outputOf("readelf -l -W " + path).find("GNU_RELRO"), std::string::npos) << program;
+        const std::string symbols = outputOf("readelf --dyn-syms -W " + path);
+        EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos) << program;
+        EXPECT_NE(symbols.find("printf_chk@"), std::string::npos) << program;
+    }
 }
 
 class Install : public ::testing::Test {

@@ -101,11 +101,12 @@ long inChild(long (*measure)(const char*), const char* file)
     const pid_t child = fork();
     if (child == 0) {
         const long kB = measure(file);
-        static_cast<void>(write(pipeEnds[1], &kB, sizeof kB));
-        _exit(0);
+        _exit(write(pipeEnds[1], &kB, sizeof kB) == sizeof kB ? 0 : 1);
     }
     long kB = -1;
-    static_cast<void>(read(pipeEnds[0], &kB, sizeof kB));
+    if (read(pipeEnds[0], &kB, sizeof kB) != sizeof kB) {
+        kB = -1;
+    }
     waitpid(child, nullptr, 0);
     close(pipeEnds[0]);
     close(pipeEnds[1]);

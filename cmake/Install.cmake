@@ -34,14 +34,31 @@ foreach(page ${manual_pages})
 endforeach()
 
 # Debian's place for the licence terms of everything the package ships: ours, then the notices
-# for the libraries, fonts and SoundFont.
+# for the libraries, fonts and SoundFont. The GNU licences' full texts, which end the notices
+# (the About page shows them), are named by their place in every Debian system instead.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE.txt
-             ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt)
+             ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt ${packaging_dir}/changelog)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE.txt license_text)
 file(READ ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt notices_text)
+string(REPEAT "-" 78 rule)
+string(FIND "${notices_text}" "${rule}\nGNU LESSER GENERAL PUBLIC LICENSE, VERSION 2.1" gnu_texts)
+if(gnu_texts EQUAL -1)
+  message(FATAL_ERROR "THIRD-PARTY-NOTICES.txt no longer ends with the GNU licences' texts: see cmake/Install.cmake")
+endif()
+string(SUBSTRING "${notices_text}" 0 ${gnu_texts} notices_text)
+string(APPEND notices_text "${rule}\nThe full texts of the GNU licences named above are, on Debian systems, in\n"
+       "/usr/share/common-licenses/LGPL-2.1 (GNU Lesser General Public License,\n"
+       "version 2.1) and /usr/share/common-licenses/GPL-2 (GNU General Public\n"
+       "License, version 2).\n")
 # Written as it is (no @ substitution: the notices hold e-mail addresses), and only when changed.
 file(WRITE ${packaging_out}/copyright.new "Fretquill\n\n${license_text}\n\n${notices_text}")
 file(COPY_FILE ${packaging_out}/copyright.new ${packaging_out}/copyright ONLY_IF_DIFFERENT)
+
+# The package's changelog (Debian's format): its newest entry must be this version's.
+file(STRINGS ${packaging_dir}/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^fretquill \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog has no entry for ${PROJECT_VERSION} at its top")
+endif()
 
 # The icons live in the program folder too, so the window finds its icon in a build or in a copy
 # outside the system's icon theme paths; the install copies the same tree into share/icons.
@@ -72,7 +89,10 @@ foreach(page ${manual_pages})
     DEPENDS ${packaging_out}/${page})
   list(APPEND compressed_pages ${packaging_out}/${page}.gz)
 endforeach()
-add_custom_target(fretquill_desktop_files ALL DEPENDS ${icon_outputs} ${compressed_pages})
+add_custom_command(OUTPUT ${packaging_out}/changelog.gz
+  COMMAND gzip -9n -c ${packaging_dir}/changelog > ${packaging_out}/changelog.gz
+  DEPENDS ${packaging_dir}/changelog)
+add_custom_target(fretquill_desktop_files ALL DEPENDS ${icon_outputs} ${compressed_pages} ${packaging_out}/changelog.gz)
 add_dependencies(Fretquill fretquill_desktop_files)
 
 # Made here as dangling links and installed as links (install keeps a symlink a symlink).
@@ -85,6 +105,15 @@ foreach(program Fretquill fretquill-detect)
 endforeach()
 
 install(TARGETS Fretquill fretquill-detect RUNTIME DESTINATION ${FRETQUILL_INSTALL_DIR})
+# A stripped install (the package's) also drops the compilers' version notes, as Debian's own
+# packages do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program Fretquill fretquill-detect)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FRETQUILL_INSTALL_DIR}/\${program}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 install(DIRECTORY ${FRETQUILL_PROGRAM_DIR}/Resources DESTINATION ${FRETQUILL_INSTALL_DIR})
 install(FILES ${FRETQUILL_PROGRAM_DIR}/detection.ini ${PROJECT_SOURCE_DIR}/LICENSE.txt
               ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
@@ -94,7 +123,7 @@ install(FILES ${packaging_out}/${FRETQUILL_APP_ID}.desktop DESTINATION ${CMAKE_I
 install(FILES ${packaging_out}/${FRETQUILL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${icon_root} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${packaging_out}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fretquill)
+install(FILES ${packaging_out}/copyright ${packaging_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/fretquill)
 
 # The Debian package (scripts/package): dependencies of the linked libraries from dpkg-shlibdeps,
 # plus what the program opens at run time without linking it: a General MIDI SoundFont for the

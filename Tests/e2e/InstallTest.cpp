@@ -117,6 +117,7 @@ TEST_F(Install, IntoAPrefixGivesTheProgramFolderLinksAndDesktopFilesThatValidate
         "share/man/man1/fretquill.1.gz",
         "share/man/man1/fretquill-detect.1.gz",
         "share/doc/fretquill/copyright",
+        "share/doc/fretquill/changelog.gz",
         "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
     };
     for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {

@@ -44,7 +44,8 @@ std::vector<float> roundTrip(test::JackClient& player, test::JackClient& listene
     return listener.recorded();
 }
 
-// What the process holds open, by kind ("memfd:portaudio (deleted)", "socket", "pipe", a path).
+// What the process holds open, by kind ("/memfd:portaudio", "socket", "pipe", a path). Whether a
+// file was deleted is left out: another JACK server on the machine may renew JACK's shared files.
 std::map<std::string, int> openDescriptors()
 {
     std::map<std::string, int> kinds;
@@ -52,6 +53,7 @@ std::map<std::string, int> openDescriptors()
         std::error_code error;
         std::string target = std::filesystem::read_symlink(entry.path(), error).string();
         target = target.substr(0, target.find(":["));
+        target = target.substr(0, target.find(" (deleted)"));
         ++kinds[target];
     }
     return kinds;

@@ -114,7 +114,28 @@ install(CODE "
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FRETQUILL_INSTALL_DIR}/\${program}\" COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
   endif()")
-install(DIRECTORY ${FRETQUILL_PROGRAM_DIR}/Resources DESTINATION ${FRETQUILL_INSTALL_DIR})
+# Installed under /usr (the package), the fonts are relative links to the font packages' files,
+# which the package depends on, rather than copies of them; under any other prefix, the copies.
+set(fonts_dir ${FRETQUILL_INSTALL_DIR}/Resources/ui/fonts)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  install(DIRECTORY ${FRETQUILL_PROGRAM_DIR}/Resources DESTINATION ${FRETQUILL_INSTALL_DIR} PATTERN fonts EXCLUDE)
+  file(MAKE_DIRECTORY ${packaging_out}/fonts)
+  set(font_links)
+  foreach(entry ${FRETQUILL_FONTS})
+    string(REPLACE "=" ";" pair ${entry})
+    list(GET pair 0 font_source)
+    list(GET pair 1 font_name)
+    file(RELATIVE_PATH target /usr/${fonts_dir} ${font_source})
+    file(CREATE_LINK ${target} ${packaging_out}/fonts/${font_name} SYMBOLIC)
+    list(APPEND font_links ${packaging_out}/fonts/${font_name})
+  endforeach()
+  install(FILES ${font_links} DESTINATION ${fonts_dir})
+  list(JOIN FRETQUILL_FONT_PACKAGES ", " font_packages)
+  set(font_depends ", ${font_packages}")
+else()
+  install(DIRECTORY ${FRETQUILL_PROGRAM_DIR}/Resources DESTINATION ${FRETQUILL_INSTALL_DIR})
+  set(font_depends "")
+endif()
 install(FILES ${FRETQUILL_PROGRAM_DIR}/detection.ini ${PROJECT_SOURCE_DIR}/LICENSE.txt
               ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
         DESTINATION ${FRETQUILL_INSTALL_DIR})
@@ -127,7 +148,7 @@ install(FILES ${packaging_out}/copyright ${packaging_out}/changelog.gz DESTINATI
 
 # The Debian package (scripts/package): dependencies of the linked libraries from dpkg-shlibdeps,
 # plus what the program opens at run time without linking it: a General MIDI SoundFont for the
-# reference notes. The UI fonts ship in the program folder.
+# reference notes, and the font packages whose faces the program folder links to.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME fretquill)
 set(CPACK_PACKAGE_VENDOR "The Fretquill developers")
@@ -145,7 +166,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # PortAudio is opened at run time (a private copy per audio engine) rather than linked, so
 # dpkg-shlibdeps cannot see it; the SoundFont is a data file the program opens.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libportaudio2, timgm6mb-soundfont | sf2-soundfont-gm")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libportaudio2, timgm6mb-soundfont | sf2-soundfont-gm${font_depends}")
 # PortAudio's ALSA host reaches a PipeWire or PulseAudio server only through these ALSA plug-ins;
 # without either, a desktop whose sound goes through such a server offers no usable device.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire-alsa | libasound2-plugins")

@@ -115,10 +115,16 @@ install(CODE "
     endforeach()
   endif()")
 # Installed under /usr (the package), the fonts are relative links to the font packages' files,
-# which the package depends on, rather than copies of them; under any other prefix, the copies.
+# which the package depends on, rather than copies of them, and the program folder's icons are a
+# link to the same icons in share/icons; under any other prefix, the copies.
 set(fonts_dir ${FRETQUILL_INSTALL_DIR}/Resources/ui/fonts)
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  install(DIRECTORY ${FRETQUILL_PROGRAM_DIR}/Resources DESTINATION ${FRETQUILL_INSTALL_DIR} PATTERN fonts EXCLUDE)
+  install(DIRECTORY ${FRETQUILL_PROGRAM_DIR}/Resources DESTINATION ${FRETQUILL_INSTALL_DIR}
+          PATTERN fonts EXCLUDE PATTERN icons EXCLUDE)
+  file(MAKE_DIRECTORY ${packaging_out}/icons)
+  file(RELATIVE_PATH target /usr/${FRETQUILL_INSTALL_DIR}/Resources/icons /usr/${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+  file(CREATE_LINK ${target} ${packaging_out}/icons/hicolor SYMBOLIC)
+  install(FILES ${packaging_out}/icons/hicolor DESTINATION ${FRETQUILL_INSTALL_DIR}/Resources/icons)
   file(MAKE_DIRECTORY ${packaging_out}/fonts)
   set(font_links)
   foreach(entry ${FRETQUILL_FONTS})

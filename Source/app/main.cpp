@@ -11,8 +11,9 @@
 // quit, 1 when start-up failed).
 int main(int argc, char** argv)
 {
-    if (const auto answered = app::answerCommandLine({argv, static_cast<std::size_t>(argc)}, std::cout))
+    if (const auto answered = app::answerCommandLine({argv, static_cast<std::size_t>(argc)}, std::cout)) {
         return *answered;
+    }
     // Under ulimit -f a write past the limit then fails and is reported like a full disk.
     files::failWritesPastTheFileSizeLimit();
     auto core = std::make_unique<core::AppCore>();

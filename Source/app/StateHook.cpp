@@ -48,7 +48,12 @@ for (const root of roots()) {
         }
     }
 }
-return JSON.stringify({elements: boxes, texts: texts, sincePaintMs: performance.now() - paintedAt});
+// The focus, down through the documents' shadow roots: the element's id and its document.
+let focused = document.activeElement;
+while (focused && focused.shadowRoot && focused.shadowRoot.activeElement) focused = focused.shadowRoot.activeElement;
+const focusHost = focused ? focused.getRootNode().host : undefined;
+const focus = focusHost && document.hasFocus() ? {id: focused.id, document: focusHost.dataset.src} : {id: '', document: ''};
+return JSON.stringify({elements: boxes, texts: texts, focus: focus, sincePaintMs: performance.now() - paintedAt});
 )js";
 
 std::int64_t monotonicMs(std::chrono::steady_clock::time_point time)
@@ -69,6 +74,17 @@ std::optional<nlohmann::json> readPaintedReport(std::string_view text)
         if (member != report.end() && !member->is_object())
             return std::nullopt;
         read[name] = member != report.end() ? *member : nlohmann::json::object();
+    }
+    read["focus"] = {{"id", ""}, {"document", ""}};
+    if (const auto focus = report.find("focus"); focus != report.end()) {
+        if (!focus->is_object())
+            return std::nullopt;
+        for (const char* name : {"id", "document"}) {
+            const auto member = focus->find(name);
+            if (member == focus->end() || !member->is_string())
+                return std::nullopt;
+            read["focus"][name] = *member;
+        }
     }
     // Reading hundreds of boxes takes a while on a big page; that is the hook's time, not the
     // program's, so the paint is dated back by it.
@@ -101,18 +117,22 @@ void StateHook::update(const dom::PageReport& report, WebKitWebView* view, std::
         return;
     if (sentBatch >= 0)
         passStartedMs_[sentBatch] = monotonicMs(passStarted);
-    if (report.appliedBatch == lastBatch_)
+    // Moving the focus sends no batch, but a test waits for where it went.
+    if (report.appliedBatch == lastBatch_ && report.focusReports == lastFocusReports_)
         return;
     if (std::filesystem::exists(holdFile_)) {
         passStartedMs_.erase(passStartedMs_.begin(), passStartedMs_.lower_bound(report.appliedBatch));
         return;
     }
-    // The oldest batch applied since the last report is what this report shows first.
-    const auto oldest = passStartedMs_.upper_bound(lastBatch_);
-    lastPassStartedMs_ =
-        oldest != passStartedMs_.end() && oldest->first <= report.appliedBatch ? oldest->second : 0;
-    lastBatch_ = report.appliedBatch;
-    passStartedMs_.erase(passStartedMs_.begin(), passStartedMs_.upper_bound(lastBatch_));
+    lastFocusReports_ = report.focusReports;
+    if (report.appliedBatch != lastBatch_) {
+        // The oldest batch applied since the last report is what this report shows first.
+        const auto oldest = passStartedMs_.upper_bound(lastBatch_);
+        lastPassStartedMs_ =
+            oldest != passStartedMs_.end() && oldest->first <= report.appliedBatch ? oldest->second : 0;
+        lastBatch_ = report.appliedBatch;
+        passStartedMs_.erase(passStartedMs_.begin(), passStartedMs_.upper_bound(lastBatch_));
+    }
     ready_ = report.ready;
     shown_ = report.shownDocuments;
     if (cancellable_ == nullptr)
@@ -158,7 +178,8 @@ void StateHook::write(const std::string& elementsJson)
         {"paintedMonotonicMs", monotonicMs(std::chrono::steady_clock::now()) -
                                    std::llround(page->at("sincePaintMs").get<double>())},
         {"elements", page->at("elements")},
-        {"texts", page->at("texts")}};
+        {"texts", page->at("texts")},
+        {"focus", page->at("focus")}};
     const std::string temporary = file_ + ".tmp";
     std::ofstream(temporary, std::ios::trunc) << state.dump() << '\n';
     std::rename(temporary.c_str(), file_.c_str());

@@ -32,7 +32,7 @@ public:
     bool enabled() const { return !file_.empty(); }
 
     // Call after each flush with the batch it sent (-1 for none) and when its main-loop pass
-    // began; reports only when the page applied a new batch.
+    // began; reports only when the page applied a new batch or moved the focus.
     void update(const dom::PageReport& report, WebKitWebView* view, std::int64_t sentBatch,
                 std::chrono::steady_clock::time_point passStarted);
 
@@ -45,14 +45,16 @@ private:
     std::map<std::int64_t, std::int64_t> passStartedMs_; // by batch, until the page applied it
     std::int64_t lastBatch_ = -2;
     std::int64_t lastPassStartedMs_ = 0;
+    std::uint64_t lastFocusReports_ = 0;
     bool ready_ = false;
     std::vector<std::string> shown_;
     GCancellable* cancellable_ = nullptr;
 };
 
 // The boxes and texts the page reports once it has painted, as {"elements": {...}, "texts":
-// {...}, "sincePaintMs": how long reading them took after the paint}; none for anything else (broken JSON,
-// another type, a lone surrogate in a text), so a broken report is dropped rather than written.
+// {...}, "focus": {"id", "document"} of the focused element (empty strings for none), "sincePaintMs":
+// how long reading them took after the paint}; none for anything else (broken JSON, another type, a
+// lone surrogate in a text), so a broken report is dropped rather than written.
 std::optional<nlohmann::json> readPaintedReport(std::string_view text);
 
 } // namespace app

@@ -23,6 +23,7 @@ struct PageReport {
     bool ready = false;                      // the host page's script has started
     std::int64_t appliedBatch = -1;          // "seq" of the last batch the page applied
     std::vector<std::string> shownDocuments; // source paths of the shown documents, bottom first
+    std::uint64_t focusReports = 0;          // how often the page said the focus moved
 };
 
 // The UI context: documents, data models, the event entry point for the page and the flush that

@@ -165,6 +165,7 @@ bool PageEvents::handle(Context& context, std::string_view text)
         if (target->IsTextNode())
             return drop("text cannot take focus");
         context.focus_ = target->uid();
+        ++context.pageReport_.focusReports;
         if (target->GetOwnerDocument())
             target->GetOwnerDocument()->lastFocus_ = target->uid();
         return true;

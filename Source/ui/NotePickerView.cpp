@@ -58,6 +58,15 @@ dom::Element* carrying(dom::Element* target, const char* attribute)
     return nullptr;
 }
 
+// Tab stops at the element, and Space and Enter press it (the page treats role "button" so).
+void pressable(dom::Element* element)
+{
+    if (element != nullptr) {
+        element->SetAttribute("tabindex", "0");
+        element->SetAttribute("role", "button");
+    }
+}
+
 std::string argument(const dom::VariantList& arguments)
 {
     return arguments.empty() ? std::string() : arguments.front().Get<std::string>();
@@ -191,7 +200,7 @@ void NotePickerView::buildChips(dom::ElementDocument& document)
     for (int i = 0; i < degreeCount; ++i) {
         const std::string degree = std::to_string(i);
         markup += "<div class='chip' id='chip-" + degree + "' data-degree='" + degree +
-                  "'><div class='chip-main'></div><div class='chip-sub' "
+                  "' tabindex='0' role='button'><div class='chip-main'></div><div class='chip-sub' "
                   "data-class-d-none='is_chromatic_scale'></div></div>";
     }
     container->SetInnerRML(markup);
@@ -208,6 +217,16 @@ void NotePickerView::buildChips(dom::ElementDocument& document)
 void NotePickerView::buildBoard(dom::ElementDocument& document)
 {
     const board::Elements elements = board::build(document);
+    // The picker's string labels and fret numbers are pressed like buttons, by keys too; the
+    // reference page ignores them.
+    if (!referenceMode()) {
+        for (int s = 0; s < stringCount; ++s) {
+            pressable(document.GetElementById("str-" + std::to_string(s)));
+        }
+        for (dom::Element* number : elements.fretNumbers) {
+            pressable(number);
+        }
+    }
     scroll_ = elements.scroll;
     badges_ = elements.badges;
     fretNumbers_ = elements.fretNumbers;

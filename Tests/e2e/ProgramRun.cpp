@@ -190,6 +190,16 @@ std::string text(const nlohmann::json& state, const std::string& id)
     return state["texts"][id].get<std::string>();
 }
 
+std::string focusedId(const nlohmann::json& state)
+{
+    return state.contains("focus") ? state["focus"]["id"].get<std::string>() : std::string();
+}
+
+std::string focusedDocument(const nlohmann::json& state)
+{
+    return state.contains("focus") ? state["focus"]["document"].get<std::string>() : std::string();
+}
+
 std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id)
 {
     const auto& box = state.at("elements").at(id);

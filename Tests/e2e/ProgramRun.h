@@ -63,6 +63,10 @@ bool showing(const nlohmann::json& state, const std::string& document);
 bool visible(const nlohmann::json& state, const std::string& id);
 // The element's text as the page reported it; empty when none was.
 std::string text(const nlohmann::json& state, const std::string& id);
+// The id of the element that has the keyboard focus ("" when it has none, or no element does)
+// and the document it is in ("" when no element has the focus, or the window does not).
+std::string focusedId(const nlohmann::json& state);
+std::string focusedDocument(const nlohmann::json& state);
 // The centre of the element's box, in window coordinates.
 std::pair<int, int> centreOf(const nlohmann::json& state, const std::string& id);
 // The drill's target as the page shows it ("C", "♯", "4") turned back into a MIDI note.

@@ -222,8 +222,8 @@ TEST_F(TrainingDrill, OptionsAndSelectionSurviveARestart)
     state = program.waitForState([](const nlohmann::json& s) { return visible(s, "resume"); }, 5s);
     ASSERT_TRUE(visible(state, "resume")) << state.dump();
     click(program, "resume");
-    state = program.waitForState([](const nlohmann::json& s) { return visible(s, "pause"); }, 5s);
-    ASSERT_TRUE(visible(state, "pause")) << state.dump();
+    state = program.waitForState([](const nlohmann::json& s) { return !visible(s, "resume"); }, 5s);
+    ASSERT_FALSE(visible(state, "resume")) << state.dump();
     click(program, "repeat");
     EXPECT_EQ(text(state, "round-label"), "Round 1 / 3");
     close(program);

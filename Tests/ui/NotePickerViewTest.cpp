@@ -319,6 +319,58 @@ TEST_F(NotePickerViewTest, FretNumbersSetAndStretchTheRangeStringLabelsToggleStr
     EXPECT_TRUE(hasClass(cell(3, 0), "active"));
 }
 
+// Keys reach what a click edits: the page stops Tab at each chip, string label and fret number of
+// the picker and presses them with Space and Enter. The reference page reads strings and frets only.
+TEST_F(NotePickerViewTest, WhatAClickEditsIsAButtonForTheKeys)
+{
+    const auto pressable = [this](const std::string& id) {
+        harness.context.Render();
+        const dom::PageMirror::Node* node = harness.renderer.page().find(source, id);
+        if (node == nullptr) {
+            return testing::AssertionFailure() << id << " is not on the page";
+        }
+        const auto attribute = [node](const char* name) {
+            const auto found = node->attributes.find(name);
+            return found == node->attributes.end() ? std::string("<none>") : found->second;
+        };
+        if (attribute("tabindex") != "0" || attribute("role") != "button") {
+            return testing::AssertionFailure()
+                   << id << ": tabindex " << attribute("tabindex") << ", role " << attribute("role");
+        }
+        return testing::AssertionSuccess();
+    };
+    std::vector<std::string> chips;
+    std::vector<std::string> board;
+    for (int i = 0; i < 12; ++i) {
+        chips.push_back("chip-" + std::to_string(i));
+    }
+    for (int s = 0; s < 6; ++s) {
+        board.push_back("str-" + std::to_string(s));
+    }
+    for (int f = 0; f <= 24; ++f) {
+        board.push_back("fretno-" + std::to_string(f));
+    }
+
+    openPicker(test::scaleSelection("major", 0));
+    for (const auto& id : chips) {
+        EXPECT_TRUE(pressable(id));
+    }
+    for (const auto& id : board) {
+        EXPECT_TRUE(pressable(id));
+    }
+    EXPECT_FALSE(pressable("cell-2-5")) << "a cell does nothing when pressed";
+    ASSERT_TRUE(click("cancel"));
+    manager.processPending();
+
+    openReference();
+    for (const auto& id : chips) {
+        EXPECT_TRUE(pressable(id));
+    }
+    for (const auto& id : board) {
+        EXPECT_FALSE(pressable(id));
+    }
+}
+
 // Toggling a chip changes that degree only, and the batch carries nothing else of the board.
 TEST_F(NotePickerViewTest, AChipToggleSendsOnlyWhatChanged)
 {

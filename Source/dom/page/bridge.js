@@ -107,7 +107,8 @@
             link.href = url;
             shadow.appendChild(link);
         }
-        shadow.appendChild(build(op.root));
+        host.fqRoot = build(op.root);
+        shadow.appendChild(host.fqRoot);
         listenTo(shadow);
         document.body.appendChild(host);
         hosts.set(op.doc, host);
@@ -194,6 +195,7 @@
                 console.warn('fretquill: skipped', op.op, error.message);
             }
         }
+        keepFocus();
         const shown = [...hosts.values()]
             .filter((host) => !host.hidden)
             .sort((a, b) => Number(a.style.zIndex) - Number(b.style.zIndex))
@@ -240,8 +242,13 @@
         return delta / LINE_PX;
     }
 
-    // Listeners per document root: change and scroll do not cross the shadow boundary.
+    // Listeners per document root: change and scroll do not cross the shadow boundary, nor does
+    // focusin when the focus moves between two elements of one document.
     function listenTo(root) {
+        root.addEventListener('focusin', (event) => {
+            const number = numberOf(event);
+            if (number !== undefined) post({ type: 'focus', n: number });
+        }, true);
         root.addEventListener('click', (event) => {
             const number = numberOf(event);
             // Links never navigate; C++ decides what a click on one does.
@@ -280,15 +287,89 @@
         }, true);
     }
 
+    // Keyboard focus. The page moves it itself: WebKit's own Tab hands the focus to GTK past the
+    // last control, and the window has no other widget to take it, so every key after that went
+    // nowhere. Focus stays in the topmost document that takes input and wraps around inside it.
+    function inputHost() {
+        let top;
+        for (const host of hosts.values()) {
+            if (!host.hidden && !host.inert && (!top || Number(host.style.zIndex) > Number(top.style.zIndex))) top = host;
+        }
+        return top;
+    }
+
+    function shows(element) {
+        return element.isConnected && element.checkVisibility({ visibilityProperty: true, checkVisibilityCSS: true });
+    }
+
+    // What Tab stops at, in the order Tab visits them (positive tabindex first, then the rest in
+    // document order); a group of radio buttons is one stop, its checked button.
+    function tabStops(host) {
+        const candidates = [...host.fqRoot.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
+            .filter((element) => element.tabIndex >= 0 && !element.disabled && element.type !== 'hidden' && shows(element));
+        const groups = new Map();
+        for (const element of candidates) {
+            if (element.type !== 'radio' || !element.name) continue;
+            const group = groups.get(element.name);
+            if (!group || (!group.checked && element.checked)) groups.set(element.name, element);
+        }
+        const stops = candidates.filter((element) => element.type !== 'radio' || !element.name || groups.get(element.name) === element);
+        return stops.map((element, index) => ({ element, index }))
+            .sort((a, b) => (a.element.tabIndex || Infinity) - (b.element.tabIndex || Infinity) || a.index - b.index)
+            .map((entry) => entry.element);
+    }
+
+    function moveFocus(host, backwards) {
+        const stops = tabStops(host);
+        if (stops.length === 0) return host.fqRoot.focus();
+        const current = host.shadowRoot.activeElement;
+        let index = stops.indexOf(current);
+        if (index < 0 && current && current !== host.fqRoot) {
+            // On an element that is no stop (a radio of the group, say): go on from where it is.
+            const after = stops.findIndex((stop) => current.compareDocumentPosition(stop) & Node.DOCUMENT_POSITION_FOLLOWING);
+            index = after < 0 ? stops.length : after;
+            if (!backwards) index -= 1;
+        } else if (index < 0) {
+            index = backwards ? 0 : -1;
+        }
+        stops[(index + (backwards ? -1 : 1) + stops.length) % stops.length].focus();
+    }
+
+    // After a batch hid or replaced the focused element, or showed a document over it, the focus
+    // goes to the root of the document that takes input, so keys still reach it and the next Tab
+    // starts from its top.
+    function keepFocus() {
+        const host = inputHost();
+        if (!host) return;
+        const current = host.shadowRoot.activeElement;
+        if (current && (current === host.fqRoot || shows(current))) return;
+        host.fqRoot.focus({ preventScroll: true });
+    }
+
+    // Space and Enter press what the documents mark as a button without being one (the picker's
+    // chips, strings and frets), as they press a real button.
+    function pressesButton(event, target) {
+        return (event.key === 'Enter' || event.key === ' ') && !event.ctrlKey && !event.altKey && !event.metaKey &&
+            target && target.getAttribute && target.getAttribute('role') === 'button' &&
+            !['button', 'input', 'select', 'textarea', 'a'].includes(target.localName);
+    }
+
     window.addEventListener('keydown', (event) => {
         const message = { type: 'keydown', key: event.key, code: event.code, ...modifiers(event) };
         const number = numberOf(event);
         if (number !== undefined) message.n = number;
         post(message);
-    }, true);
-    window.addEventListener('focusin', (event) => {
-        const number = numberOf(event);
-        if (number !== undefined) post({ type: 'focus', n: number });
+        const target = event.composedPath()[0];
+        // Shift+Tab arrives as GTK's ISO_Left_Tab, whose key WebKit does not call "Tab".
+        if ((event.key === 'Tab' || event.code === 'Tab') && !event.ctrlKey && !event.altKey && !event.metaKey) {
+            event.preventDefault();
+            const host = inputHost();
+            if (host) moveFocus(host, event.shiftKey);
+        } else if (pressesButton(event, target)) {
+            event.preventDefault();
+            if (!event.repeat && target.fqNumber !== undefined)
+                post({ type: 'click', n: target.fqNumber, button: 0, ...modifiers(event) });
+        }
     }, true);
 
     window.fretquill = Object.freeze({ applyBatch });

@@ -1,0 +1,182 @@
+#include "AppSession.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::focusedDocument;
+using e2e::focusedId;
+using e2e::showing;
+using e2e::text;
+using e2e::visible;
+
+constexpr auto kFocusTimeout = 5s;
+const std::string kMajorDegrees = "101011010101";
+// Every string but the highest.
+const std::string kLowFive = "Strings 2 \u00B7 B, 3 \u00B7 G, 4 \u00B7 D, 5 \u00B7 A, 6 \u00B7 E \u00B7 ";
+
+// Every page and the note picker driven by the keyboard alone in the real window.
+class Keyboard : public e2e::AppSession {
+protected:
+    Keyboard() : AppSession("keyboard") {}
+
+    // Presses the key and waits until the focus is on the element with this id.
+    nlohmann::json press(e2e::ProgramRun& program, const std::string& key, const std::string& expected)
+    {
+        EXPECT_TRUE(e2e::pressKey(window, key));
+        const auto state = program.waitForState(
+            [&](const nlohmann::json& s) { return focusedId(s) == expected; }, kFocusTimeout);
+        EXPECT_EQ(focusedId(state), expected)
+            << key << " left the focus in '" << focusedDocument(state) << "'";
+        return state;
+    }
+
+    // Presses the key once per expected id, each time checking where the focus went.
+    void walk(e2e::ProgramRun& program, const std::string& key, const std::vector<std::string>& expected)
+    {
+        for (const auto& id : expected) {
+            press(program, key, id);
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+
+    nlohmann::json waitForText(e2e::ProgramRun& program, const std::string& id, const std::string& wanted)
+    {
+        const auto state = program.waitForState(
+            [&](const nlohmann::json& s) { return text(s, id) == wanted; }, kFocusTimeout);
+        EXPECT_EQ(text(state, id), wanted) << id;
+        return state;
+    }
+};
+
+// Tab runs down the page and starts again at the top; Shift+Tab runs back; Enter presses.
+TEST_F(Keyboard, TabCyclesTheStartPageBothWaysAndEnterPresses)
+{
+    e2e::ProgramRun program(folder, environment());
+    ASSERT_NO_FATAL_FAILURE(openStartPage(program));
+    walk(program, "Tab",
+         {"progress", "audio-settings", "reference", "about", "exit", "start-training", "progress"});
+    walk(program, "shift+Tab", {"start-training", "exit", "about"});
+    ASSERT_FALSE(HasFailure());
+    screenshot("start-page-focus");
+
+    ASSERT_TRUE(e2e::pressKey(window, "Return"));
+    const auto state =
+        program.waitForState([](const nlohmann::json& s) { return showing(s, "ui/about.rml"); }, 5s);
+    EXPECT_TRUE(showing(state, "ui/about.rml")) << state.dump();
+    close(program);
+}
+
+// A dialog keeps the focus: the licence text takes it, so the arrow keys scroll it, and Tab never
+// falls through to the page underneath.
+TEST_F(Keyboard, TheMessageDialogKeepsTheFocusInside)
+{
+    e2e::ProgramRun program(folder, environment());
+    ASSERT_NO_FATAL_FAILURE(openStartPage(program));
+    click(program, "about");
+    click(program, "show-license");
+    const auto state =
+        program.waitForState([](const nlohmann::json& s) { return showing(s, "ui/message.rml"); }, 5s);
+    ASSERT_TRUE(showing(state, "ui/message.rml")) << state.dump();
+    walk(program, "Tab", {"message-text", "close", "message-text"});
+    walk(program, "shift+Tab", {"close", "message-text"});
+    EXPECT_EQ(focusedDocument(program.state()), "ui/message.rml");
+    close(program);
+}
+
+// The training page's controls in reading order; once Enter has started the drill and hidden the
+// setup, Tab goes on among the round's controls instead of nowhere.
+TEST_F(Keyboard, TheTrainingPageKeepsTheFocusWhenTheDrillStarts)
+{
+    writeSettings("[Training]\nMode=fretboard\nPlayReferenceNote=false\n");
+    e2e::ProgramRun program(folder, environment());
+    ASSERT_NO_FATAL_FAILURE(openTrainingPage(program));
+    walk(program, "Tab",
+         {"back", "mode-fretboard", "play-note", "show-degrees", "restrict-strings", "weak-notes",
+          "choose-notes", "start", "back"});
+    walk(program, "shift+Tab", {"start"});
+    ASSERT_FALSE(HasFailure());
+
+    ASSERT_TRUE(e2e::pressKey(window, "Return"));
+    auto state = program.waitForState([](const nlohmann::json& s) { return visible(s, "round"); }, 5s);
+    ASSERT_TRUE(visible(state, "round")) << state.dump();
+    walk(program, "Tab", {"back", "pause", "back"});
+    walk(program, "shift+Tab", {"pause"});
+    ASSERT_FALSE(HasFailure());
+
+    // The pause button stays where it was when it turns into resume.
+    ASSERT_TRUE(e2e::pressKey(window, "Return"));
+    state = program.waitForState([](const nlohmann::json& s) { return visible(s, "resume"); }, 5s);
+    ASSERT_TRUE(visible(state, "resume")) << state.dump();
+    EXPECT_EQ(focusedId(state), "pause");
+    screenshot("training-round-focus");
+    close(program);
+}
+
+// The picker's chips, string numbers and fret numbers take the focus in reading order; Space and
+// Enter toggle them, Shift+Enter on a fret makes a range. Tab stays inside the dialog.
+TEST_F(Keyboard, ThePickerIsOperatedByKeysAndKeepsTheFocusInside)
+{
+    writeSettings("[Training]\nMode=fretboard\nPlayReferenceNote=false\nSelection/Scale=major\n"
+                  "Selection/Root=0\nSelection/Degrees=" +
+                  kMajorDegrees + "\nSelection/Preset=all\n");
+    e2e::ProgramRun program(folder, environment());
+    ASSERT_NO_FATAL_FAILURE(openTrainingPage(program));
+    walk(program, "shift+Tab", {"choose-notes"});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(e2e::pressKey(window, "Return"));
+    auto state = waitForText(program, "subtitle", "C Major (Ionian) \u00B7 Standard tuning");
+    ASSERT_TRUE(showing(state, "ui/note_picker.rml")) << state.dump();
+
+    // OK has the focus when the dialog opens; after it the focus wraps to the first chip.
+    walk(program, "Tab", {"chip-0", "chip-1", "chip-2", "chip-3", "chip-4"});
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(focusedDocument(program.state()), "ui/note_picker.rml");
+    ASSERT_TRUE(e2e::pressKey(window, "space"));
+    waitForText(program, "note-names", "C D F G A B");
+    screenshot("picker-chip-focus");
+    ASSERT_TRUE(e2e::pressKey(window, "Return"));
+    waitForText(program, "note-names", "C D E F G A B");
+
+    std::vector<std::string> toStrings;
+    for (int chip = 5; chip < 12; ++chip) {
+        toStrings.push_back("chip-" + std::to_string(chip));
+    }
+    toStrings.push_back("str-0");
+    walk(program, "Tab", toStrings);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(e2e::pressKey(window, "space"));
+    waitForText(program, "summary", kLowFive + "Frets 0\u201312");
+
+    walk(program, "Tab",
+         {"str-1", "str-2", "str-3", "str-4", "str-5", "fretno-0", "fretno-1", "fretno-2", "fretno-3"});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(e2e::pressKey(window, "Return"));
+    waitForText(program, "summary", kLowFive + "Fret 3");
+    walk(program, "Tab", {"fretno-4", "fretno-5"});
+    ASSERT_TRUE(e2e::pressKey(window, "shift+Return"));
+    waitForText(program, "summary", kLowFive + "Frets 3\u20135");
+    screenshot("picker-fret-focus");
+
+    // Back past the first chip lands on OK, not on the page under the dialog.
+    walk(program, "shift+Tab",
+         {"fretno-4", "fretno-3", "fretno-2", "fretno-1", "fretno-0", "str-5", "str-4", "str-3", "str-2",
+          "str-1", "str-0"});
+    for (int chip = 11; chip >= 0; --chip) {
+        press(program, "shift+Tab", "chip-" + std::to_string(chip));
+    }
+    press(program, "shift+Tab", "ok");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(e2e::pressKey(window, "Return"));
+    state = program.waitForState([](const nlohmann::json& s) { return showing(s, "ui/training.rml"); }, 5s);
+    EXPECT_EQ(text(state, "selection-details"), kLowFive + "Frets 3\u20135");
+    EXPECT_EQ(focusedId(state), "choose-notes") << "the focus goes back where it was";
+    close(program);
+}
+
+} // namespace

@@ -1,5 +1,8 @@
 #include "dom/Input.h"
 
+#include "dom/Element.h"
+
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -14,6 +17,10 @@ constexpr std::array<std::pair<std::string_view, KeyIdentifier>, 22> kNamedKeys{
     {"Left", KI_LEFT},      {"Right", KI_RIGHT},    {"Up", KI_UP},         {"Down", KI_DOWN},
     {"Spacebar", KI_SPACE}, {"Del", KI_DELETE},
 }};
+
+// Inputs that are pressed or dragged rather than typed into.
+constexpr std::array<std::string_view, 7> kPressedInputs{"checkbox", "radio", "button", "submit",
+                                                         "reset",    "range", "hidden"};
 
 } // namespace
 
@@ -37,6 +44,17 @@ KeyIdentifier keyFromPage(std::string_view key, std::string_view code)
             return static_cast<KeyIdentifier>(KI_F1 + number - 1);
     }
     return KI_UNKNOWN;
+}
+
+bool isTextEntry(const Element& element)
+{
+    const std::string& tag = element.GetTagName();
+    if (tag == "textarea" || tag == "select")
+        return true;
+    if (tag != "input")
+        return false;
+    const std::string type = element.GetAttribute("type", "text");
+    return std::find(kPressedInputs.begin(), kPressedInputs.end(), type) == kPressedInputs.end();
 }
 
 } // namespace dom::Input

@@ -2,6 +2,10 @@
 
 #include <string_view>
 
+namespace dom {
+class Element;
+}
+
 namespace dom::Input {
 
 // Key identifiers carried by key events in the parameter "key_identifier" (as an int).
@@ -75,5 +79,8 @@ enum KeyIdentifier : int {
 // Maps the page's KeyboardEvent.key and .code to an identifier: letters and digits by their
 // physical code ("KeyA", "Digit1"), everything else by key name ("Escape", "ArrowLeft").
 KeyIdentifier keyFromPage(std::string_view key, std::string_view code);
+
+// A text field, text area or select box: the keys typed there are its own, never shortcuts.
+bool isTextEntry(const Element& element);
 
 } // namespace dom::Input

@@ -134,6 +134,10 @@ bool PageEvents::handle(Context& context, std::string_view text)
             return drop("bad key");
         if (!modifiers(message, parameters))
             return drop("bad modifier keys");
+        bool repeat = false;
+        if (!optionalBool(message, "repeat", repeat))
+            return drop("bad repeat flag");
+        parameters["repeat"] = repeat;
         std::string codeText = code == message.end() ? std::string() : code->get<std::string>();
         parameters["key_identifier"] =
             static_cast<int>(Input::keyFromPage(key->get<std::string>(), codeText));

@@ -3,6 +3,8 @@
 #include "core/AppCore.h"
 #include "dom/Context.h"
 #include "dom/ElementDocument.h"
+#include "dom/Event.h"
+#include "dom/Input.h"
 #include "dom/Log.h"
 #include "history/PracticeHistory.h"
 #include "settings/AppSettings.h"
@@ -154,6 +156,7 @@ void TrainingView::bindModel(dom::DataModelConstructor& constructor)
 
 void TrainingView::onDocumentLoaded(dom::ElementDocument& document)
 {
+    listen(&document, "keydown", [this](dom::Event& event) { onKey(event); });
     miniSetup_.attach(document.GetElementById("mini-setup"));
     miniRound_.attach(document.GetElementById("mini-round"));
     miniSetup_.update(selection_);
@@ -259,6 +262,34 @@ void TrainingView::togglePause()
         e->togglePause();
     }
     refresh();
+}
+
+// Hands stay on the guitar: a foot pedal or the keyboard pauses, repeats and leaves a drill. While
+// the round shows, the page keeps these keys from pressing the focused button as well.
+void TrainingView::onKey(const dom::Event& event)
+{
+    if (!running_ || event.GetParameter<bool>("repeat", false) ||
+        event.GetParameter<bool>("ctrl_key", false) || event.GetParameter<bool>("alt_key", false) ||
+        event.GetParameter<bool>("meta_key", false)) {
+        return;
+    }
+    const dom::Element* target = event.GetTargetElement();
+    if (target != nullptr && dom::Input::isTextEntry(*target)) {
+        return;
+    }
+    switch (event.GetParameter<int>("key_identifier", dom::Input::KI_UNKNOWN)) {
+    case dom::Input::KI_SPACE:
+        togglePause();
+        break;
+    case dom::Input::KI_R:
+        repeatNote();
+        break;
+    case dom::Input::KI_ESCAPE:
+        navigator_.back();
+        break;
+    default:
+        break;
+    }
 }
 
 void TrainingView::repeatNote()
@@ -449,6 +480,12 @@ void TrainingView::onFinished(std::int32_t firstTryCorrect, std::int32_t answere
     resultTotal_ = format("%d:%02d", total / 60, total % 60);
     clearFeedback();
     refresh();
+    // The keys that ran the drill start the next one.
+    if (document() != nullptr) {
+        if (dom::Element* again = document()->GetElementById("start")) {
+            again->Focus();
+        }
+    }
 }
 
 void TrainingView::onTick()

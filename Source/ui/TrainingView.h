@@ -73,6 +73,7 @@ private:
     void start();
     void togglePause();
     void repeatNote();
+    void onKey(const dom::Event& event);
     void chooseNotes();
     void refresh();
     void refreshSelection();

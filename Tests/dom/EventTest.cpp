@@ -127,6 +127,11 @@ TEST_F(EventTest, PageEventsCarryTheirParameters)
         {{"type", "keydown"}, {"n", byId("name")->uid()}, {"key", "q"}, {"code", "KeyA"}, {"shift", true}}));
     EXPECT_EQ(seen["key_identifier"].Get<int>(), dom::Input::KI_A) << "letters by physical key";
     EXPECT_TRUE(seen["shift_key"].Get<bool>());
+    EXPECT_FALSE(seen["repeat"].Get<bool>(true));
+    ASSERT_TRUE(send({{"type", "keydown"}, {"key", " "}, {"code", "Space"}, {"repeat", true}}));
+    EXPECT_EQ(seen["key_identifier"].Get<int>(), dom::Input::KI_SPACE);
+    EXPECT_TRUE(seen["repeat"].Get<bool>(false)) << "a key held down";
+    EXPECT_FALSE(send({{"type", "keydown"}, {"key", " "}, {"code", "Space"}, {"repeat", 1}}));
     ASSERT_TRUE(send({{"type", "wheel"}, {"n", byId("list")->uid()}, {"dx", 0.5}, {"dy", -2}}));
     EXPECT_DOUBLE_EQ(seen["wheel_delta_x"].Get<double>(), 0.5);
     EXPECT_DOUBLE_EQ(seen["wheel_delta_y"].Get<double>(), -2.0);
@@ -138,6 +143,25 @@ TEST_F(EventTest, PageEventsCarryTheirParameters)
     document->RemoveEventListener("keydown", &probe);
     document->RemoveEventListener("mousescroll", &probe);
     document->RemoveEventListener("click", &probe);
+}
+
+// Shortcut keys stay out of what is typed into; pressed controls take none of them.
+TEST_F(EventTest, TextFieldsTextAreasAndSelectBoxesAreTextEntries)
+{
+    byId("list")->SetInnerRML(
+        "<input id='plain'/><input id='text' type='text'/><input id='number' type='number'/>"
+        "<textarea id='area'></textarea><select id='box'></select>"
+        "<input id='box-tick' type='checkbox'/><input id='radio' type='radio'/>"
+        "<input id='range' type='range'/><button id='button'>Go</button><div id='div'></div>");
+    const struct {
+        const char* id;
+        bool textEntry;
+    } cases[] = {{"plain", true},     {"text", true},   {"number", true}, {"area", true},    {"box", true},
+                 {"box-tick", false}, {"radio", false}, {"range", false}, {"button", false}, {"div", false}};
+    for (const auto& c : cases) {
+        ASSERT_NE(byId(c.id), nullptr) << c.id;
+        EXPECT_EQ(dom::Input::isTextEntry(*byId(c.id)), c.textEntry) << c.id;
+    }
 }
 
 TEST_F(EventTest, WheelListenerTellsThePageToLeaveTheWheelToCpp)

@@ -23,23 +23,24 @@ class Keyboard : public e2e::AppSession {
 protected:
     Keyboard() : AppSession("keyboard") {}
 
-    // Presses the key and waits until the focus is on the element with this id.
-    nlohmann::json press(e2e::ProgramRun& program, const std::string& key, const std::string& expected)
+    // Presses the key and waits until the focus is on the element with this id; false when it
+    // did not get there.
+    bool press(e2e::ProgramRun& program, const std::string& key, const std::string& expected)
     {
         EXPECT_TRUE(e2e::pressKey(window, key));
         const auto state = program.waitForState(
             [&](const nlohmann::json& s) { return focusedId(s) == expected; }, kFocusTimeout);
         EXPECT_EQ(focusedId(state), expected)
             << key << " left the focus in '" << focusedDocument(state) << "'";
-        return state;
+        return focusedId(state) == expected;
     }
 
-    // Presses the key once per expected id, each time checking where the focus went.
+    // Presses the key once per expected id, each time checking where the focus went; stops at the
+    // first miss, since every later step would miss too.
     void walk(e2e::ProgramRun& program, const std::string& key, const std::vector<std::string>& expected)
     {
         for (const auto& id : expected) {
-            press(program, key, id);
-            if (HasFailure()) {
+            if (!press(program, key, id)) {
                 return;
             }
         }
@@ -115,6 +116,56 @@ TEST_F(Keyboard, TheTrainingPageKeepsTheFocusWhenTheDrillStarts)
     ASSERT_TRUE(visible(state, "resume")) << state.dump();
     EXPECT_EQ(focusedId(state), "pause");
     screenshot("training-round-focus");
+    close(program);
+}
+
+// Hands stay on the guitar: after Enter has started the drill, Space pauses and resumes whatever
+// has the focus (a focused button is not pressed as well), the notes are plucked, Space starts the
+// next drill from the results, and Escape leaves.
+TEST_F(Keyboard, ADrillRunsOnKeysAndPlucksAlone)
+{
+    writeSettings("[Training]\nMode=fretboard\nPlayReferenceNote=false\nSelection/Strings=000011\n"
+                  "Selection/FretFrom=0\nSelection/FretTo=0\n");
+    e2e::ProgramRun program(folder, environment());
+    ASSERT_NO_FATAL_FAILURE(openTrainingPage(program));
+    ASSERT_TRUE(e2e::pressKey(window, "Return"));
+    auto state = program.waitForState([](const nlohmann::json& s) { return visible(s, "note-letter"); }, 5s);
+    ASSERT_TRUE(visible(state, "note-letter")) << state.dump();
+    EXPECT_TRUE(visible(state, "key-hint"));
+    EXPECT_FALSE(visible(state, "key-hint-repeat")) << "nothing to repeat without the reference note";
+
+    const auto paused = [&](bool wanted) {
+        const auto s =
+            program.waitForState([&](const nlohmann::json& s) { return visible(s, "resume") == wanted; }, 5s);
+        EXPECT_EQ(visible(s, "resume"), wanted) << (wanted ? "not paused" : "still paused");
+        return s;
+    };
+    walk(program, "Tab", {"back", "pause"});
+    ASSERT_TRUE(e2e::pressKey(window, "space"));
+    paused(true);
+    screenshot("training-paused-by-space");
+    ASSERT_TRUE(e2e::pressKey(window, "space"));
+    paused(false);
+    press(program, "shift+Tab", "back");
+    ASSERT_TRUE(e2e::pressKey(window, "space"));
+    state = paused(true);
+    EXPECT_TRUE(showing(state, "ui/training.rml")) << "Space on Back pauses, it does not go back";
+    ASSERT_TRUE(e2e::pressKey(window, "space"));
+    state = paused(false);
+    ASSERT_FALSE(HasFailure());
+
+    state = e2e::answerEveryRound(program, state, 3, [this](int note) { pluck(note); });
+    ASSERT_TRUE(visible(state, "result-accuracy")) << state.dump();
+    state = program.waitForState([](const nlohmann::json& s) { return focusedId(s) == "start"; }, 5s);
+    EXPECT_EQ(focusedId(state), "start") << "the results leave the focus on Start again";
+    ASSERT_TRUE(e2e::pressKey(window, "space"));
+    state = program.waitForState(
+        [](const nlohmann::json& s) { return text(s, "round-label") == "Round 1 / 3"; }, 5s);
+    ASSERT_EQ(text(state, "round-label"), "Round 1 / 3") << state.dump();
+
+    ASSERT_TRUE(e2e::pressKey(window, "Escape"));
+    state = program.waitForState([](const nlohmann::json& s) { return showing(s, "ui/start.rml"); }, 5s);
+    EXPECT_TRUE(showing(state, "ui/start.rml")) << state.dump();
     close(program);
 }
 

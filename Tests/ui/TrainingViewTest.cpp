@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 using namespace core;
@@ -693,6 +694,84 @@ TEST_F(TrainingViewTest, PauseMirrorsTheEngineAndRepeatOnlyWorksWhileListening)
     EXPECT_FALSE(flag("paused"));
     click("repeat");
     EXPECT_TRUE(engine().referenceSounding());
+}
+
+// What a foot pedal or the keyboard sends, as the page reports it: a key on the focused element.
+TEST_F(TrainingViewTest, KeysPauseRepeatAndLeaveADrillButNotFromATextField)
+{
+    ASSERT_TRUE(synth) << "the reference notes need a SoundFont";
+    open();
+    dom::ElementDocument* document = manager.currentPage()->document();
+    const auto key = [&](const std::string& on, const char* name, const char* code,
+                         nlohmann::json extra = nlohmann::json::object()) {
+        nlohmann::json message = {
+            {"type", "keydown"}, {"n", document->GetElementById(on)->uid()}, {"key", name}, {"code", code}};
+        message.update(extra);
+        harness.context.Render();
+        ASSERT_TRUE(harness.context.handlePageMessage(message.dump())) << message.dump();
+    };
+    const auto space = [&](const std::string& on, nlohmann::json extra = nlohmann::json::object()) {
+        key(on, " ", "Space", extra);
+    };
+
+    space("start");
+    key("start", "Escape", "Escape");
+    EXPECT_FALSE(engine().running()) << "outside a drill the keys are the page's";
+    EXPECT_TRUE(navigator.requests.empty());
+
+    setVariable("mode", "ear");
+    click("start");
+    listen();
+    engine().stopReference();
+    space("back");
+    EXPECT_TRUE(flag("paused")) << "Space pauses whatever has the focus";
+    EXPECT_TRUE(engine().paused());
+    space("back", {{"repeat", true}});
+    EXPECT_TRUE(engine().paused()) << "a held pedal repeats nothing";
+    space("pause", {{"ctrl", true}});
+    EXPECT_TRUE(engine().paused()) << "with Ctrl it is no drill key";
+    space("pause");
+    EXPECT_FALSE(flag("paused"));
+    key("hint", "r", "KeyR");
+    EXPECT_TRUE(engine().referenceSounding());
+
+    // A text field or select box keeps its keys.
+    engine().stopReference();
+    document->GetElementById("key-hint")
+        ->SetInnerRML(
+            "<input id='field' type='text'/><select id='box'></select><input id='tick' type='checkbox'/>");
+    for (const char* typedInto : {"field", "box"}) {
+        space(typedInto);
+        key(typedInto, "r", "KeyR");
+        key(typedInto, "Escape", "Escape");
+        EXPECT_FALSE(engine().paused()) << typedInto;
+        EXPECT_FALSE(engine().referenceSounding()) << typedInto;
+    }
+    EXPECT_TRUE(navigator.requests.empty());
+    space("tick");
+    EXPECT_TRUE(engine().paused()) << "a checkbox is pressed, not typed into";
+
+    key("tick", "Escape", "Escape");
+    EXPECT_EQ(navigator.requests, std::vector<std::string>{"back"});
+}
+
+// The keys that ran the drill start the next one: the results leave the focus on Start again.
+TEST_F(TrainingViewTest, TheResultsFocusStartAgain)
+{
+    open();
+    click("start");
+    dom::ElementDocument* document = manager.currentPage()->document();
+    harness.context.Render();
+    const nlohmann::json onPause = {{"type", "focus"}, {"n", document->GetElementById("pause")->uid()}};
+    ASSERT_TRUE(harness.context.handlePageMessage(onPause.dump()));
+    for (int round = 0; round < notesPerSession; ++round) {
+        answer(1s);
+    }
+    ASSERT_EQ(text("phase"), "done");
+    harness.context.Render();
+    const dom::Element* again = document->GetElementById("start");
+    EXPECT_EQ(harness.context.GetFocusElement(), again);
+    EXPECT_EQ(harness.renderer.page().focus(), again->uid());
 }
 
 TEST_F(TrainingViewTest, LeavingStopsTheDrillAndComingBackShowsTheSetup)

@@ -354,8 +354,21 @@
             !['button', 'input', 'select', 'textarea', 'a'].includes(target.localName);
     }
 
+    // A shown element's data-keys (codes such as "Space KeyR") names keys that C++ handles for its
+    // whole document: they must not also press the focused button or scroll. Text fields and
+    // select boxes keep every key.
+    function claimed(event, target) {
+        if (event.ctrlKey || event.altKey || event.metaKey || !target || !target.localName) return false;
+        if (target.localName === 'textarea' || target.localName === 'select' || target.isContentEditable) return false;
+        if (target.localName === 'input' && !['checkbox', 'radio', 'button', 'submit', 'reset', 'range'].includes(target.type)) return false;
+        const host = inputHost();
+        if (!host || target.getRootNode() !== host.shadowRoot) return false;
+        return [...host.fqRoot.querySelectorAll('[data-keys]')]
+            .some((element) => shows(element) && element.getAttribute('data-keys').split(' ').includes(event.code));
+    }
+
     window.addEventListener('keydown', (event) => {
-        const message = { type: 'keydown', key: event.key, code: event.code, ...modifiers(event) };
+        const message = { type: 'keydown', key: event.key, code: event.code, repeat: event.repeat, ...modifiers(event) };
         const number = numberOf(event);
         if (number !== undefined) message.n = number;
         post(message);
@@ -365,6 +378,8 @@
             event.preventDefault();
             const host = inputHost();
             if (host) moveFocus(host, event.shiftKey);
+        } else if (claimed(event, target)) {
+            event.preventDefault();
         } else if (pressesButton(event, target)) {
             event.preventDefault();
             if (!event.repeat && target.fqNumber !== undefined)

@@ -97,9 +97,12 @@ TEST_F(Keyboard, TheTrainingPageKeepsTheFocusWhenTheDrillStarts)
     writeSettings("[Training]\nMode=fretboard\nPlayReferenceNote=false\n");
     e2e::ProgramRun program(folder, environment());
     ASSERT_NO_FATAL_FAILURE(openTrainingPage(program));
+    // The two modes are one stop; the arrow keys choose between them.
+    walk(program, "Tab", {"back", "mode-fretboard"});
+    press(program, "Right", "mode-ear");
+    press(program, "Left", "mode-fretboard");
     walk(program, "Tab",
-         {"back", "mode-fretboard", "play-note", "show-degrees", "restrict-strings", "weak-notes",
-          "choose-notes", "start", "back"});
+         {"play-note", "show-degrees", "restrict-strings", "weak-notes", "choose-notes", "start", "back"});
     walk(program, "shift+Tab", {"start"});
     ASSERT_FALSE(HasFailure());
 

@@ -53,6 +53,24 @@ const PaDeviceInfo* deviceInfo(const PortAudioLibrary& pa, PaDeviceIndex device)
     return device >= 0 && device < pa.GetDeviceCount() ? pa.GetDeviceInfo(device) : nullptr;
 }
 
+// The devices by name, as settings.ini keeps them; the host API is the output's.
+AudioDeviceSettings namesOf(const PortAudioLibrary& pa, PaDeviceIndex input, PaDeviceIndex output,
+                            double rate_Hz)
+{
+    AudioDeviceSettings names;
+    names.sampleRate = rate_Hz;
+    if (const PaDeviceInfo* info = deviceInfo(pa, output)) {
+        names.outputDevice = info->name;
+        if (const PaHostApiInfo* hostApi = pa.GetHostApiInfo(info->hostApi)) {
+            names.hostApi = hostApi->name;
+        }
+    }
+    if (const PaDeviceInfo* info = deviceInfo(pa, input)) {
+        names.inputDevice = info->name;
+    }
+    return names;
+}
+
 PaStreamParameters parametersFor(const PortAudioLibrary& pa, PaDeviceIndex device, std::int32_t channels,
                                  bool input)
 {
@@ -105,6 +123,8 @@ void AudioEngine::initialise()
     const PaError error = pa_->Initialize();
     routeLibraryMessages();
     initialised_ = error == paNoError;
+    jackPortsTaken_ = false;
+    ++catalogueVersion_;
     if (!initialised_) {
         lastError = pa_->GetErrorText(error);
     }
@@ -151,8 +171,6 @@ bool AudioEngine::rescan()
         return false;
     }
     close();
-    // The devices of the last open, by name: their indices change with the new catalogue.
-    const AudioDeviceSettings previous = currentDevices();
     if (canTerminate()) {
         pa_->Terminate();
     } else if (initialised_) {
@@ -167,9 +185,45 @@ bool AudioEngine::rescan()
         abandonedStreams_ = 0;
     }
     initialise();
-    currentRequest_ = initialised_ ? requestFromSettings(previous) : StreamRequest{};
-    currentRequest_.sampleRate = currentSampleRate_Hz_;
+    findOpenedDevicesAgain();
     return initialised_;
+}
+
+void AudioEngine::findOpenedDevicesAgain()
+{
+    currentRequest_ = initialised_ ? requestFromSettings(openedDevices_) : StreamRequest{};
+    currentRequest_.sampleRate = currentSampleRate_Hz_;
+}
+
+bool AudioEngine::onJack(std::int32_t input, std::int32_t output) const
+{
+    const auto isJack = [this](PaDeviceIndex device) {
+        const PaDeviceInfo* info = deviceInfo(*pa_, device);
+        const PaHostApiInfo* hostApi = info != nullptr ? pa_->GetHostApiInfo(info->hostApi) : nullptr;
+        return hostApi != nullptr && hostApi->type == paJACK;
+    };
+    return isJack(output) && (input == paNoDevice || isJack(input));
+}
+
+bool AudioEngine::restartLibrary(const StreamRequest& request, StreamRequest& found)
+{
+    const PaDeviceIndex input = resolve(*pa_, request.inputDevice, true);
+    const AudioDeviceSettings names = namesOf(*pa_, input, resolve(*pa_, request.outputDevice, false), 0.0);
+    pa_->Terminate();
+    initialise();
+    findOpenedDevicesAgain();
+    if (!initialised_) {
+        return false;
+    }
+    const StreamRequest again = requestFromSettings(names);
+    if ((!names.inputDevice.empty() && again.inputDevice < 0) || again.outputDevice < 0) {
+        lastError = kDeviceGoneText;
+        return false;
+    }
+    found = request;
+    found.inputDevice = input == paNoDevice ? request.inputDevice : again.inputDevice;
+    found.outputDevice = again.outputDevice;
+    return true;
 }
 
 bool AudioEngine::open(const StreamRequest& request)
@@ -180,8 +234,15 @@ bool AudioEngine::open(const StreamRequest& request)
     }
     close();
 
-    const PaDeviceIndex inputDevice = resolve(*pa_, request.inputDevice, true);
-    const PaDeviceIndex outputDevice = resolve(*pa_, request.outputDevice, false);
+    StreamRequest wanted = request;
+    // A library that cannot be terminated keeps its instance, and its next ports get new numbers.
+    if (jackPortsTaken_ &&
+        onJack(resolve(*pa_, request.inputDevice, true), resolve(*pa_, request.outputDevice, false)) &&
+        canTerminate() && !restartLibrary(request, wanted)) {
+        return false;
+    }
+    const PaDeviceIndex inputDevice = resolve(*pa_, wanted.inputDevice, true);
+    const PaDeviceIndex outputDevice = resolve(*pa_, wanted.outputDevice, false);
     const PaDeviceInfo* inputInfo = deviceInfo(*pa_, inputDevice);
     const PaDeviceInfo* outputInfo = deviceInfo(*pa_, outputDevice);
     if (outputInfo == nullptr) {
@@ -202,6 +263,7 @@ bool AudioEngine::open(const StreamRequest& request)
     auto context = std::make_unique<StreamContext>();
     context->engine = this;
     PaStream* stream = nullptr;
+    jackPortsTaken_ = jackPortsTaken_ || onJack(inputChannels_ >= 1 ? inputDevice : paNoDevice, outputDevice);
     PaError error = pa_->OpenStream(
         &stream, inputChannels_ >= 1 ? &inputParameters : nullptr, &outputParameters, rate,
         static_cast<unsigned long>(request.framesPerBuffer), paNoFlag, streamCallback, context.get());
@@ -218,7 +280,8 @@ bool AudioEngine::open(const StreamRequest& request)
 
     stream_ = stream;
     context_ = std::move(context);
-    everOpened_ = true;
+    streamLoss_ = StreamLoss::None;
+    openedDevices_ = namesOf(*pa_, inputChannels_ >= 1 ? inputDevice : paNoDevice, outputDevice, rate);
     currentRequest_ = {inputDevice, outputDevice, rate, request.framesPerBuffer};
     currentSampleRate_Hz_ = rate;
     lastError.clear();
@@ -273,6 +336,8 @@ void AudioEngine::abandonDeadStream()
     stream_ = nullptr;
     ++abandonedStreams_;
     lastError = kStreamLostText;
+    streamLoss_ = onJack(paNoDevice, currentRequest_.outputDevice) ? StreamLoss::ServerWentAway
+                                                                   : StreamLoss::DeviceWentAway;
 }
 
 void AudioEngine::setMonitorInput(bool enabled)
@@ -360,20 +425,8 @@ std::vector<double> AudioEngine::supportedSampleRates(std::int32_t inputDevice,
 
 AudioDeviceSettings AudioEngine::currentDevices() const
 {
-    AudioDeviceSettings devices;
+    AudioDeviceSettings devices = openedDevices_;
     devices.sampleRate = currentSampleRate_Hz_;
-    if (!initialised_ || !everOpened_) {
-        return devices;
-    }
-    if (const PaDeviceInfo* output = deviceInfo(*pa_, currentRequest_.outputDevice)) {
-        devices.outputDevice = output->name;
-        if (const PaHostApiInfo* hostApi = pa_->GetHostApiInfo(output->hostApi)) {
-            devices.hostApi = hostApi->name;
-        }
-    }
-    if (const PaDeviceInfo* input = deviceInfo(*pa_, currentRequest_.inputDevice)) {
-        devices.inputDevice = input->name;
-    }
     return devices;
 }
 

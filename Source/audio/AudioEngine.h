@@ -22,6 +22,11 @@ class AudioEngine {
 public:
     static constexpr std::int32_t kFramesPerBuffer = 512;
     static constexpr double kProbedRates_Hz[] = {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+    // A device asked for by index that a new look at the devices no longer finds by name.
+    static constexpr const char* kDeviceGoneText = "Device unavailable";
+
+    // Why the last stream ended by itself: a JACK stream's server went away, any other's device.
+    enum class StreamLoss { None, ServerWentAway, DeviceWentAway };
 
     // The engine's JACK client (its ports read "<name>:in_0") is named jackClientName.
     explicit AudioEngine(std::string jackClientName = defaultJackClientName());
@@ -33,6 +38,9 @@ public:
     // client alone, so one user's copies of the program on two servers at once need two names.
     static std::string defaultJackClientName();
 
+    // On the JACK host API the stream's ports are always <client>:in_0, in_1, out_0 and out_1,
+    // however often it is opened, so connections made by name (by hand, by a patchbay) can be
+    // made again; to that end the library may look for its devices anew (catalogueVersion).
     bool open(const StreamRequest& request);
     void close();
     // Closes the stream and asks the library for its host APIs and devices anew, so a server
@@ -43,12 +51,19 @@ public:
     // A stream runs. A stream that died by itself (its server or device went away)
     // is noticed here, let go and reported in lastError.
     bool isStreamOpen();
+    // Why no stream runs since isStreamOpen noticed one end by itself; None once one opens again.
+    StreamLoss streamLoss() const { return streamLoss_; }
+    // Changes whenever the library looked for its devices anew: indices from a catalogue of
+    // another version name other devices, or none.
+    std::uint32_t catalogueVersion() const { return catalogueVersion_; }
     void setMonitorInput(bool enabled);
     bool monitorInput() const { return monitor_.load(std::memory_order_relaxed); }
 
     StreamRequest requestFromSettings(const AudioDeviceSettings& settings) const;
     std::vector<HostApiEntry> listHostApis() const;
     std::vector<double> supportedSampleRates(std::int32_t inputDevice, std::int32_t outputDevice) const;
+    // The devices of the last successful open by name (empty names before the first), which
+    // stay what they were when the library looks for its devices anew.
     AudioDeviceSettings currentDevices() const;
     // The host API index of a device, or -1 when the index names no device.
     std::int32_t hostApiOf(std::int32_t device) const;
@@ -86,6 +101,13 @@ public:
 private:
     void initialise();
     bool canTerminate() const;
+    // Both devices are on the JACK host API (the output one, the input one or none).
+    bool onJack(std::int32_t input, std::int32_t output) const;
+    // Terminates the library and initialises it again; request's devices are looked up anew by
+    // name, and fail with kDeviceGoneText when gone.
+    bool restartLibrary(const StreamRequest& request, StreamRequest& found);
+    // The current request after a new look at the devices: the last opened ones, by name.
+    void findOpenedDevicesAgain();
     bool streamDied() const;
     void abandonDeadStream();
 
@@ -101,7 +123,13 @@ private:
     // Streams that died by themselves and were let go without stop/close: the library
     // would block for minutes and then abort on them, and terminating it would too.
     std::int32_t abandonedStreams_ = 0;
-    bool everOpened_ = false;
+    // PortAudio numbers JACK ports on per library instance (a second stream gets in_2 and in_3),
+    // so once this instance registered ports the next JACK stream restarts it first.
+    bool jackPortsTaken_ = false;
+    std::uint32_t catalogueVersion_ = 0;
+    StreamLoss streamLoss_ = StreamLoss::None;
+    // Names of the devices of the last successful open; empty before the first.
+    AudioDeviceSettings openedDevices_;
     StreamRequest currentRequest_;
     double currentSampleRate_Hz_ = 44100.0;
     // Written only while no stream runs; the callback reads them without a lock.

@@ -24,9 +24,8 @@ constexpr const char* kDetectionSelect = "note-detection";
 constexpr const char* kDetectorTexts[] = {"Standard", "Fast (names a note sooner, also when quiet)"};
 // The library's ASIO type, and the type its cwASIO-based ASIO host API registers under.
 constexpr std::int32_t kAsioTypes[] = {3, 18};
-// A chosen device that a fresh look at the devices no longer finds, and what the status says.
+// A chosen device that a fresh look at the devices no longer finds.
 constexpr std::int32_t kGone = -3;
-constexpr const char* kGoneText = "Device unavailable";
 
 constexpr const char* kHeadsetAdvice =
     "Headset and inline microphones are built to pick up a voice from 1-3 cm and ignore everything "
@@ -73,7 +72,7 @@ void AudioSettingsView::onDocumentLoaded(dom::ElementDocument& document)
     listen(document.GetElementById(kInputSelect), "change", [this](dom::Event&) { fillSampleRates(); });
     listen(document.GetElementById(kOutputSelect), "change", [this](dom::Event&) { fillSampleRates(); });
     listen(&document, "change", [this](dom::Event&) { setStatus(""); });
-    reloadDevices();
+    reloadDevices(devicesToShow());
     fillNoteDetection();
 }
 
@@ -84,7 +83,7 @@ void AudioSettingsView::onShow(const dom::Dictionary&)
     if (!core_.audioEngine->isStreamOpen()) {
         core_.audioEngine->rescan();
     }
-    reloadDevices();
+    reloadDevices(devicesToShow());
     fillNoteDetection();
     streamWasOpen_ = core_.audioEngine->isStreamOpen();
     model().DirtyAllVariables();
@@ -152,18 +151,35 @@ void AudioSettingsView::setStatus(const std::string& text)
     model().DirtyVariable("status");
 }
 
-void AudioSettingsView::reloadDevices()
+// The running stream's devices; without one, the devices settings.ini names, found by name in
+// the devices there are now (a server that went away and came back), else the last opened ones.
+audio::StreamRequest AudioSettingsView::devicesToShow()
+{
+    audio::AudioEngine& engine = *core_.audioEngine;
+    if (engine.isStreamOpen() || !core_.audioSettings) {
+        return engine.currentRequest();
+    }
+    audio::StreamRequest saved = engine.requestFromSettings(*core_.audioSettings);
+    if (core_.audioSettings->inputDevice.empty()) {
+        saved.inputDevice = audio::StreamRequest::kNoDevice;
+    }
+    return saved;
+}
+
+void AudioSettingsView::reloadDevices(const audio::StreamRequest& shown)
 {
     if (document() == nullptr) {
         return;
     }
     const audio::AudioEngine& engine = *core_.audioEngine;
     hostApis_ = engine.listHostApis();
+    catalogueShown_ = engine.catalogueVersion();
+    shown_ = shown;
     monitorInput_ = core_.monitorInput;
     model().DirtyVariable("monitor_input");
 
     std::int32_t wanted = 0;
-    const std::int32_t output = engine.currentRequest().outputDevice;
+    const std::int32_t output = shown_.outputDevice;
     const std::int32_t outputHostApi = engine.initialised() && output >= 0 ? engine.hostApiOf(output) : -1;
     std::vector<std::string> names;
     for (std::size_t i = 0; i < hostApis_.size(); ++i) {
@@ -206,9 +222,8 @@ void AudioSettingsView::fillDeviceLists()
     asioAvailable_ = hostApi != nullptr && std::find(std::begin(kAsioTypes), std::end(kAsioTypes),
                                                      hostApi->type) != std::end(kAsioTypes);
 
-    const audio::StreamRequest& current = core_.audioEngine->currentRequest();
-    fillSelect(kInputSelect, inputs, positionOf(inputDeviceIds_, current.inputDevice));
-    fillSelect(kOutputSelect, outputs, positionOf(outputDeviceIds_, current.outputDevice));
+    fillSelect(kInputSelect, inputs, positionOf(inputDeviceIds_, shown_.inputDevice));
+    fillSelect(kOutputSelect, outputs, positionOf(outputDeviceIds_, shown_.outputDevice));
     model().DirtyVariable("asio_available");
 }
 
@@ -255,16 +270,25 @@ void AudioSettingsView::apply()
 
     // Without a stream (closed, failed, or gone with its server) the library looks for devices
     // anew, so a server started since is reached; the choice carries over by name.
-    const bool renewed = !engine.isStreamOpen() && renewCatalogue(request);
+    const audio::AudioDeviceSettings picked = pickedDevices(request);
+    if (!engine.isStreamOpen()) {
+        renewCatalogue(picked, request);
+    }
     const bool opened = request.outputDevice != kGone && request.inputDevice != kGone && engine.open(request);
-    if (renewed) {
-        reloadDevices();
+    // The lists' device indices are the old catalogue's once the library looked anew.
+    if (engine.catalogueVersion() != catalogueShown_) {
+        audio::StreamRequest shown = opened ? engine.currentRequest() : engine.requestFromSettings(picked);
+        if (!opened && request.inputDevice == audio::StreamRequest::kNoDevice) {
+            shown.inputDevice = audio::StreamRequest::kNoDevice;
+        }
+        reloadDevices(shown);
     }
     streamWasOpen_ = opened;
     if (!opened) {
         setStatus("Failed to open audio device: " +
-                  (request.outputDevice == kGone || request.inputDevice == kGone ? std::string(kGoneText)
-                                                                                 : engine.lastError));
+                  (request.outputDevice == kGone || request.inputDevice == kGone
+                       ? std::string(audio::AudioEngine::kDeviceGoneText)
+                       : engine.lastError));
         return;
     }
     core_.audioSettings = engine.currentDevices();
@@ -272,25 +296,31 @@ void AudioSettingsView::apply()
                                             : "Audio settings applied, but could not be saved");
 }
 
-bool AudioSettingsView::renewCatalogue(audio::StreamRequest& request)
+audio::AudioDeviceSettings AudioSettingsView::pickedDevices(const audio::StreamRequest& request) const
 {
-    audio::AudioDeviceSettings wanted;
+    audio::AudioDeviceSettings picked;
     const std::int32_t hostApi = selectedIndex(kHostApiSelect);
     if (hostApi >= 0 && static_cast<std::size_t>(hostApi) < hostApis_.size()) {
         const audio::HostApiEntry& entry = hostApis_[static_cast<std::size_t>(hostApi)];
-        wanted.hostApi = entry.name;
+        picked.hostApi = entry.name;
         for (const audio::DeviceEntry& device : entry.devices) {
             if (device.index == request.inputDevice) {
-                wanted.inputDevice = device.name;
+                picked.inputDevice = device.name;
             }
             if (device.index == request.outputDevice) {
-                wanted.outputDevice = device.name;
+                picked.outputDevice = device.name;
             }
         }
     }
+    return picked;
+}
+
+void AudioSettingsView::renewCatalogue(const audio::AudioDeviceSettings& wanted,
+                                       audio::StreamRequest& request)
+{
     audio::AudioEngine& engine = *core_.audioEngine;
     if (!engine.rescan()) {
-        return false;
+        return;
     }
     const audio::StreamRequest found = engine.requestFromSettings(wanted);
     // A device chosen by name that is no longer there is not swapped for the default one.
@@ -300,7 +330,6 @@ bool AudioSettingsView::renewCatalogue(audio::StreamRequest& request)
     }
     request.outputDevice =
         wanted.outputDevice.empty() || found.outputDevice >= 0 ? found.outputDevice : kGone;
-    return true;
 }
 
 void AudioSettingsView::openAsioPanel()

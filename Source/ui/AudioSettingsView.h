@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioDeviceSettings.h"
 #include "audio/AudioDevices.h"
 #include "ui/View.h"
 
@@ -37,13 +38,18 @@ private:
     void fillSelect(const std::string& id, const std::vector<std::string>& texts, std::int32_t wanted);
     std::int32_t selectedIndex(const std::string& id) const;
     void setStatus(const std::string& text);
-    void reloadDevices();
+    audio::StreamRequest devicesToShow();
+    // Lists the devices anew and selects those of shown.
+    void reloadDevices(const audio::StreamRequest& shown);
     void fillDeviceLists();
     void fillSampleRates();
     void fillNoteDetection();
     void apply();
-    // Looks for the devices anew and moves request onto the new catalogue by device name.
-    bool renewCatalogue(audio::StreamRequest& request);
+    // The host API and devices of request by name, as the lists show them.
+    audio::AudioDeviceSettings pickedDevices(const audio::StreamRequest& request) const;
+    // Looks for the devices anew and moves request onto the new catalogue by the wanted names; a
+    // library that cannot look leaves it as it was.
+    void renewCatalogue(const audio::AudioDeviceSettings& wanted, audio::StreamRequest& request);
     void openAsioPanel();
     void back();
 
@@ -52,6 +58,10 @@ private:
     Navigator& navigator_;
     core::AppCore& core_;
     std::vector<audio::HostApiEntry> hostApis_;
+    // The engine's catalogue version the lists come from.
+    std::uint32_t catalogueShown_ = 0;
+    // The devices the lists select when filled; indices of that catalogue.
+    audio::StreamRequest shown_;
     std::vector<std::int32_t> inputDeviceIds_;
     std::vector<std::int32_t> outputDeviceIds_;
     std::vector<double> sampleRates_Hz_;

@@ -42,15 +42,50 @@ float largest(const std::vector<float>& levels)
     return levels.empty() ? 0.0f : *std::max_element(levels.begin(), levels.end());
 }
 
+AudioInput audioInputOf(audio::AudioEngine* engine)
+{
+    if (engine == nullptr) {
+        return AudioInput::NoStream;
+    }
+    if (engine->isStreamOpen()) {
+        return engine->inputChannels() > 0 ? AudioInput::Open : AudioInput::OutputOnly;
+    }
+    switch (engine->streamLoss()) {
+    case audio::AudioEngine::StreamLoss::ServerWentAway:
+        return AudioInput::ServerWentAway;
+    case audio::AudioEngine::StreamLoss::DeviceWentAway:
+        return AudioInput::DeviceWentAway;
+    case audio::AudioEngine::StreamLoss::None:
+        break;
+    }
+    return AudioInput::NoStream;
+}
+
+const char* problemOf(AudioInput input)
+{
+    switch (input) {
+    case AudioInput::Open:
+        return "";
+    case AudioInput::OutputOnly:
+        return "no-input";
+    case AudioInput::ServerWentAway:
+        return "server-gone";
+    case AudioInput::DeviceWentAway:
+        return "device-gone";
+    case AudioInput::NoStream:
+        break;
+    }
+    return "no-stream";
+}
+
 } // namespace
 
 TrainingView::TrainingView(Navigator& navigator, core::AppCore& core, Now now)
-    : TrainingView(
-          navigator,
-          TrainingParts{core, core.trainingEngine.get(),
-                        [&core] { return core.audioEngine != nullptr && core.audioEngine->isStreamOpen(); },
-                        core.history.get()},
-          std::move(now))
+    : TrainingView(navigator,
+                   TrainingParts{core, core.trainingEngine.get(),
+                                 [&core] { return audioInputOf(core.audioEngine.get()); },
+                                 core.history.get()},
+                   std::move(now))
 {
 }
 
@@ -80,9 +115,20 @@ training::TrainingEngine* TrainingView::engine() const
     return parts_.engine;
 }
 
-bool TrainingView::streamOpen() const
+AudioInput TrainingView::audioInput() const
 {
-    return parts_.inputOpen && parts_.inputOpen();
+    return parts_.audioInput ? parts_.audioInput() : AudioInput::NoStream;
+}
+
+void TrainingView::showAudioInput(AudioInput input)
+{
+    const bool ready = input == AudioInput::Open;
+    if (ready != audioReady_ || audioProblem_ != problemOf(input)) {
+        audioReady_ = ready;
+        audioProblem_ = problemOf(input);
+        dirty("audio_ready");
+        dirty("audio_problem");
+    }
 }
 
 bool TrainingView::degreePromptsApply() const
@@ -134,6 +180,7 @@ void TrainingView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("flash_phase", &flashPhase_);
     constructor.Bind("meter_level", &meterLevel_);
     constructor.Bind("audio_ready", &audioReady_);
+    constructor.Bind("audio_problem", &audioProblem_);
     constructor.Bind("no_signal", &noSignal_);
     constructor.Bind("feedback_kind", &feedbackKind_);
     constructor.Bind("feedback_text", &feedbackText_);
@@ -172,7 +219,7 @@ void TrainingView::onShow(const dom::Dictionary&)
     done_ = false;
     clearFeedback();
     refreshSelection();
-    audioReady_ = streamOpen();
+    showAudioInput(audioInput());
     noSignal_ = false;
     model().DirtyAllVariables();
     refresh();
@@ -223,7 +270,7 @@ void TrainingView::disconnectController()
 void TrainingView::start()
 {
     training::TrainingEngine* e = engine();
-    if (e == nullptr || selection_.notes().empty() || !streamOpen()) {
+    if (e == nullptr || selection_.notes().empty() || audioInput() != AudioInput::Open) {
         return;
     }
     training::TrainingConfig config;
@@ -490,9 +537,11 @@ void TrainingView::onFinished(std::int32_t firstTryCorrect, std::int32_t answere
 
 void TrainingView::onTick()
 {
-    const bool inputOpen = streamOpen();
+    const AudioInput input = audioInput();
+    const bool inputOpen = input == AudioInput::Open;
+    showAudioInput(input);
     updateMeter(inputOpen);
-    updateSignal(inputOpen);
+    updateSignal();
     expireFeedback();
 }
 
@@ -511,7 +560,7 @@ void TrainingView::updateMeter(bool inputOpen)
     }
 }
 
-void TrainingView::updateSignal(bool inputOpen)
+void TrainingView::updateSignal()
 {
     const training::TrainingEngine* e = engine();
     const Clock::time_point now = now_();
@@ -529,10 +578,8 @@ void TrainingView::updateSignal(bool inputOpen)
     } else {
         value = now - noSignalSince_ >= noSignalWait;
     }
-    if (inputOpen != audioReady_ || value != noSignal_) {
-        audioReady_ = inputOpen;
+    if (value != noSignal_) {
         noSignal_ = value;
-        dirty("audio_ready");
         dirty("no_signal");
     }
 }

@@ -31,13 +31,17 @@ namespace ui {
 
 class Navigator;
 
+// What the audio offers a drill. Every drill listens to the guitar, so only Open lets one start;
+// the others are what the page says is missing.
+enum class AudioInput { Open, OutputOnly, NoStream, ServerWentAway, DeviceWentAway };
+
 // What the training page uses of the application: the stored options it starts from and keeps,
-// the engine that runs drills, whether audio input is open (no drill starts without it), and the
+// the engine that runs drills, what the audio offers (no drill starts without an input), and the
 // practice history.
 struct TrainingParts {
     settings::AppSettings& settings;
     training::TrainingEngine* engine = nullptr;
-    std::function<bool()> inputOpen;
+    std::function<AudioInput()> audioInput;
     // Where drills are recorded and weak notes found; none keeps no record and finds none.
     history::PracticeHistory* history = nullptr;
 };
@@ -64,7 +68,9 @@ public:
 
 private:
     training::TrainingEngine* engine() const;
-    bool streamOpen() const;
+    AudioInput audioInput() const;
+    // Sets "audio_ready" and "audio_problem", marking them only when they change.
+    void showAudioInput(AudioInput input);
     bool degreePromptsApply() const;
     std::map<std::int32_t, double> weakNoteWeights(training::TrainingMode mode) const;
 
@@ -87,9 +93,9 @@ private:
     void onCorrect();
     void onFinished(std::int32_t firstTryCorrect, std::int32_t answered);
 
-    // Per-tick work: each marks only what changed. inputOpen is asked once per tick.
+    // Per-tick work: each marks only what changed. The audio input is asked once per tick.
     void updateMeter(bool inputOpen);
-    void updateSignal(bool inputOpen);
+    void updateSignal();
     void expireFeedback();
 
     void dirty(const char* name);
@@ -124,6 +130,8 @@ private:
     std::int32_t flashPhase_ = 0;
     std::int32_t meterLevel_ = 0;
     bool audioReady_ = true;
+    // Why audio_ready is false: "no-input", "no-stream", "server-gone" or "device-gone".
+    std::string audioProblem_;
     bool noSignal_ = false;
     std::string feedbackKind_;
     std::string feedbackText_;

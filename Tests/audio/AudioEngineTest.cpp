@@ -323,3 +323,46 @@ TEST(AudioEngine, OpeningAgainAndAgainKeepsOneStream)
     EXPECT_EQ(observer.findPorts("^" + engine.jackClientName() + ":out_").size(), 2u);
     EXPECT_EQ(observer.findPorts("^" + engine.jackClientName() + ":in_").size(), 2u);
 }
+
+// A patch made by hand, or a patchbay that restores one, finds the app's ports by their names:
+// opening again (Apply), with other channels in between, or after the server came back keeps them.
+TEST(AudioEngine, ClientAndPortNamesStayTheSameAcrossReopenings)
+{
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    AudioEngine engine;
+    const std::string client = engine.jackClientName();
+    const auto ports = [&] {
+        test::JackClient observer("observer");
+        std::vector<std::string> names = observer.findPorts("^" + client + ":");
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> duplex = {client + ":in_0", client + ":in_1", client + ":out_0",
+                                             client + ":out_1"};
+    const StreamRequest onJack = engine.requestFromSettings({kJackHostApi, "system", "system", 0.0});
+    ASSERT_GE(onJack.outputDevice, 0);
+    StreamRequest outputOnly = onJack;
+    outputOnly.inputDevice = StreamRequest::kNoDevice;
+
+    const std::vector<std::string> outputs = {client + ":out_0", client + ":out_1"};
+    const std::pair<StreamRequest, std::vector<std::string>> presses[] = {
+        {onJack, duplex}, {onJack, duplex}, {outputOnly, outputs}, {onJack, duplex}};
+    for (const auto& [request, expected] : presses) {
+        ASSERT_TRUE(engine.open(request)) << engine.lastError;
+        EXPECT_EQ(ports(), expected);
+    }
+
+    server.kill();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (engine.isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(server.start()) << server.log();
+    ASSERT_TRUE(engine.rescan()) << engine.lastError;
+    for (int press = 0; press < 2; ++press) {
+        ASSERT_TRUE(engine.open(engine.requestFromSettings({kJackHostApi, "system", "system", 0.0})))
+            << engine.lastError;
+        EXPECT_EQ(ports(), duplex) << "after the restart, press " << press;
+    }
+}

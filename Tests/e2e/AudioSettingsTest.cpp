@@ -1,8 +1,11 @@
 #include "ProgramRun.h"
 #include "X11Display.h"
+#include "support/JackClient.h"
 #include "support/JackServer.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -138,6 +141,75 @@ TEST_F(AudioSettingsPage, WithoutAudioTheAdviceAndTheBannerLeadToThePageAndBackR
     state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "no-audio-settings"); });
     EXPECT_TRUE(e2e::showing(state, "ui/training.rml")) << state.dump();
 
+    display.sendDeleteWindow(window);
+    EXPECT_EQ(program.waitForExit(10s), 0);
+}
+
+// JACK is the only audio (ALSA sees no device) and its server stops while the app runs, then
+// starts again: the training page names the stopped server, the audio settings page finds the
+// devices settings.ini names again and Apply keeps them, and the app's JACK ports keep their names,
+// so a patch made by name can be made again.
+TEST_F(AudioSettingsPage, AfterAJackRestartTheSavedDevicesAndThePortNamesComeBack)
+{
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    fs::create_directories(configHome / "Fretquill");
+    std::ofstream(configHome / "Fretquill" / "settings.ini")
+        << "[Audio]\nHostApi=JACK Audio Connection Kit\nInputDevice=system\nOutputDevice=system\n";
+    auto variables = environment(&server);
+    variables["ALSA_CONFIG_PATH"] = (test::sourceDir() / "Tests/support/fixtures/alsa-none.conf").string();
+    e2e::ProgramRun program(folder, variables);
+    ASSERT_NO_FATAL_FAILURE(openWindow(program));
+
+    const std::string client = server.appClientName();
+    const auto ports = [&] {
+        test::JackClient observer("observer");
+        std::vector<std::string> names = observer.findPorts("^" + client + ":");
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> opened = {client + ":in_0", client + ":in_1", client + ":out_0",
+                                             client + ":out_1"};
+    EXPECT_EQ(ports(), opened);
+    click(program, "audio-settings");
+    click(program, "apply");
+    auto state = waitFor(program, [](const nlohmann::json& s) { return !text(s, "status").empty(); });
+    EXPECT_EQ(text(state, "status"), "Audio settings applied and saved") << state.dump();
+    EXPECT_EQ(ports(), opened) << "after Apply";
+    click(program, "back");
+
+    server.kill();
+    click(program, "start-training");
+    state = program.waitForState([](const nlohmann::json& s) { return visible(s, "server-gone-text"); }, 15s);
+    ASSERT_TRUE(visible(state, "server-gone-text")) << state.dump();
+    EXPECT_EQ(text(state, "server-gone-text"),
+              "The JACK audio server stopped. Start it again, then press Apply in the audio settings.");
+    screenshot("server-stopped-training");
+    // Looked at while the server is down, and left (back applies, which finds nothing).
+    click(program, "no-audio-settings");
+    state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "apply"); });
+    ASSERT_TRUE(e2e::showing(state, "ui/audio_settings.rml")) << state.dump();
+    click(program, "back");
+    state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "no-audio-settings"); });
+    ASSERT_TRUE(e2e::showing(state, "ui/training.rml")) << state.dump();
+
+    ASSERT_TRUE(server.start()) << server.log();
+    click(program, "no-audio-settings");
+    click(program, "apply");
+    state = waitFor(program, [](const nlohmann::json& s) { return !text(s, "status").empty(); });
+    EXPECT_EQ(text(state, "status"), "Audio settings applied and saved") << state.dump();
+    const std::string saved = [&] {
+        std::ifstream file(configHome / "Fretquill" / "settings.ini");
+        return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }();
+    EXPECT_NE(saved.find("\nInputDevice=system\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nOutputDevice=system\n"), std::string::npos) << saved;
+    EXPECT_EQ(ports(), opened) << "after the restart";
+
+    click(program, "back");
+    state = waitFor(program,
+                    [](const nlohmann::json& s) { return visible(s, "start") && !visible(s, "no-audio"); });
+    EXPECT_FALSE(visible(state, "no-audio")) << state.dump();
     display.sendDeleteWindow(window);
     EXPECT_EQ(program.waitForExit(10s), 0);
 }

@@ -310,6 +310,56 @@ TEST_F(AudioSettingsViewTest, AfterTheServerDiesAndComesBackApplyReopensTheStrea
     EXPECT_EQ(chosen("output-device"), "system");
 }
 
+// The page shown while the server is down has no JACK to offer; once the server is back the page
+// finds the devices settings.ini names again, and Apply keeps them.
+TEST_F(AudioSettingsViewTest, TheSavedDevicesAreFoundAgainAfterThePageShowedWhileTheServerWasDown)
+{
+    choose("host-api", kJack);
+    choose("input-device", "system");
+    click("apply");
+    ASSERT_EQ(status(), "Audio settings applied and saved");
+
+    manager->navigate(ViewId::Start, {});
+    manager->processPending();
+    server.kill();
+    waitForStreamLoss();
+    manager->navigate(ViewId::AudioSettings, {});
+    manager->processPending();
+    EXPECT_THAT(options("host-api"), ElementsAre(testing::StartsWith("ALSA")));
+
+    // Left without Apply (back would apply the ALSA device there is).
+    manager->navigate(ViewId::Start, {});
+    manager->processPending();
+    ASSERT_TRUE(server.start()) << server.log();
+    manager->navigate(ViewId::AudioSettings, {});
+    manager->processPending();
+    EXPECT_EQ(chosen("host-api"), kJack);
+    EXPECT_EQ(chosen("input-device"), "system");
+    EXPECT_EQ(chosen("output-device"), "system");
+    click("apply");
+    EXPECT_EQ(status(), "Audio settings applied and saved");
+    EXPECT_THAT(readFile(settingsFile()), testing::HasSubstr("InputDevice=system\n"));
+}
+
+// Applying again restarts the library so the JACK ports keep their names: the lists still name
+// the devices they show, and a second Apply opens the same ones.
+TEST_F(AudioSettingsViewTest, ApplyingAgainOnJackKeepsThePortNamesAndTheChoice)
+{
+    choose("host-api", kJack);
+    choose("input-device", "system");
+    for (int press = 0; press < 3; ++press) {
+        click("apply");
+        ASSERT_EQ(status(), "Audio settings applied and saved") << press;
+        EXPECT_EQ(chosen("host-api"), kJack);
+        EXPECT_EQ(chosen("input-device"), "system");
+        test::JackClient observer("observer");
+        EXPECT_THAT(observer.findPorts("^" + engine().jackClientName() + ":"),
+                    testing::UnorderedElementsAre(testing::EndsWith(":in_0"), testing::EndsWith(":in_1"),
+                                                  testing::EndsWith(":out_0"), testing::EndsWith(":out_1")));
+    }
+    EXPECT_EQ(engine().currentDevices(), (audio::AudioDeviceSettings{kJack, "system", "system", 44100.0}));
+}
+
 // Every JACK client is a PortAudio device, named as the client is: markup characters stay text.
 class AudioSettingsWithAnOddlyNamedClient : public AudioSettingsViewTest {
 protected:

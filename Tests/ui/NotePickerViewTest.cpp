@@ -167,7 +167,8 @@ protected:
                                     return std::make_unique<ui::StartView>(nav);
                                 case ViewId::Training:
                                     return std::make_unique<ui::TrainingView>(
-                                        nav, ui::TrainingParts{stored, nullptr, [] { return true; }});
+                                        nav, ui::TrainingParts{stored, nullptr,
+                                                               [] { return ui::AudioInput::Open; }});
                                 case ViewId::NotePicker:
                                     return std::make_unique<ui::NotePickerView>(nav);
                                 case ViewId::FretboardReference:

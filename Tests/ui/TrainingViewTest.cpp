@@ -19,12 +19,14 @@
 #include "ui/StartView.h"
 #include "ui/ViewManager.h"
 
+#include <chrono>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <vector>
 
 using namespace core;
@@ -102,6 +104,21 @@ protected:
         harness.context.GetDataModel("training").GetModelHandle().model()->set(name, value);
     }
 
+    // The first sentence of the one no-audio banner text shown; empty when none is.
+    std::string shownAudioProblem()
+    {
+        harness.context.Render();
+        std::string shown;
+        for (const char* id : {"no-input-text", "no-stream-text", "server-gone-text", "device-gone-text"}) {
+            const dom::Element* element = manager.currentPage()->document()->GetElementById(id);
+            if (element != nullptr && element->IsVisible()) {
+                const std::string words = harness.pageText("ui/training.rml", id);
+                shown += words.substr(0, words.find('.') + 1);
+            }
+        }
+        return shown;
+    }
+
     void tick(std::chrono::milliseconds elapsed = 0ms)
     {
         now += elapsed;
@@ -155,7 +172,7 @@ protected:
     test::ScopedEnv configHome{"XDG_CONFIG_HOME", home.path().string()};
     test::ScopedEnv dataHome{"XDG_DATA_HOME", home.path().string()};
     AppSettings stored;
-    bool inputOpen = true;
+    ui::AudioInput input = ui::AudioInput::Open;
     int notesPerSession = 3;
     std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::load(test::generalMidiSoundFont());
     std::mutex synthLock;
@@ -179,7 +196,7 @@ protected:
                 }
                 return std::make_unique<ui::TrainingView>(
                     navigator,
-                    ui::TrainingParts{stored, engine_.get(), [this] { return inputOpen; }, practice.get()},
+                    ui::TrainingParts{stored, engine_.get(), [this] { return input; }, practice.get()},
                     [this] { return now; });
             }
             return nullptr;
@@ -447,11 +464,45 @@ TEST_F(TrainingViewTest, StartDoesNothingWithoutNotesOrWithoutAnOpenStream)
     EXPECT_EQ(text("phase"), "setup");
 
     accept(lowE());
-    inputOpen = false;
+    input = ui::AudioInput::NoStream;
     click("start");
     EXPECT_FALSE(engine().running());
     EXPECT_EQ(text("phase"), "setup");
     EXPECT_FALSE(std::filesystem::exists(settingsFilePath()));
+}
+
+// Every drill listens to the guitar: without an input the banner says what is missing and why
+// before anything starts, and follows the audio as it changes under the page.
+TEST_F(TrainingViewTest, WithoutAnInputTheBannerNamesTheCauseAndNoDrillStarts)
+{
+    open();
+    accept(lowE());
+    const struct {
+        ui::AudioInput input;
+        const char* problem;
+        const char* words;
+    } cases[] = {
+        {ui::AudioInput::OutputOnly, "no-input", "No input is chosen."},
+        {ui::AudioInput::NoStream, "no-stream", "No audio input is open."},
+        {ui::AudioInput::ServerWentAway, "server-gone", "The JACK audio server stopped."},
+        {ui::AudioInput::DeviceWentAway, "device-gone", "The audio device went away."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        input = c.input;
+        tick(50ms);
+        EXPECT_FALSE(flag("audio_ready"));
+        EXPECT_EQ(text("audio_problem"), c.problem);
+        EXPECT_EQ(shownAudioProblem(), c.words);
+        click("start");
+        EXPECT_FALSE(engine().running());
+    }
+    input = ui::AudioInput::Open;
+    tick(50ms);
+    EXPECT_TRUE(flag("audio_ready"));
+    EXPECT_EQ(text("audio_problem"), "");
+    click("start");
+    EXPECT_TRUE(engine().running());
 }
 
 TEST_F(TrainingViewTest, EarModeAsksToListenAndOffersRepeat)
@@ -870,7 +921,7 @@ TEST_F(TrainingSignalTest, MeterShowsNoLevelWithoutAnOpenStreamOnTheSetupPageAnd
     open();
     for (const bool inDrill : {false, true}) {
         SCOPED_TRACE(inDrill ? "in a drill" : "on the setup page");
-        inputOpen = true;
+        input = ui::AudioInput::Open;
         if (inDrill) {
             click("start");
             ASSERT_TRUE(engine().running());
@@ -878,7 +929,7 @@ TEST_F(TrainingSignalTest, MeterShowsNoLevelWithoutAnOpenStreamOnTheSetupPageAnd
         hear(1.0f);
         tick(50ms);
         EXPECT_EQ(number("meter_level"), 8);
-        inputOpen = false;
+        input = ui::AudioInput::NoStream;
         tick(50ms);
         EXPECT_EQ(number("meter_level"), 0);
     }
@@ -996,6 +1047,34 @@ TEST_F(TrainingViewOnAStreamTest, ADrillStartsWhileTheStreamRunsAndNotOnceItIsGo
     engine().capture(loud.data(), static_cast<std::int32_t>(loud.size()));
     tick(50ms);
     EXPECT_EQ(number("meter_level"), 0);
+}
+
+// An output-only stream hears nothing, so the page asks for an input rather than letting a drill
+// wait for sound; a server that stops is named as the cause.
+TEST_F(TrainingViewOnAStreamTest, AnOutputOnlyStreamAsksForAnInputAndAStoppedServerIsNamed)
+{
+    audio::AudioEngine& audio = *appCore->audioEngine;
+    // On the server itself: the default devices may be another host API's (ALSA's, say).
+    audio::StreamRequest outputOnly =
+        audio.requestFromSettings({"JACK Audio Connection Kit", "", "system", 0.0});
+    outputOnly.inputDevice = audio::StreamRequest::kNoDevice;
+    ASSERT_TRUE(audio.open(outputOnly)) << audio.lastError;
+    open();
+    accept(lowE());
+    EXPECT_FALSE(flag("audio_ready"));
+    EXPECT_EQ(text("audio_problem"), "no-input");
+    click("start");
+    EXPECT_FALSE(engine().running());
+
+    server->kill();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (audio.isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    tick(50ms);
+    EXPECT_EQ(text("audio_problem"), "server-gone");
+    EXPECT_EQ(shownAudioProblem(), "The JACK audio server stopped.");
+    ASSERT_TRUE(server->start()) << server->log();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to every reader of the configuration files: IniFile::load, readDetectionConfig,
 // readSelection and loadSettings/saveSettings. Beyond not crashing, each reader must keep its promises:
-// values in range, selections normalised and stable through the file, saves that settle at once.
+// values in range, selections normalised and stable through the file, saves that settle at once, a
+// damaged settings file kept aside whole.
 
 #include "files/IniFile.h"
 #include "settings/AppSettings.h"
@@ -104,17 +105,32 @@ void checkSelections(const std::filesystem::path& file)
     }
 }
 
+// A file the load found damaged is kept byte for byte, once; the copy goes so the next run starts
+// from an empty folder.
+void checkKeptCopy(const std::filesystem::path& file, std::string_view bytes, bool told)
+{
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with("settings.ini.damaged-")) {
+            ++copies;
+            check(readBytes(entry.path()) == bytes, "a damaged file is kept byte for byte");
+            std::filesystem::remove(entry.path());
+        }
+    }
+    check(copies == (told ? 1 : 0), "the user is told of each kept copy and of nothing else");
+}
+
 void checkSettings(const std::filesystem::path& file, std::string_view bytes)
 {
     AppSettings settings;
-    loadSettings(settings);
+    checkKeptCopy(file, bytes, !loadSettings(settings).empty());
     if (settings.audioSettings) {
         const double rate = settings.audioSettings->sampleRate;
         check(std::isfinite(rate) && rate >= 0, "a usable sample rate");
     }
     check(saveSettings(settings), "settings save");
     AppSettings reread;
-    loadSettings(reread);
+    check(loadSettings(reread).empty(), "a saved file is not damaged");
     if (settings.audioSettings && reread.audioSettings) {
         // The file keeps six significant digits of the rate.
         reread.audioSettings->sampleRate = settings.audioSettings->sampleRate;

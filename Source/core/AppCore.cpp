@@ -37,7 +37,9 @@ AppCore::AppCore() : AppCore(Places::ofProgram()) {}
 AppCore::AppCore(const Places& places) : places_(places)
 {
     settings::removeStaleSaves();
-    settings::loadSettings(*this);
+    if (std::string note = settings::loadSettings(*this); !note.empty()) {
+        startupMessages.push_back(std::move(note));
+    }
     synth = audio::loadReferenceSoundFont(places_.soundFont, startupMessages);
 
     std::vector<std::string> warnings;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <random>
@@ -114,6 +115,23 @@ void syncFolder(const std::filesystem::path& folder)
     }
 }
 
+// Fails with EEXIST when the new name is taken, where a plain rename would replace that file.
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without the flag: a hard link is refused on a taken name just the same.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
 // A file kept elsewhere through a symbolic link (as dotfile managers do) stays linked: the file the
 // link points to is the one replaced.
 std::filesystem::path linkTarget(const std::filesystem::path& path)
@@ -129,6 +147,31 @@ std::filesystem::path linkTarget(const std::filesystem::path& path)
 }
 
 } // namespace
+
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file, std::string_view why,
+                                               std::error_code& error)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = file.string() + "." + std::string(why) + "-" + stamp;
+    // Bounded, so a folder full of such names cannot keep the loop going.
+    for (int n = 1; n <= 1000; ++n) {
+        const std::filesystem::path kept = n == 1 ? base : base + "-" + std::to_string(n);
+        if (renameWithoutReplacing(file, kept)) {
+            error.clear();
+            return kept;
+        }
+        if (errno != EEXIST) {
+            error = std::error_code(errno, std::generic_category());
+            return std::nullopt;
+        }
+    }
+    error = std::make_error_code(std::errc::file_exists);
+    return std::nullopt;
+}
 
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace files {
 
@@ -10,6 +12,12 @@ namespace files {
 // points to, for a link). On any failure the temporary file is removed and the result is false.
 // An existing file's permissions carry over.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+// Renames the file to "<name>.<why>-YYYYMMDD-HHMMSS" (local time) beside it, with "-2", "-3", ...
+// after that when the name is taken, never replacing another file. The new path, or none when the
+// file could not be renamed (error says why).
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file, std::string_view why,
+                                               std::error_code& error);
 
 // Removes the temporary files that saves of the file killed midway left in the folder they write
 // in: only plain files of this user named exactly as writeFileAtomically names them, unchanged

@@ -88,6 +88,7 @@ bool needsQuotes(const std::string& value)
 bool IniFile::load(const std::filesystem::path& path)
 {
     sections_.clear();
+    unreadableLines_ = 0;
     const auto bytes = readFile(path);
     if (!bytes) {
         return false;
@@ -114,11 +115,14 @@ void IniFile::parse(std::string_view bytes)
             const auto close = line.find(']');
             if (close != std::string_view::npos) {
                 section = trim(line.substr(1, close - 1));
+            } else {
+                ++unreadableLines_;
             }
             continue;
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) {
+            ++unreadableLines_;
             continue;
         }
         std::string_view value = trim(line.substr(equals + 1));
@@ -152,6 +156,17 @@ std::string IniFile::text() const
         out += '\n';
     }
     return out;
+}
+
+bool IniFile::hasKeys(std::string_view section) const
+{
+    const auto found = sections_.find(std::string(section));
+    return found != sections_.end() && !found->second.empty();
+}
+
+void IniFile::removeSection(std::string_view section)
+{
+    sections_.erase(std::string(section));
 }
 
 std::optional<std::string> IniFile::get(std::string_view path) const

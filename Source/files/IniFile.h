@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -25,6 +26,13 @@ public:
     // The file's bytes as save writes them.
     std::string text() const;
 
+    // Lines of the last load that are not INI at all: neither blank, a comment, a section header
+    // with its "]" nor a key=value pair. Reading skips them.
+    std::int32_t unreadableLines() const { return unreadableLines_; }
+    // The section holds a key; "" names the keys before the first header.
+    bool hasKeys(std::string_view section) const;
+    void removeSection(std::string_view section);
+
     std::optional<std::string> get(std::string_view path) const;
     std::string getOr(std::string_view path, const std::string& fallback) const;
     void set(std::string_view path, std::string value);
@@ -37,6 +45,7 @@ private:
     void parse(std::string_view bytes);
 
     std::map<std::string, std::map<std::string, std::string>> sections_;
+    std::int32_t unreadableLines_ = 0;
 };
 
 } // namespace files

@@ -5,6 +5,7 @@
 #include "files/NumberText.h"
 #include "platform/Paths.h"
 #include "settings/SelectionFile.h"
+#include "settings/SettingsFile.h"
 
 #include <cmath>
 
@@ -34,6 +35,25 @@ double readSampleRate(const files::IniFile& ini)
     return std::isfinite(rate) && rate > 0 ? rate : 0;
 }
 
+std::string noteFor(const SettingsFile& file)
+{
+    const std::string path = settingsFilePath().string();
+    switch (file.state) {
+    case SettingsFile::State::KeptAside:
+        return "The settings file " + path + " was damaged; it was kept as " +
+               file.keptAs.filename().string() +
+               ". The settings that could be read are used, the others are back at their defaults.";
+    case SettingsFile::State::DamagedInPlace:
+        return "The settings file " + path + " is damaged and could not be kept aside (" + file.failure +
+               "). The settings that could be read are used, and changes are not saved to it.";
+    case SettingsFile::State::Missing:
+    case SettingsFile::State::Read:
+    case SettingsFile::State::Unreadable:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 std::filesystem::path settingsFilePath()
@@ -46,14 +66,13 @@ void removeStaleSaves()
     files::removeStaleTemporaries(settingsFilePath());
 }
 
-void loadSettings(AppSettings& settings)
+std::string loadSettings(AppSettings& settings)
 {
-    const auto path = settingsFilePath();
-    std::error_code error;
-    files::IniFile ini;
-    if (!std::filesystem::exists(path, error) || !ini.load(path)) {
-        return;
+    const SettingsFile file = readSettingsFile();
+    if (file.state == SettingsFile::State::Missing || file.state == SettingsFile::State::Unreadable) {
+        return {};
     }
+    const files::IniFile& ini = file.ini;
 
     audio::AudioDeviceSettings devices{ini.getOr("/Audio/HostApi", ""), ini.getOr("/Audio/InputDevice", ""),
                                        ini.getOr("/Audio/OutputDevice", ""), readSampleRate(ini)};
@@ -77,6 +96,7 @@ void loadSettings(AppSettings& settings)
     readBool(ini, "/Training/PractiseWeakNotes", settings.practiseWeakNotes);
     settings.trainingSelection = readSelection(ini, "/Training/Selection");
     settings.referenceSelection = readSelection(ini, "/Reference/Selection");
+    return noteFor(file);
 }
 
 bool saveSettings(const AppSettings& settings)
@@ -86,9 +106,11 @@ bool saveSettings(const AppSettings& settings)
     if (error) {
         return false;
     }
-    const auto path = settingsFilePath();
-    files::IniFile ini;
-    ini.load(path);
+    SettingsFile file = readSettingsFile();
+    if (!file.mayBeReplaced()) {
+        return false;
+    }
+    files::IniFile& ini = file.ini;
 
     if (settings.audioSettings) {
         ini.set("/Audio/HostApi", settings.audioSettings->hostApi);
@@ -108,7 +130,7 @@ bool saveSettings(const AppSettings& settings)
     // Older versions stored the fret range here; the selections hold it now.
     ini.remove("/Training/RangeStart");
     ini.remove("/Training/RangeEnd");
-    return ini.save(path);
+    return ini.save(settingsFilePath());
 }
 
 } // namespace settings

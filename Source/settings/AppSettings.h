@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace settings {
 
@@ -38,11 +39,14 @@ std::filesystem::path settingsFilePath();
 void removeStaleSaves();
 
 // Reads settings.ini over the values; a missing or unreadable file or a bad value leaves them as
-// they are (the training values and selections fall back to their defaults), silently.
-void loadSettings(AppSettings& settings);
+// they are (the training values and selections fall back to their defaults), silently. A damaged
+// file is kept aside (see readSettingsFile); the text returned then tells the user where, and is
+// empty otherwise.
+std::string loadSettings(AppSettings& settings);
 
 // Writes the values to settings.ini, keeping the keys of the file it does not handle. False when
-// the folder or the file could not be written; the previous file is then left as it was.
+// the folder or the file could not be written, or the file there could not be read or kept aside;
+// the previous file is then left as it was.
 bool saveSettings(const AppSettings& settings);
 
 } // namespace settings

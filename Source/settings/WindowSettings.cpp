@@ -4,6 +4,7 @@
 #include "files/NumberText.h"
 #include "platform/Paths.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingsFile.h"
 
 #include <string>
 
@@ -49,8 +50,10 @@ bool saveWindowPlacement(const platform::WindowPlacement& placement)
     std::filesystem::create_directories(platform::settingsFolder(), error);
     if (error)
         return false;
-    files::IniFile ini;
-    ini.load(settingsFilePath());
+    SettingsFile file = readSettingsFile();
+    if (!file.mayBeReplaced())
+        return false;
+    files::IniFile& ini = file.ini;
     if (placement.size) {
         ini.set(kWidth, std::to_string(placement.size->width));
         ini.set(kHeight, std::to_string(placement.size->height));

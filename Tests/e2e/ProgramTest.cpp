@@ -100,6 +100,61 @@ TEST_F(Program, ShowsTheStartPageNavigatesAndEndsWithCodeZeroOnClose)
     EXPECT_EQ(program.waitForExit(10s), 0);
 }
 
+// A settings.ini damaged by a crash or by hand: the start-up message says where it was kept, the
+// copy holds its bytes, what could be read stays in settings.ini without the rest, and the next
+// start says nothing of it.
+TEST_F(Program, ADamagedSettingsFileIsKeptAsideAndToldOfOnce)
+{
+    folder = e2e::copyProgramFolder("e2e-damaged-settings");
+    const auto settingsFolder = folder / "config" / "Fretquill";
+    std::filesystem::create_directories(settingsFolder);
+    const std::string damaged = "text a crash left" + std::string(2, '\0') + "\n[Training]\nMode=ear\n";
+    std::ofstream(settingsFolder / "settings.ini", std::ios::binary) << damaged;
+    e2e::X11Display display;
+    ASSERT_TRUE(display.open());
+
+    const auto startupMessage = [&] {
+        e2e::ProgramRun program(folder);
+        const auto state = program.waitForState(
+            [](const nlohmann::json& s) {
+                const auto shown = e2e::shownDocuments(s);
+                return !shown.empty() && shown.front() == "ui/start.rml";
+            },
+            kStartTimeout);
+        EXPECT_FALSE(e2e::shownDocuments(state).empty()) << state.dump();
+        const std::string text = e2e::text(state, "message-text");
+        const auto window = display.waitForWindow(program.pid(), 5s);
+        EXPECT_NE(window, 0u);
+        display.sendDeleteWindow(window);
+        EXPECT_EQ(program.waitForExit(10s), 0);
+        return text;
+    };
+
+    const std::string first = startupMessage();
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(settingsFolder)) {
+        if (entry.path().filename().string().starts_with("settings.ini.damaged-"))
+            kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(first.find("The settings file " + (settingsFolder / "settings.ini").string() +
+                         " was damaged; it was kept as " + kept[0].filename().string() + "."),
+              std::string::npos)
+        << first;
+    const auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytesOf(kept[0]), damaged);
+    const std::string replaced = bytesOf(settingsFolder / "settings.ini");
+    EXPECT_NE(replaced.find("[Training]\nMode=ear\n"), std::string::npos) << replaced;
+    EXPECT_EQ(replaced.find("crash"), std::string::npos) << replaced;
+
+    EXPECT_EQ(startupMessage().find("settings file"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(settingsFolder), {}), 2)
+        << "settings.ini and one kept copy";
+}
+
 // Under ulimit -f 16 the writes that pass 16 KiB at start-up (the private copy of the audio
 // library, for one) fail, and the program goes on without what they were for; the kernel's
 // SIGXFSZ kills nothing.

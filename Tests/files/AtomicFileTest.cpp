@@ -1,11 +1,13 @@
 #include "files/AtomicFile.h"
 
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -155,6 +157,36 @@ TEST(AtomicFile, PastTheFileSizeLimitASaveFailsInsteadOfKillingTheProgram)
         temporaries += entry.path().filename() != "settings.ini" ? 1 : 0;
     }
     EXPECT_EQ(temporaries, 1u);
+}
+
+// Kept aside under a dated name, and never over a file already there: the second copy of the
+// same second gets "-2".
+TEST(AtomicFile, AFileKeptAsideGetsADatedNameAndReplacesNothing)
+{
+    const std::filesystem::path folder = test::makeTempDir("aside");
+    const std::filesystem::path file = folder / "settings.ini";
+    std::vector<std::filesystem::path> kept;
+    for (const char* bytes : {"first", "second"}) {
+        std::ofstream(file) << bytes;
+        std::error_code error;
+        const auto aside = files::keepAside(file, "damaged", error);
+        ASSERT_TRUE(aside) << error.message();
+        EXPECT_FALSE(std::filesystem::exists(file));
+        kept.push_back(*aside);
+    }
+    const std::string first = kept[0].filename().string();
+    EXPECT_TRUE(std::regex_match(first, std::regex(R"(settings\.ini\.damaged-\d{8}-\d{6})"))) << first;
+    // Two renames a second apart is possible, if rare: then each has a name of its own anyway.
+    if (kept[1].filename().string().starts_with(first)) {
+        EXPECT_EQ(kept[1].filename().string(), first + "-2");
+    }
+    std::ifstream in(kept[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "first");
+
+    std::error_code error;
+    EXPECT_FALSE(files::keepAside(folder / "missing.ini", "damaged", error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -253,4 +253,33 @@ TEST_F(IniFileTest, SaveThroughASymbolicLinkReplacesItsTarget)
     EXPECT_EQ(readBytes(elsewhere), "k=2\n\n");
 }
 
+// What reading skips as not INI is counted, so a caller can tell a damaged file from an odd one.
+TEST_F(IniFileTest, LinesThatAreNotIniAreCountedAndKeysBeforeTheFirstSectionCanGo)
+{
+    const struct {
+        std::string bytes;
+        std::int32_t unreadable;
+    } cases[] = {
+        {"", 0},
+        {"; comment\n# comment\n\n  \n[Audio]\nkey=value\n=5\n", 0},
+        {"[Audio] trailing words\n", 0},
+        {"[Audio\nno equals sign\n\xEF\xBB\xBFstill none\n", 3},
+        {std::string(16, '\0'), 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(loaded(c.bytes).unreadableLines(), c.unreadable) << c.bytes;
+    }
+    IniFile ini = loaded("stray=1\n[Audio]\nkey=value\n");
+    EXPECT_TRUE(ini.hasKeys(""));
+    EXPECT_TRUE(ini.hasKeys("Audio"));
+    EXPECT_FALSE(ini.hasKeys("Training"));
+    ini.removeSection("");
+    EXPECT_FALSE(ini.hasKeys(""));
+    EXPECT_EQ(ini.text(), "[Audio]\nkey=value\n\n");
+    IniFile reused = loaded("no equals sign\n");
+    writeBytes(file, "[Audio]\n");
+    ASSERT_TRUE(reused.load(file));
+    EXPECT_EQ(reused.unreadableLines(), 0) << "a new load counts afresh";
+}
+
 } // namespace

@@ -5,11 +5,15 @@
 #include "support/ScopedEnv.h"
 #include "support/TestPaths.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <random>
+#include <regex>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace audio;
 using namespace settings;
@@ -26,6 +30,27 @@ protected:
         AppSettings settings;
         loadSettings(settings);
         return settings;
+    }
+
+    // The copies of damaged files beside settings.ini, oldest name first.
+    std::vector<std::filesystem::path> keptFiles() const
+    {
+        std::vector<std::filesystem::path> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+            if (entry.path().filename().string().starts_with("settings.ini.damaged-")) {
+                kept.push_back(entry.path());
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    }
+
+    static std::string bytesOf(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
     }
 };
 
@@ -286,6 +311,99 @@ TEST_F(AppSettingsTest, GarbageNeverGivesAnInconsistentSelection)
         }
         EXPECT_FALSE(settings.audioSettings);
     }
+}
+
+// A damaged file is kept byte for byte beside the new one, the user is told once where, what
+// could be read is used, and what could not is in no later save.
+TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideOnceAndWhatCouldBeReadIsUsed)
+{
+    const std::string understood = "[Audio]\nMonitorInput=0\n";
+    const std::string damagedFiles[] = {
+        "garbage from a crash\n" + understood,
+        "Mode=ear\n" + understood,
+        "[]\nTheme=dark\n" + understood,
+        understood + "[Training\nShowDegrees=1\n",
+        understood + "[Training]\nShowDegrees=1\n" + std::string(64, '\0'),
+    };
+    for (const auto& bytes : damagedFiles) {
+        SCOPED_TRACE(bytes);
+        std::filesystem::remove_all(file.parent_path());
+        writeFile(bytes);
+        AppSettings settings;
+        const std::string note = loadSettings(settings);
+        EXPECT_FALSE(settings.monitorInput);
+
+        const auto kept = keptFiles();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(std::regex_match(kept[0].filename().string(),
+                                     std::regex(R"(settings\.ini\.damaged-\d{8}-\d{6})")))
+            << kept[0];
+        EXPECT_EQ(bytesOf(kept[0]), bytes);
+        EXPECT_EQ(note, "The settings file " + file.string() + " was damaged; it was kept as " +
+                            kept[0].filename().string() +
+                            ". The settings that could be read are used, the others are back at their "
+                            "defaults.");
+
+        // The file left in its place holds only what was understood; the next start is silent.
+        const std::string replaced = fileBytes();
+        EXPECT_THAT(replaced, testing::StartsWith("[Audio]\nMonitorInput=0\n"));
+        for (const char* stray : {"garbage", "Mode=ear", "Theme", "[Training\nShow"}) {
+            EXPECT_THAT(replaced, testing::Not(testing::HasSubstr(stray)));
+        }
+        AppSettings again;
+        EXPECT_EQ(loadSettings(again), "");
+        EXPECT_EQ(again, settings);
+        ASSERT_TRUE(saveSettings(again));
+        EXPECT_EQ(keptFiles().size(), 1u);
+        EXPECT_THAT(fileBytes(), testing::Not(testing::HasSubstr("Mode=ear")));
+    }
+}
+
+// Damage is what the reader cannot understand at all: odd keys and odd values are the user's.
+TEST_F(AppSettingsTest, MissingEmptyOrMerelyOddFilesAreNotDamage)
+{
+    const std::string sound[] = {
+        "",
+        "\n\n   \n",
+        "; a note\n# another\n",
+        "\xEF\xBB\xBF[Audio]\r\nMonitorInput=0\r\n",
+        "[Plugins]\nTheme=dark\n[Audio]\nLatency=low\n",
+        "[Audio]\nMonitorInput=yes\nSampleRate=48k\n[Training]\nMode=Ear\n",
+        "[Audio] ; where the devices go\nHostApi=ALSA\n",
+    };
+    AppSettings settings;
+    EXPECT_EQ(loadSettings(settings), "") << "no file";
+    for (const auto& bytes : sound) {
+        SCOPED_TRACE(bytes);
+        writeFile(bytes);
+        EXPECT_EQ(loadSettings(settings), "");
+        EXPECT_EQ(fileBytes(), bytes);
+        EXPECT_TRUE(keptFiles().empty());
+    }
+}
+
+// Damaged after the program read it (edited while it ran): a save keeps the copy just the same.
+TEST_F(AppSettingsTest, ASaveOverADamagedFileKeepsItAsideFirst)
+{
+    const std::string bytes = "Theme=dark\n[Plugins]\nColour=blue\n";
+    writeFile(bytes);
+    ASSERT_TRUE(saveSettings(AppSettings{}));
+    const auto kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(bytesOf(kept[0]), bytes);
+    EXPECT_THAT(fileBytes(), testing::HasSubstr("[Plugins]\nColour=blue\n"));
+    EXPECT_THAT(fileBytes(), testing::Not(testing::HasSubstr("Theme")));
+}
+
+// What is there but cannot be read is not replaced by a save that knows nothing of it.
+TEST_F(AppSettingsTest, ASaveLeavesAFileItCannotReadAlone)
+{
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    AppSettings settings;
+    EXPECT_EQ(loadSettings(settings), "");
+    EXPECT_FALSE(saveSettings(settings));
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 } // namespace

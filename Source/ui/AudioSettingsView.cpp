@@ -52,6 +52,7 @@ void AudioSettingsView::bindModel(dom::DataModelConstructor& constructor)
 {
     constructor.Bind("status", &status_);
     constructor.Bind("asio_available", &asioAvailable_);
+    constructor.Bind("no_devices", &noDevices_);
     constructor.Bind("monitor_input", &monitorInput_);
     constructor.BindEventCallback("back", callback([this] { back(); }));
     constructor.BindEventCallback("apply", callback([this] { apply(); }));
@@ -174,6 +175,8 @@ void AudioSettingsView::reloadDevices(const audio::StreamRequest& shown)
     const audio::AudioEngine& engine = *core_.audioEngine;
     hostApis_ = engine.listHostApis();
     catalogueShown_ = engine.catalogueVersion();
+    noDevices_ = hostApis_.empty();
+    model().DirtyVariable("no_devices");
     shown_ = shown;
     monitorInput_ = core_.monitorInput;
     model().DirtyVariable("monitor_input");

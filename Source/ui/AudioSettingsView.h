@@ -67,6 +67,8 @@ private:
     std::vector<double> sampleRates_Hz_;
     std::string status_;
     bool asioAvailable_ = false;
+    // No host API offers a device: the page says why and what to do.
+    bool noDevices_ = false;
     bool monitorInput_ = true;
     // Whether the engine had a stream at the last tick, so a stream that dies while the page
     // shows is reported once.

@@ -146,9 +146,9 @@ TEST_F(AudioSettingsPage, WithoutAudioTheAdviceAndTheBannerLeadToThePageAndBackR
 }
 
 // JACK is the only audio (ALSA sees no device) and its server stops while the app runs, then
-// starts again: the training page names the stopped server, the audio settings page finds the
-// devices settings.ini names again and Apply keeps them, and the app's JACK ports keep their names,
-// so a patch made by name can be made again.
+// starts again: the training page names the stopped server, the audio settings page says why it
+// has nothing to offer, then finds the devices settings.ini names again and Apply keeps them, and
+// the app's JACK ports keep their names, so a patch made by name can be made again.
 TEST_F(AudioSettingsPage, AfterAJackRestartTheSavedDevicesAndThePortNamesComeBack)
 {
     test::JackServer server;
@@ -189,6 +189,9 @@ TEST_F(AudioSettingsPage, AfterAJackRestartTheSavedDevicesAndThePortNamesComeBac
     click(program, "no-audio-settings");
     state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "apply"); });
     ASSERT_TRUE(e2e::showing(state, "ui/audio_settings.rml")) << state.dump();
+    state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "no-devices"); });
+    EXPECT_EQ(text(state, "no-devices").rfind("No audio devices were found.", 0), 0u) << state.dump();
+    screenshot("no-devices");
     click(program, "back");
     state = waitFor(program, [](const nlohmann::json& s) { return visible(s, "no-audio-settings"); });
     ASSERT_TRUE(e2e::showing(state, "ui/training.rml")) << state.dump();
@@ -198,6 +201,7 @@ TEST_F(AudioSettingsPage, AfterAJackRestartTheSavedDevicesAndThePortNamesComeBac
     click(program, "apply");
     state = waitFor(program, [](const nlohmann::json& s) { return !text(s, "status").empty(); });
     EXPECT_EQ(text(state, "status"), "Audio settings applied and saved") << state.dump();
+    EXPECT_FALSE(visible(state, "no-devices"));
     const std::string saved = [&] {
         std::ifstream file(configHome / "Fretquill" / "settings.ini");
         return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

@@ -422,4 +422,65 @@ TEST_F(AudioSettingsOnAnOutputOnlyServer, AHostApiWithoutInputsOffersOnlyNone)
     EXPECT_EQ(engine().inputChannels(), 0);
 }
 
+// No sound server and no sound card: the lists are empty, and the page says why and what to do.
+// Once a server runs, Apply finds it and the advice goes.
+class AudioSettingsWithoutAnyDevice : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::isolateFromJack();
+        core::AppCore::Places places;
+        places.programFolder = home.path();
+        places.soundFont = {home.path(), home.path(), home.path(), test::generalMidiSoundFont()};
+        core = std::make_unique<core::AppCore>(places);
+        manager.emplace(
+            core.get(), [] {}, ui::ViewServices{harness.root, {}});
+        manager->setContext(&harness.context);
+        manager->navigate(ViewId::AudioSettings, {});
+        manager->processPending();
+    }
+    void TearDown() override { manager->shutdown(); }
+
+    bool advised()
+    {
+        harness.context.Render();
+        return manager->currentPage()->document()->GetElementById("no-devices")->IsVisible();
+    }
+
+    test::TempDir home{"audio-settings-none"};
+    test::ScopedEnv configHome{"XDG_CONFIG_HOME", home.path().string()};
+    test::ScopedEnv dataHome{"XDG_DATA_HOME", home.path().string()};
+    test::ScopedEnv noCard{"ALSA_CONFIG_PATH",
+                           (test::sourceDir() / "Tests/support/fixtures/alsa-none.conf").string()};
+    test::ViewHarness harness;
+    std::unique_ptr<core::AppCore> core;
+    std::optional<ui::ViewManager> manager;
+};
+
+TEST_F(AudioSettingsWithoutAnyDevice, ThePageSaysWhyNothingCanBeChosenUntilAServerRuns)
+{
+    ASSERT_FALSE(core->audioEngine->isStreamOpen());
+    EXPECT_TRUE(harness.context.GetDataModel("audio_settings")
+                    .GetModelHandle()
+                    .model()
+                    ->get("no_devices")
+                    .Get<bool>(false));
+    EXPECT_TRUE(advised());
+    const std::string advice = harness.pageText(kPage, "no-devices");
+    EXPECT_THAT(advice, testing::StartsWith("No audio devices were found."));
+    for (const char* words : {"pipewire-alsa", "libasound2-plugins", "start a JACK server", "Apply"}) {
+        EXPECT_THAT(advice, testing::HasSubstr(words));
+    }
+
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    dom::Element* apply = manager->currentPage()->document()->GetElementById("apply");
+    ASSERT_NE(apply, nullptr);
+    apply->Click();
+    manager->processPending();
+    EXPECT_TRUE(core->audioEngine->isStreamOpen()) << core->audioEngine->lastError;
+    EXPECT_FALSE(advised());
+    core->audioEngine->close(); // while its server still runs
+}
+
 } // namespace

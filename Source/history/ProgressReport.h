@@ -9,8 +9,10 @@ namespace history {
 // Which drills a report or an export covers.
 enum class ModeFilter : std::int32_t { All = 0, Fretboard = 1, Ear = 2 };
 
-// How well one place on the neck is known. A target asked without a named string counts for
-// every position that sounds its note.
+// How well a note or a place is known, by the fixed thresholds of knowledgeOf (ReportBuilder.h).
+enum class Knowledge : std::int32_t { Poor = 0, Fair = 1, Good = 2 };
+
+// How well one place on the neck is known, from the targets asked on its string only.
 struct PositionKnowledge {
     std::int32_t stringIndex = 0; // 0 is the high E, as in theory::Fretboard
     std::int32_t fret = 0;
@@ -18,7 +20,7 @@ struct PositionKnowledge {
     std::int32_t asked = 0;
     double firstTryRate = 0.0; // 0..1
     double medianResponse_s = 0.0;
-    double score = 0.0; // 0 weak .. 1 well known, from the two figures above
+    Knowledge level = Knowledge::Poor; // from the two figures above
 };
 
 // One calendar day (local time) of the last 30; days without targets have answered == 0.
@@ -29,20 +31,24 @@ struct DayFigures {
     double medianResponse_s = 0.0;
 };
 
-// A weakest note: by pitch, and by string where one was named (-1 when none was).
+// A weakest note: by pitch and the string the prompt named (-1 when none was).
 struct WeakNote {
     std::int32_t midiNote = 0;
     std::int32_t stringIndex = -1;
     std::int32_t asked = 0;
     double firstTryRate = 0.0;
     double medianResponse_s = 0.0;
+    Knowledge level = Knowledge::Poor;
 };
 
-// What the progress page shows, for the last 30 days (the total covers all time).
+// What the progress page shows, for the last 30 days (the total covers all time). The weakest
+// come first: lowest first-try rate, then slowest median response, then the most often asked,
+// then the lower note and string.
 struct ProgressReport {
-    std::vector<PositionKnowledge> positions; // only positions asked at least once
+    std::vector<PositionKnowledge> positions; // only places asked on their string at least once
     std::vector<DayFigures> days;             // 30 entries, oldest first, ending today
-    std::vector<WeakNote> weakest;            // weakest first, at most 10
+    std::vector<WeakNote> weakest;            // one per note and named string, at most 10
+    std::vector<WeakNote> weakestByPitch;     // one per note asked without a string, at most 10
     std::int32_t targets = 0;                 // found targets in the last 30 days
     double practice_s = 0.0;                  // all drills ever (of the filter's modes), pauses left out
 };

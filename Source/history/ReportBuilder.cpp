@@ -18,6 +18,22 @@ constexpr double kHeaviestExtra = 3.0;
 // A note asked this often counts half as sure as one asked very often.
 constexpr double kHalfSureAsked = 2.0;
 
+// The order the table reads in: by the first-try rate it shows, the slower of two as often right,
+// the surer finding (asked more often), then by note and string so that no order is left open.
+bool weakerFirst(const WeakNote& a, const WeakNote& b)
+{
+    if (a.firstTryRate != b.firstTryRate) {
+        return a.firstTryRate < b.firstTryRate;
+    }
+    if (a.medianResponse_s != b.medianResponse_s) {
+        return a.medianResponse_s > b.medianResponse_s;
+    }
+    if (a.asked != b.asked) {
+        return a.asked > b.asked;
+    }
+    return a.midiNote != b.midiNote ? a.midiNote < b.midiNote : a.stringIndex < b.stringIndex;
+}
+
 } // namespace
 
 DayBounds lastDays(WallClock::time_point now)
@@ -70,6 +86,18 @@ double NoteFigures::medianResponse_s()
     return (lower + upper) / 2.0;
 }
 
+Knowledge knowledgeOf(double firstTryRate, double medianResponse_s)
+{
+    const KnowledgeThresholds& limits = kKnowledgeThresholds;
+    if (firstTryRate < limits.poorFirstTryRate || medianResponse_s > limits.poorMedian_s) {
+        return Knowledge::Poor;
+    }
+    if (firstTryRate >= limits.goodFirstTryRate && medianResponse_s <= limits.goodMedian_s) {
+        return Knowledge::Good;
+    }
+    return Knowledge::Fair;
+}
+
 // Knowing a note means finding it at once and without a miss. The score weighs the first-try rate
 // 0.6 and the speed 0.4; the speed falls linearly from 1 at a median response of 1.5 s or less to 0
 // at 6 s or more. A note always found first try within 1.5 s scores 1, one always missed and found
@@ -105,16 +133,15 @@ void ReportBuilder::add(const TargetRow& row)
     ++targets_;
     dayFigures_[static_cast<std::size_t>(day)].add(row.firstTry, row.response_s);
     notes_[{row.midiNote, row.stringIndex}].add(row.firstTry, row.response_s);
-    // A target asked on a named string counts for that string's place of the note; one asked
-    // without a string for every place that sounds it.
-    for (std::int32_t string = 0; string < kStrings; ++string) {
-        if (row.stringIndex >= 0 && row.stringIndex != string) {
-            continue;
-        }
-        const std::int32_t fret = row.midiNote - theory::openNote(string);
-        if (fret >= 0 && fret < kFrets) {
-            positions_[static_cast<std::size_t>(string * kFrets + fret)].add(row.firstTry, row.response_s);
-        }
+    // Only a target asked on a named string was asked at a place; one asked without a string may
+    // have been played anywhere, so it counts by pitch alone.
+    if (row.stringIndex < 0 || row.stringIndex >= kStrings) {
+        return;
+    }
+    const std::int32_t fret = row.midiNote - theory::openNote(row.stringIndex);
+    if (fret >= 0 && fret < kFrets) {
+        positions_[static_cast<std::size_t>(row.stringIndex * kFrets + fret)].add(row.firstTry,
+                                                                                  row.response_s);
     }
 }
 
@@ -136,7 +163,7 @@ ProgressReport ReportBuilder::finish(double practice_s)
             known.asked = figures.asked();
             known.firstTryRate = figures.firstTryRate();
             known.medianResponse_s = figures.medianResponse_s();
-            known.score = knowledgeScore(known.firstTryRate, known.medianResponse_s);
+            known.level = knowledgeOf(known.firstTryRate, known.medianResponse_s);
             report.positions.push_back(known);
         }
     }
@@ -148,7 +175,6 @@ ProgressReport ReportBuilder::finish(double practice_s)
         day.medianResponse_s = dayFigures_[i].medianResponse_s();
         report.days.push_back(day);
     }
-    std::vector<std::pair<double, WeakNote>> ranked;
     for (auto& [key, figures] : notes_) {
         WeakNote weak;
         weak.midiNote = key.first;
@@ -156,14 +182,14 @@ ProgressReport ReportBuilder::finish(double practice_s)
         weak.asked = figures.asked();
         weak.firstTryRate = figures.firstTryRate();
         weak.medianResponse_s = figures.medianResponse_s();
-        ranked.emplace_back(knowledgeScore(weak.firstTryRate, weak.medianResponse_s), weak);
+        weak.level = knowledgeOf(weak.firstTryRate, weak.medianResponse_s);
+        (weak.stringIndex >= 0 ? report.weakest : report.weakestByPitch).push_back(weak);
     }
-    // Weakest first; of two as weak, the one asked more often is the surer finding.
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second.asked > b.second.asked;
-    });
-    for (std::size_t i = 0; i < ranked.size() && i < kWeakestShown; ++i) {
-        report.weakest.push_back(ranked[i].second);
+    for (std::vector<WeakNote>* listed : {&report.weakest, &report.weakestByPitch}) {
+        std::sort(listed->begin(), listed->end(), weakerFirst);
+        if (listed->size() > kWeakestShown) {
+            listed->resize(kWeakestShown);
+        }
     }
     return report;
 }

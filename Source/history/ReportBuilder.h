@@ -43,7 +43,23 @@ private:
     std::vector<float> responses_s_;
 };
 
-// How well a note or position is known, 0 weak .. 1 well known.
+// Where the progress page draws the lines between poor, fair and good.
+struct KnowledgeThresholds {
+    // Good: found first try at least 9 times in 10 (one miss in ten is a slip, one in five a
+    // gap in the map of the neck)...
+    double goodFirstTryRate = 0.9;
+    // ...and found within 3 s at the median: the detector takes half a second of that, the rest
+    // is finding the place, which on a known neck takes a second or two.
+    double goodMedian_s = 3.0;
+    // Poor: missed first more than 3 times in 10, worse than knowing it two times out of three...
+    double poorFirstTryRate = 0.7;
+    // ...or over 6 s at the median, which is searching the neck rather than knowing it.
+    double poorMedian_s = 6.0;
+};
+inline constexpr KnowledgeThresholds kKnowledgeThresholds{};
+
+Knowledge knowledgeOf(double firstTryRate, double medianResponse_s);
+// How well a note or position is known, 0 weak .. 1 well known: the weak-note weights' measure.
 double knowledgeScore(double firstTryRate, double medianResponse_s);
 // The draw weight of a note with these figures: 1 for a note never asked, at most 4.
 double weakNoteWeight(NoteFigures& figures);

@@ -8,7 +8,7 @@
 #include "ui/ProgressCharts.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstddef>
 
 namespace ui {
@@ -16,14 +16,22 @@ namespace ui {
 namespace {
 
 const std::string separator = " \u00B7 ";
-constexpr int heatSteps = 5;
 constexpr const char* suggestedFileName = "fretquill-history.csv";
+constexpr std::array<history::Knowledge, 3> knowledgeLevels = {
+    history::Knowledge::Poor, history::Knowledge::Fair, history::Knowledge::Good};
 
-// "heat-0" (weak) to "heat-4" (well known): a score of 0..1 in five equal steps.
-int heatStep(double score)
+// The heat class of a level: "heat-poor", "heat-fair" or "heat-good".
+std::string heatClass(history::Knowledge level)
 {
-    const auto step = static_cast<int>(std::floor(std::clamp(score, 0.0, 1.0) * heatSteps));
-    return std::min(step, heatSteps - 1);
+    switch (level) {
+    case history::Knowledge::Good:
+        return "heat-good";
+    case history::Knowledge::Fair:
+        return "heat-fair";
+    case history::Knowledge::Poor:
+        break;
+    }
+    return "heat-poor";
 }
 
 // "C♯4".
@@ -79,6 +87,7 @@ void ProgressView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("summary", &summary_);
     constructor.Bind("practice_time", &practiceTime_);
     constructor.Bind("has_weakest", &hasWeakest_);
+    constructor.Bind("has_weakest_by_pitch", &hasWeakestByPitch_);
     constructor.Bind("status", &status_);
     constructor.Bind("status_ok", &statusOk_);
 
@@ -100,9 +109,11 @@ void ProgressView::onDocumentLoaded(dom::ElementDocument& document)
     accuracyWritten_.clear();
     responseWritten_.clear();
     weakRowsWritten_.clear();
+    weakPitchRowsWritten_.clear();
     accuracyChart_ = document.GetElementById("accuracy-chart");
     responseChart_ = document.GetElementById("response-chart");
     weakRows_ = document.GetElementById("weak-rows");
+    weakPitchRows_ = document.GetElementById("weak-pitch-rows");
 }
 
 void ProgressView::onShow(const dom::Dictionary&)
@@ -148,6 +159,7 @@ void ProgressView::showReport(const history::ProgressReport& report)
     summary_ = plural(report.targets, "note", "notes") + " found in the last 30 days";
     practiceTime_ = charts::duration(report.practice_s);
     hasWeakest_ = !report.weakest.empty();
+    hasWeakestByPitch_ = !report.weakestByPitch.empty();
 
     paintBoard(report);
     setInner(accuracyChart_, accuracyWritten_,
@@ -178,9 +190,8 @@ void ProgressView::paintBoard(const history::ProgressReport& report)
             }
             const history::PositionKnowledge* position = known[s][f];
             marker->SetClass("hidden", position == nullptr);
-            const int step = position != nullptr ? heatStep(position->score) : -1;
-            for (int k = 0; k < heatSteps; ++k) {
-                marker->SetClass("heat-" + std::to_string(k), k == step);
+            for (const history::Knowledge level : knowledgeLevels) {
+                marker->SetClass(heatClass(level), position != nullptr && position->level == level);
             }
             if (position == nullptr) {
                 continue;
@@ -198,17 +209,23 @@ void ProgressView::paintBoard(const history::ProgressReport& report)
 
 void ProgressView::paintWeakest(const history::ProgressReport& report)
 {
-    std::string rows;
-    for (const history::WeakNote& note : report.weakest) {
-        const std::string string = note.stringIndex >= 0 && note.stringIndex < board::stringCount
-                                       ? theory::stringLabel(note.stringIndex)
-                                       : "\u2013";
-        rows += "<tr><td class='weak-note'>" + dom::escapeMarkup(noteName(note.midiNote)) + "</td><td>" +
-                dom::escapeMarkup(string) + "</td><td class='number'>" + std::to_string(note.asked) +
-                "</td><td class='number'>" + charts::percent(note.firstTryRate) + "</td><td class='number'>" +
-                charts::seconds(note.medianResponse_s) + "</td></tr>";
-    }
-    setInner(weakRows_, weakRowsWritten_, std::move(rows));
+    // Note, string (on the first table only), asked, first try, median response.
+    const auto rows = [](const std::vector<history::WeakNote>& notes, bool withString) {
+        std::string markup;
+        for (const history::WeakNote& note : notes) {
+            markup += "<tr class='" + heatClass(note.level) + "'><td class='weak-note'>" +
+                      dom::escapeMarkup(noteName(note.midiNote)) + "</td>";
+            if (withString) {
+                markup += "<td>" + dom::escapeMarkup(theory::stringLabel(note.stringIndex)) + "</td>";
+            }
+            markup += "<td class='number'>" + std::to_string(note.asked) + "</td><td class='number'>" +
+                      charts::percent(note.firstTryRate) + "</td><td class='number'>" +
+                      charts::seconds(note.medianResponse_s) + "</td></tr>";
+        }
+        return markup;
+    };
+    setInner(weakRows_, weakRowsWritten_, rows(report.weakest, true));
+    setInner(weakPitchRows_, weakPitchRowsWritten_, rows(report.weakestByPitch, false));
 }
 
 void ProgressView::exportCsv()

@@ -56,6 +56,7 @@ private:
     std::string summary_;
     std::string practiceTime_;
     bool hasWeakest_ = false;
+    bool hasWeakestByPitch_ = false;
     std::string status_;
     bool statusOk_ = false;
 
@@ -64,12 +65,14 @@ private:
     dom::Element* accuracyChart_ = nullptr;
     dom::Element* responseChart_ = nullptr;
     dom::Element* weakRows_ = nullptr;
+    dom::Element* weakPitchRows_ = nullptr;
     // What was last written into them.
     board::Elements::PerPosition<std::string> labelsWritten_{};
     board::Elements::PerPosition<std::string> titlesWritten_{};
     std::string accuracyWritten_;
     std::string responseWritten_;
     std::string weakRowsWritten_;
+    std::string weakPitchRowsWritten_;
 };
 
 } // namespace ui

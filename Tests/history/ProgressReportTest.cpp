@@ -23,11 +23,11 @@ const PositionKnowledge* at(const ProgressReport& report, std::int32_t string, s
 
 constexpr auto kDay = std::chrono::hours(24);
 
-TEST_F(ProgressTest, AReportCoversThirtyCalendarDaysAndCountsPositionsByTheNamedString)
+TEST_F(ProgressTest, AReportCoversThirtyCalendarDaysAndCountsPositionsOnlyByTheNamedString)
 {
     PracticeHistory history(file);
     const auto fretboard = history.beginDrill(drill());
-    // E4 without a string: every place that sounds it, open high E to the low E's 24th fret.
+    // E4 without a string: by pitch only, on no place of the neck.
     history.recordTarget(*fretboard, found(64, -1, kNoon, true, 1.0));
     // E4 on the B string (index 1, fret 5), yesterday, after a miss.
     history.recordTarget(*fretboard, found(64, 1, kNoon - kDay, false, 3.0, {"F4"}));
@@ -54,24 +54,23 @@ TEST_F(ProgressTest, AReportCoversThirtyCalendarDaysAndCountsPositionsByTheNamed
     EXPECT_DOUBLE_EQ(report.days[28].firstTryRate, 0.0);
     EXPECT_DOUBLE_EQ(report.days[28].medianResponse_s, 3.0);
 
-    ASSERT_EQ(report.positions.size(), 7u) << "six places of E4 and one of A2";
+    ASSERT_EQ(report.positions.size(), 2u) << "E4 on the B string and A2 on the A string";
     const PositionKnowledge* bString = at(report, 1, 5);
     ASSERT_NE(bString, nullptr);
     EXPECT_EQ(bString->midiNote, 64);
-    EXPECT_EQ(bString->asked, 2);
-    EXPECT_DOUBLE_EQ(bString->firstTryRate, 0.5);
-    EXPECT_DOUBLE_EQ(bString->medianResponse_s, 2.0);
-    for (const auto& [string, fret] : {std::pair{0, 0}, {2, 9}, {3, 14}, {4, 19}, {5, 24}}) {
-        ASSERT_NE(at(report, string, fret), nullptr) << string << "/" << fret;
-        EXPECT_EQ(at(report, string, fret)->asked, 1);
-        EXPECT_DOUBLE_EQ(at(report, string, fret)->score, 1.0) << "first try within 1.5 s";
-    }
+    EXPECT_EQ(bString->asked, 1) << "the E4 asked without a string is not the B string's";
+    EXPECT_DOUBLE_EQ(bString->firstTryRate, 0.0);
+    EXPECT_DOUBLE_EQ(bString->medianResponse_s, 3.0);
+    EXPECT_EQ(at(report, 0, 0), nullptr) << "the open high E was never asked";
     EXPECT_EQ(at(report, 4, 0)->asked, 1) << "the target before the oldest day is left out";
 
-    ASSERT_EQ(report.weakest.size(), 3u);
+    ASSERT_EQ(report.weakest.size(), 2u);
     EXPECT_EQ(report.weakest.front().midiNote, 64);
     EXPECT_EQ(report.weakest.front().stringIndex, 1);
-    EXPECT_EQ(report.weakest.back().stringIndex, -1);
+    EXPECT_EQ(report.weakest.back().stringIndex, 4);
+    ASSERT_EQ(report.weakestByPitch.size(), 1u);
+    EXPECT_EQ(report.weakestByPitch.front().midiNote, 64);
+    EXPECT_EQ(report.weakestByPitch.front().asked, 1);
 
     const ProgressReport earOnly = history.progress(ModeFilter::Ear, kNoon + 1h);
     EXPECT_EQ(earOnly.targets, 2);
@@ -125,12 +124,133 @@ TEST_F(ProgressTest, AtMostTenWeakestNotesAreListedWeakestFirst)
     PracticeHistory history(file);
     const auto id = history.beginDrill(drill());
     for (int note = 40; note < 60; ++note) {
+        history.recordTarget(*id, found(note, 5, kNoon, true, 1.0 + (note - 40) * 0.25));
         history.recordTarget(*id, found(note, -1, kNoon, true, 1.0 + (note - 40) * 0.25));
     }
     const ProgressReport report = history.progress(ModeFilter::All, kNoon);
-    ASSERT_EQ(report.weakest.size(), 10u);
-    EXPECT_EQ(report.weakest.front().midiNote, 59) << "the slowest";
-    EXPECT_EQ(report.weakest.back().midiNote, 50);
+    for (const auto* listed : {&report.weakest, &report.weakestByPitch}) {
+        ASSERT_EQ(listed->size(), 10u);
+        EXPECT_EQ(listed->front().midiNote, 59) << "the slowest";
+        EXPECT_EQ(listed->back().midiNote, 50);
+    }
+}
+
+// A drill on the A and low E strings, frets 5 to 8, and an ear drill over the same notes: the
+// neck shows only the places the fretboard drill named, the ear drill's notes count by pitch.
+TEST_F(ProgressTest, ANoteAskedWithoutAStringCountsByPitchAndPaintsNoPosition)
+{
+    PracticeHistory history(file);
+    const auto fretboard = history.beginDrill(drill());
+    history.recordTarget(*fretboard, found(50, 4, kNoon, true, 1.0));  // D3, A string fret 5
+    history.recordTarget(*fretboard, found(45, 5, kNoon, false, 3.0)); // A2, low E fret 5
+    const auto ear = history.beginDrill(drill(training::TrainingMode::Ear));
+    history.recordTarget(*ear, found(50, -1, kNoon, false, 4.0)); // D3, which the open D also sounds
+    history.recordTarget(*ear, found(52, -1, kNoon, true, 2.0));  // E3, also the low E's 12th fret
+
+    const ProgressReport report = history.progress(ModeFilter::All, kNoon);
+    EXPECT_EQ(report.targets, 4);
+    ASSERT_EQ(report.positions.size(), 2u);
+    ASSERT_NE(at(report, 4, 5), nullptr);
+    EXPECT_EQ(at(report, 4, 5)->asked, 1) << "the ear drill's D3 was not asked on the A string";
+    EXPECT_EQ(at(report, 3, 0), nullptr) << "open D";
+    EXPECT_EQ(at(report, 5, 12), nullptr) << "low E, fret 12";
+
+    ASSERT_EQ(report.weakest.size(), 2u);
+    for (const WeakNote& weak : report.weakest) {
+        EXPECT_GE(weak.stringIndex, 0);
+    }
+    ASSERT_EQ(report.weakestByPitch.size(), 2u);
+    EXPECT_EQ(report.weakestByPitch[0].midiNote, 50);
+    EXPECT_EQ(report.weakestByPitch[0].stringIndex, -1);
+    EXPECT_EQ(report.weakestByPitch[1].midiNote, 52);
+
+    const ProgressReport fretboardOnly = history.progress(ModeFilter::Fretboard, kNoon);
+    EXPECT_TRUE(fretboardOnly.weakestByPitch.empty());
+    EXPECT_EQ(fretboardOnly.positions.size(), 2u);
+    const ProgressReport earOnly = history.progress(ModeFilter::Ear, kNoon);
+    EXPECT_TRUE(earOnly.positions.empty());
+    EXPECT_TRUE(earOnly.weakest.empty());
+    EXPECT_EQ(earOnly.weakestByPitch.size(), 2u);
+}
+
+// The table reads weakest first by the first-try rate it shows; of two as often found first try,
+// the slower is weaker, then the one asked more often (the surer finding), then the lower note
+// and string, so the order never depends on how the rows were read.
+TEST_F(ProgressTest, TheWeakestNotesAreInOrderOfFirstTriesThenSpeedThenHowOftenAsked)
+{
+    struct Asked {
+        std::int32_t note;
+        std::int32_t string;
+        int firstTries;
+        int misses;
+        double response_s;
+    };
+    // The first-try rates of the report that listed 78, 81, 90, 91, 92, 89, 100, 94 %: sorted by
+    // a score that mixes in the speed, a slow 100 % came before a fast 89 %.
+    const Asked asked[] = {
+        {45, 5, 7, 2, 1.0},  // 78 %
+        {46, 5, 9, 2, 1.0},  // 82 %
+        {47, 5, 9, 1, 1.0},  // 90 %
+        {48, 5, 8, 1, 1.0},  // 89 %
+        {49, 5, 10, 0, 6.5}, // 100 %, slow
+        {50, 4, 16, 1, 1.0}, // 94 %
+        {51, 4, 9, 1, 2.0},  // 90 %, slower than 47
+        {52, 4, 18, 2, 1.0}, // 90 %, as fast as 47, asked more often
+        {53, 4, 9, 1, 1.0},  // 90 %, as 47 in every figure
+    };
+    PracticeHistory history(file);
+    const auto id = history.beginDrill(drill());
+    for (const Asked& a : asked) {
+        for (int i = 0; i < a.firstTries + a.misses; ++i) {
+            history.recordTarget(*id, found(a.note, a.string, kNoon, i < a.firstTries, a.response_s));
+        }
+    }
+    const ProgressReport report = history.progress(ModeFilter::All, kNoon);
+    std::vector<std::int32_t> order;
+    for (const WeakNote& weak : report.weakest) {
+        order.push_back(weak.midiNote);
+    }
+    EXPECT_EQ(order, (std::vector<std::int32_t>{45, 46, 48, 51, 52, 47, 53, 50, 49}));
+    for (std::size_t i = 1; i < report.weakest.size(); ++i) {
+        EXPECT_LE(report.weakest[i - 1].firstTryRate, report.weakest[i].firstTryRate) << i;
+    }
+}
+
+// Good: found first try at least 9 times in 10 with a median of 3 s or less. Poor: found first
+// try less than 7 times in 10, or a median over 6 s. Fair: between.
+TEST_F(ProgressTest, EachPositionIsGoodFairOrPoorByFixedThresholds)
+{
+    struct Case {
+        const char* what;
+        int firstTries;
+        int misses;
+        double response_s;
+        Knowledge level;
+    };
+    const Case cases[] = {
+        {"always first try, fast", 10, 0, 1.0, Knowledge::Good},
+        {"9 in 10, at 3 s", 9, 1, 3.0, Knowledge::Good},
+        {"9 in 10, just over 3 s", 9, 1, 3.1, Knowledge::Fair},
+        {"78 %, fast", 7, 2, 1.0, Knowledge::Fair},
+        {"7 in 10, 6 s", 7, 3, 6.0, Knowledge::Fair},
+        {"always first try, but over 6 s", 10, 0, 6.5, Knowledge::Poor},
+        {"2 in 3, fast", 2, 1, 1.0, Knowledge::Poor},
+        {"always missed", 0, 4, 2.0, Knowledge::Poor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        PracticeHistory history(file);
+        const auto id = history.beginDrill(drill());
+        for (int i = 0; i < c.firstTries + c.misses; ++i) {
+            history.recordTarget(*id, found(40, 5, kNoon, i < c.firstTries, c.response_s));
+        }
+        const ProgressReport report = history.progress(ModeFilter::All, kNoon);
+        ASSERT_EQ(report.positions.size(), 1u);
+        EXPECT_EQ(report.positions.front().level, c.level);
+        ASSERT_EQ(report.weakest.size(), 1u);
+        EXPECT_EQ(report.weakest.front().level, c.level);
+    }
 }
 
 TEST_F(ProgressTest, WeakNotesWeighMoreBoundedAndOnlyByTheirModeAndMonth)
@@ -235,18 +355,19 @@ TEST_F(ProgressTest, ImpossibleValuesInAHandWrittenFileAreLeftOutOrBoundedEveryw
         const ProgressReport report = history.progress(ModeFilter::All, kNoon);
         EXPECT_EQ(report.targets, c.counted ? 1 : 0);
         EXPECT_EQ(report.days.back().answered, c.counted ? 1 : 0);
-        // E4 sounds on every string; named, only on that one.
-        EXPECT_EQ(report.positions.size(), c.counted ? (c.stringIndexRead >= 0 ? 1u : 6u) : 0u);
+        // Only a named string is a place on the neck; without one, the note counts by pitch.
+        const bool named = c.counted && c.stringIndexRead >= 0;
+        EXPECT_EQ(report.positions.size(), named ? 1u : 0u);
         for (const PositionKnowledge& position : report.positions) {
-            EXPECT_GE(position.score, 0.0);
-            EXPECT_LE(position.score, 1.0);
             EXPECT_EQ(position.medianResponse_s, c.responseRead_s);
         }
-        ASSERT_EQ(report.weakest.size(), c.counted ? 1u : 0u);
+        const std::vector<WeakNote>& listed = named ? report.weakest : report.weakestByPitch;
+        EXPECT_EQ(report.weakest.size() + report.weakestByPitch.size(), c.counted ? 1u : 0u);
+        ASSERT_EQ(listed.size(), c.counted ? 1u : 0u);
         if (c.counted) {
-            EXPECT_EQ(report.weakest.front().midiNote, 64);
-            EXPECT_EQ(report.weakest.front().stringIndex, c.stringIndexRead);
-            EXPECT_EQ(report.weakest.front().medianResponse_s, c.responseRead_s);
+            EXPECT_EQ(listed.front().midiNote, 64);
+            EXPECT_EQ(listed.front().stringIndex, c.stringIndexRead);
+            EXPECT_EQ(listed.front().medianResponse_s, c.responseRead_s);
             EXPECT_EQ(report.days.back().medianResponse_s, c.responseRead_s);
         }
         // The drill never ended, so its time is that of its targets.

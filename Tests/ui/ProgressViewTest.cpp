@@ -83,12 +83,13 @@ protected:
         if (hasClass(marker(s, f), "hidden")) {
             return "hidden";
         }
-        for (int k = 0; k < 5; ++k) {
-            if (hasClass(marker(s, f), "heat-" + std::to_string(k))) {
-                return "heat-" + std::to_string(k);
+        std::string found;
+        for (const char* level : {"heat-poor", "heat-fair", "heat-good"}) {
+            if (hasClass(marker(s, f), level)) {
+                found += level;
             }
         }
-        return "";
+        return found;
     }
 
     const WallClock::time_point now = kNoon + 1h;
@@ -134,11 +135,11 @@ TEST_F(ProgressViewTest, TheNeckIsTintedByHowWellEachAskedPositionIsKnown)
     EXPECT_FALSE(shown("empty-state"));
     ASSERT_TRUE(shown("report"));
 
-    // Always first try and fast, always missed and slow, and two between.
-    EXPECT_EQ(heat(5, 0), "heat-4");
-    EXPECT_EQ(heat(4, 0), "heat-0");
-    EXPECT_EQ(heat(5, 1), "heat-1");
-    EXPECT_EQ(heat(5, 3), "heat-3");
+    // Always first try and fast; always missed, slow or not; first try but slow.
+    EXPECT_EQ(heat(5, 0), "heat-good");
+    EXPECT_EQ(heat(4, 0), "heat-poor");
+    EXPECT_EQ(heat(5, 1), "heat-poor");
+    EXPECT_EQ(heat(5, 3), "heat-fair");
     // Never asked: plain wood, including A2 on the low E, since A2 was asked on the A string.
     for (const auto& [s, f] : {std::pair{5, 5}, {0, 0}, {3, 12}, {4, 24}}) {
         EXPECT_EQ(heat(s, f), "hidden") << marker(s, f);
@@ -183,12 +184,15 @@ TEST_F(ProgressViewTest, AHandWrittenFileWithImpossibleValuesShowsOnlyWhatItCanU
     EXPECT_EQ(onPage("response-today"), "2026-12-15: 43201.3 s");
     EXPECT_EQ(onPage("accuracy-today"), "2026-12-15: 0%");
     EXPECT_EQ(onPage("practice-time"), "24 h 0 min");
+    // E4 on the low E, and E4 on a string past the sixth, which reads as none named.
     dom::Element* rows = byId("weak-rows");
-    ASSERT_EQ(rows->GetNumChildren(), 2);
-    for (int i = 0; i < rows->GetNumChildren(); ++i) {
-        EXPECT_THAT(rows->GetChild(i)->GetInnerRML(), testing::ContainsRegex("E4.*(6 \u00B7 E|\u2013)"));
-    }
-    EXPECT_EQ(heat(5, 24), "heat-0");
+    ASSERT_EQ(rows->GetNumChildren(), 1);
+    EXPECT_THAT(rows->GetChild(0)->GetInnerRML(), HasSubstr("E4</td><td>6 \u00B7 E</td>"));
+    dom::Element* byPitch = byId("weak-pitch-rows");
+    ASSERT_EQ(byPitch->GetNumChildren(), 1);
+    EXPECT_THAT(byPitch->GetChild(0)->GetInnerRML(),
+                testing::StartsWith("<td class=\"weak-note\">E4</td><td class=\"number\">1</td>"));
+    EXPECT_EQ(heat(5, 24), "heat-poor");
 }
 
 TEST_F(ProgressViewTest, AnEmptyHistoryShowsOneCalmLineAndAWayToTraining)
@@ -207,7 +211,7 @@ TEST_F(ProgressViewTest, TheFilterAsksTheHistoryAgainAndShowingThePageDoesToo)
 {
     ASSERT_NO_FATAL_FAILURE(recordAFretboardDrill(open()));
     ASSERT_NO_FATAL_FAILURE(show());
-    ASSERT_EQ(heat(5, 0), "heat-4");
+    ASSERT_EQ(heat(5, 0), "heat-good");
     EXPECT_TRUE(hasClass("filter-all", "selected"));
 
     click("filter-ear");
@@ -216,24 +220,30 @@ TEST_F(ProgressViewTest, TheFilterAsksTheHistoryAgainAndShowingThePageDoesToo)
     EXPECT_TRUE(shown("empty-state"));
     EXPECT_EQ(onPage("empty-line"), "No ear drills in the last 30 days.");
 
-    // An ear drill asks D3 without a string: every place that sounds it lights up.
+    // An ear drill asks D3 without a string: it counts by pitch, and no place of the neck lights up.
     const auto ear = history->beginDrill(drill(training::TrainingMode::Ear));
     ASSERT_TRUE(ear.has_value());
     ASSERT_TRUE(history->recordTarget(*ear, found(50, -1, kNoon - 5min, true, 1.0)));
     ASSERT_NO_FATAL_FAILURE(show());
     EXPECT_TRUE(hasClass("filter-ear", "selected")) << "the filter stays while the page is shown again";
     EXPECT_TRUE(shown("report"));
-    EXPECT_EQ(heat(3, 0), "heat-4");
-    EXPECT_EQ(heat(4, 5), "heat-4");
+    EXPECT_EQ(heat(3, 0), "hidden");
+    EXPECT_EQ(heat(4, 5), "hidden");
     EXPECT_EQ(heat(5, 0), "hidden") << "E2 was a fretboard drill's";
     EXPECT_EQ(onPage("summary"), "1 note found in the last 30 days");
+    EXPECT_FALSE(shown("weak-rows"));
+    ASSERT_TRUE(shown("weak-pitch-rows"));
+    EXPECT_EQ(byId("weak-pitch-rows")->GetNumChildren(), 1);
+    EXPECT_THAT(onPage("weak-pitch-rows"), testing::StartsWith("D3"));
 
     click("filter-fretboard");
-    EXPECT_EQ(heat(5, 0), "heat-4");
-    EXPECT_EQ(heat(3, 0), "hidden");
+    EXPECT_EQ(heat(5, 0), "heat-good");
+    EXPECT_FALSE(shown("weak-pitch-rows"));
     click("filter-all");
-    EXPECT_EQ(heat(5, 0), "heat-4");
-    EXPECT_EQ(heat(3, 0), "heat-4");
+    EXPECT_EQ(heat(5, 0), "heat-good");
+    EXPECT_EQ(heat(3, 0), "hidden");
+    EXPECT_TRUE(shown("weak-rows"));
+    EXPECT_TRUE(shown("weak-pitch-rows"));
     EXPECT_EQ(onPage("summary"), "6 notes found in the last 30 days");
 }
 
@@ -301,7 +311,7 @@ TEST_F(ProgressViewTest, ADamagedFileSetAsideIsToldOfBesideTheNewHistory)
     EXPECT_TRUE(shown("notice"));
     EXPECT_EQ(onPage("notice-text"), history->lastError());
     EXPECT_TRUE(shown("report"));
-    EXPECT_EQ(heat(5, 0), "heat-4");
+    EXPECT_EQ(heat(5, 0), "heat-good");
 }
 
 } // namespace

@@ -473,14 +473,43 @@ bool PracticeHistory::moveAside(const char* why)
         std::filesystem::rename(log, kept.string() + "-wal", error);
     }
     std::filesystem::remove(file_.string() + "-shm", error);
-    openNote_ = std::strcmp(why, "foreign") == 0
-                    ? "The file " + file_.string() +
-                          " was not a Fretquill practice history; it was kept as " +
-                          kept.filename().string() + " and a new history was started."
-                    : "The practice history was damaged; it was kept as " + kept.filename().string() +
-                          " and a new history was started.";
-    lastError_ = openNote_;
     return true;
+}
+
+std::vector<SetAsideFile> PracticeHistory::setAsideFiles() const
+{
+    // moveAside's names: the file's own, ".damaged-" or ".foreign-", then only the time stamp and
+    // the number that keeps it apart; a log kept with it ends in "-wal" and is no file of its own.
+    std::vector<std::pair<std::string, SetAsideFile>> found;
+    const std::filesystem::path folder = file_.parent_path().empty() ? "." : file_.parent_path();
+    const std::string own = file_.filename().string() + ".";
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind(own, 0) != 0) {
+            continue;
+        }
+        for (const std::string_view kind : {"damaged-", "foreign-"}) {
+            const std::string_view rest = std::string_view(name).substr(own.size());
+            if (rest.substr(0, kind.size()) != kind) {
+                continue;
+            }
+            const std::string_view stamp = rest.substr(kind.size());
+            const bool stamped =
+                !stamp.empty() && stamp.find_first_not_of("0123456789-") == std::string_view::npos;
+            if (stamped && entry->is_regular_file(error)) {
+                found.push_back({std::string(stamp), SetAsideFile{entry->path(), kind == "foreign-"}});
+            }
+        }
+    }
+    // Time stamps sort as text; "-2" and on follow the first of the same second.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SetAsideFile> files;
+    for (auto& [stamp, setAside] : found) {
+        files.push_back(std::move(setAside));
+    }
+    return files;
 }
 
 bool PracticeHistory::migrate(std::int32_t fromVersion)
@@ -701,7 +730,7 @@ void PracticeHistory::failed(const char* what)
 
 void PracticeHistory::succeeded()
 {
-    lastError_ = openNote_;
+    lastError_.clear();
 }
 
 std::vector<std::string> PracticeHistory::queryPlans()

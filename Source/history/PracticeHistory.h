@@ -45,6 +45,12 @@ struct DrillEnd {
     double session_s = 0.0; // pauses left out
 };
 
+// A damaged or foreign file the history set aside when it opened, kept beside it.
+struct SetAsideFile {
+    std::filesystem::path file;
+    bool foreign = false; // not a Fretquill history at all, rather than a damaged one
+};
+
 // Every answer the user gave, in one SQLite file. Main thread only. It never stands in a drill's
 // way: when the file cannot be opened or written, every call fails quietly (false or empty) and
 // lastError says in plain words what is wrong.
@@ -58,9 +64,12 @@ public:
     PracticeHistory& operator=(const PracticeHistory&) = delete;
 
     bool usable() const;
-    // Empty while all is well; also tells of a file that was moved aside at opening.
+    // Empty while all is well.
     const std::string& lastError() const { return lastError_; }
     const std::filesystem::path& file() const { return file_; }
+    // The files set aside beside this one (at this opening or an earlier one) that are still
+    // there, oldest first; it looks afresh at each call.
+    std::vector<SetAsideFile> setAsideFiles() const;
 
     std::optional<std::int64_t> beginDrill(const DrillStart& drill);
     bool recordTarget(std::int64_t drillId, const FoundTarget& target);
@@ -100,8 +109,6 @@ private:
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> statements_;
     std::string lastError_;
-    // What opening had to say (a file moved aside); lastError returns to it after a good write.
-    std::string openNote_;
 };
 
 } // namespace history

@@ -58,6 +58,14 @@ std::string positionTitle(const history::PositionKnowledge& position)
            charts::seconds(position.medianResponse_s);
 }
 
+std::string setAsideLine(const history::SetAsideFile& kept)
+{
+    return std::string(kept.foreign ? "A file where the practice history belongs was not a Fretquill history"
+                                    : "An earlier practice history was damaged") +
+           "; it is kept as " + kept.file.string() +
+           ", and this page shows the history started after it. Delete it when you no longer need it.";
+}
+
 // Rewrites markup only when it changed since it was last written, so showing the same report
 // again sends the page nothing.
 void setInner(dom::Element* element, std::string& written, std::string markup)
@@ -84,6 +92,7 @@ void ProgressView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("has_data", &hasData_);
     constructor.Bind("empty_line", &emptyLine_);
     constructor.Bind("notice", &notice_);
+    constructor.Bind("set_aside", &setAside_);
     constructor.Bind("summary", &summary_);
     constructor.Bind("practice_time", &practiceTime_);
     constructor.Bind("has_weakest", &hasWeakest_);
@@ -142,6 +151,11 @@ void ProgressView::query()
     const history::ProgressReport report =
         history_ != nullptr ? history_->progress(filter_, now_()) : history::ProgressReport{};
     notice_ = history_ == nullptr ? "There is no practice history in this session." : history_->lastError();
+    setAside_.clear();
+    for (const history::SetAsideFile& kept :
+         history_ != nullptr ? history_->setAsideFiles() : std::vector<history::SetAsideFile>{}) {
+        setAside_ += std::string(setAside_.empty() ? "" : " ") + setAsideLine(kept);
+    }
     showReport(report);
 }
 

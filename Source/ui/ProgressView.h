@@ -53,6 +53,7 @@ private:
     bool hasData_ = false;
     std::string emptyLine_;
     std::string notice_;
+    std::string setAside_; // the files the history set aside that are still there
     std::string summary_;
     std::string practiceTime_;
     bool hasWeakest_ = false;

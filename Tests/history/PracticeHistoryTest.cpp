@@ -137,9 +137,15 @@ TEST_F(PracticeHistoryTest, AnUnreadableFileIsKeptUnderANewNameAndANewHistorySta
             }
             PracticeHistory history(file);
             ASSERT_TRUE(history.usable()) << history.lastError();
-            EXPECT_NE(history.lastError().find("was kept as history.sqlite3." + std::string(c.kept) + "-"),
-                      std::string::npos)
-                << history.lastError();
+            EXPECT_EQ(history.lastError(), "") << "the new history works";
+            const std::vector<SetAsideFile> setAside = history.setAsideFiles();
+            ASSERT_EQ(setAside.size(), static_cast<std::size_t>(time + 1)) << "each one kept, oldest first";
+            EXPECT_EQ(setAside.back().foreign, std::string(c.kept) == "foreign");
+            EXPECT_EQ(setAside.back().file.parent_path(), folder);
+            EXPECT_EQ(setAside.back().file.filename().string().rfind(
+                          "history.sqlite3." + std::string(c.kept) + "-", 0),
+                      0u)
+                << setAside.back().file;
             const auto id = history.beginDrill(drill());
             ASSERT_TRUE(id);
             EXPECT_TRUE(history.recordTarget(*id, found(40, -1, kNoon, true, 1.0)));
@@ -155,6 +161,21 @@ TEST_F(PracticeHistoryTest, AnUnreadableFileIsKeptUnderANewNameAndANewHistorySta
             EXPECT_EQ(fileBytes(copy), before) << copy;
         }
         EXPECT_EQ(single(file, "SELECT count(*) FROM targets"), "1");
+
+        // Opened again later, the history still tells of the files it set aside while they are
+        // there: not their logs, nor a file that only looks alike.
+        std::ofstream(folder / ("history.sqlite3." + std::string(c.kept) + "-notes.txt")) << "mine";
+        std::ofstream(folder / "other.sqlite3.damaged-20261215-120000") << "other";
+        PracticeHistory reopened(file);
+        EXPECT_EQ(reopened.lastError(), "");
+        std::vector<fs::path> told;
+        for (const SetAsideFile& setAside : reopened.setAsideFiles()) {
+            told.push_back(setAside.file);
+        }
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(told, kept);
+        fs::remove(kept.front());
+        EXPECT_EQ(reopened.setAsideFiles().size(), 1u) << "a file deleted is no longer told of";
     }
 }
 

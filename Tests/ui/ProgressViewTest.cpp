@@ -291,6 +291,9 @@ TEST_F(ProgressViewTest, AHistoryThatCannotBeUsedIsNamedPlainlyAndThePageStillWo
     ASSERT_FALSE(history->lastError().empty());
     EXPECT_TRUE(shown("notice"));
     EXPECT_EQ(onPage("notice-text"), history->lastError());
+    EXPECT_EQ(onPage("notice"), "The practice history has a problem. " + history->lastError())
+        << "two sentences, a space between them";
+    EXPECT_FALSE(shown("set-aside"));
     EXPECT_TRUE(shown("empty-state"));
     click("filter-ear");
     EXPECT_TRUE(shown("notice"));
@@ -303,15 +306,70 @@ TEST_F(ProgressViewTest, AHistoryThatCannotBeUsedIsNamedPlainlyAndThePageStillWo
     EXPECT_FALSE(fs::exists(folder / "mine.csv"));
 }
 
-TEST_F(ProgressViewTest, ADamagedFileSetAsideIsToldOfBesideTheNewHistory)
+// The file set aside is told of, with where it is, every time the page is shown while it is
+// there, also after the program started again; it is no problem of the new history's.
+TEST_F(ProgressViewTest, AFileSetAsideIsToldOfWhileItIsThere)
 {
     std::ofstream(file, std::ios::binary) << std::string(4096, 'x');
     ASSERT_NO_FATAL_FAILURE(recordAFretboardDrill(open()));
     ASSERT_NO_FATAL_FAILURE(show());
-    EXPECT_TRUE(shown("notice"));
-    EXPECT_EQ(onPage("notice-text"), history->lastError());
+    ASSERT_EQ(history->setAsideFiles().size(), 1u);
+    const fs::path kept = history->setAsideFiles().front().file;
+    EXPECT_FALSE(shown("notice")) << onPage("notice");
+    ASSERT_TRUE(shown("set-aside"));
+    EXPECT_EQ(
+        onPage("set-aside"),
+        "A file where the practice history belongs was not a Fretquill history; it is kept as " +
+            kept.string() +
+            ", and this page shows the history started after it. Delete it when you no longer need it.");
     EXPECT_TRUE(shown("report"));
     EXPECT_EQ(heat(5, 0), "heat-good");
+
+    // The next start: the same file, opened as it is.
+    manager.shutdown();
+    history.reset();
+    ui::ViewManager again{[] {},
+                          [this](ViewId, ui::Navigator&) -> std::unique_ptr<ui::View> {
+                              return std::make_unique<ui::ProgressView>(navigator, history.get(), nullptr,
+                                                                        [this] { return now; });
+                          }};
+    again.setContext(&harness.context);
+    open();
+    again.navigate(ViewId::Progress, {});
+    again.processPending();
+    harness.context.Render();
+    EXPECT_THAT(onPage("set-aside"), HasSubstr("kept as " + kept.string() + ","));
+
+    // Deleted: the next showing says nothing of it.
+    fs::remove(kept);
+    again.navigate(ViewId::Progress, {});
+    again.processPending();
+    EXPECT_FALSE(shown("set-aside"));
+    again.shutdown();
+}
+
+TEST_F(ProgressViewTest, ADamagedHistorySetAsideIsNamedForWhatItWas)
+{
+    {
+        PracticeHistory damaged(file);
+        const auto id = damaged.beginDrill(drill());
+        for (int i = 0; i < 400; ++i) {
+            damaged.recordTarget(*id,
+                                 found(40 + i % 30, 5, kNoon, true, 1.0, {"a long list of wrong notes"}));
+        }
+    }
+    std::string bytes = fileBytes(file);
+    ASSERT_GT(bytes.size(), 3 * 4096u);
+    std::fill(bytes.begin() + 4096 + 8, bytes.end() - 4096, '\xab');
+    std::ofstream(file, std::ios::binary) << bytes;
+
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_EQ(history->setAsideFiles().size(), 1u);
+    EXPECT_EQ(onPage("set-aside"), "An earlier practice history was damaged; it is kept as " +
+                                       history->setAsideFiles().front().file.string() +
+                                       ", and this page shows the history started after it. Delete it "
+                                       "when you no longer need it.");
+    EXPECT_TRUE(shown("empty-state")) << "the new history is empty";
 }
 
 } // namespace

@@ -265,6 +265,13 @@ TEST_F(ProgressViewTest, ExportSaysWhereTheFileWentOrWhyItWasNotWritten)
     answer(written);
     EXPECT_EQ(onPage("export-status"), "History written to " + written.string());
     EXPECT_TRUE(hasClass("export-status", "ok"));
+    // Said beside the button, in the top bar that stays on screen however far the page scrolled.
+    const dom::PageMirror::Node* status = harness.renderer.page().find(kDocument, "export-status");
+    const dom::PageMirror::Node* button = harness.renderer.page().find(kDocument, "export-csv");
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(status->parent, button->parent);
+    EXPECT_TRUE(harness.renderer.page().hasClass(status->parent, "topbar"));
     EXPECT_THAT(fileBytes(written), testing::StartsWith("drill,drill_started_at,mode,"));
 
     click("export-csv");

@@ -1,8 +1,12 @@
 #include "AppSession.h"
+#include "history/PracticeHistory.h"
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -97,6 +101,124 @@ TEST_F(Progress, ADrillShowsOnTheNeckAndAsTodaysPointOnTheCharts)
     click(program, "filter-ear");
     state = program.waitForState([](const nlohmann::json& s) { return visible(s, "empty-line"); }, 5s);
     EXPECT_EQ(text(state, "empty-line"), "No ear drills in the last 30 days.");
+    close(program);
+}
+
+// A history written before the program starts: a file set aside at its opening, a fretboard drill
+// on the A and low E strings, frets 5 to 8, and an ear drill over two of the same notes.
+void writeHistory(const std::filesystem::path& dataHome)
+{
+    using history::WallClock;
+    const std::filesystem::path file = dataHome / "Fretquill" / "history.sqlite3";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "not a history\n";
+    history::PracticeHistory practice(file);
+    ASSERT_TRUE(practice.usable()) << practice.lastError();
+    ASSERT_EQ(practice.setAsideFiles().size(), 1u);
+    const auto at = WallClock::now() - 10min;
+    const auto add = [&](std::int64_t drill, int note, int string, int firstTries, int misses,
+                         double response_s) {
+        for (int i = 0; i < firstTries + misses; ++i) {
+            history::FoundTarget target;
+            target.midiNote = note;
+            target.stringIndex = string;
+            target.shownAt = at;
+            target.foundAt = at + std::chrono::milliseconds(static_cast<int>(response_s * 1000));
+            target.firstTry = i < firstTries;
+            target.response_s = response_s;
+            ASSERT_TRUE(practice.recordTarget(drill, target)) << practice.lastError();
+        }
+    };
+    history::DrillStart start;
+    start.startedAt = at;
+    start.selection = "[Selection]\n";
+    start.notesPerSession = 60;
+    start.detector = "standard";
+    const auto fretboard = practice.beginDrill(start);
+    ASSERT_TRUE(fretboard.has_value());
+    // Low E (string 6): A2 to C3; A string (5): D3 to F3. Good, fair and poor, and 78 % fast.
+    add(*fretboard, 45, 5, 10, 0, 1.2);
+    add(*fretboard, 46, 5, 7, 2, 1.4);
+    add(*fretboard, 47, 5, 3, 3, 2.0);
+    add(*fretboard, 48, 5, 9, 0, 4.0);
+    add(*fretboard, 50, 4, 9, 1, 2.0);
+    add(*fretboard, 51, 4, 5, 5, 7.0);
+    add(*fretboard, 52, 4, 8, 1, 1.8);
+    add(*fretboard, 53, 4, 10, 0, 1.0);
+    start.mode = training::TrainingMode::Ear;
+    const auto ear = practice.beginDrill(start);
+    ASSERT_TRUE(ear.has_value());
+    add(*ear, 50, -1, 2, 2, 3.0); // D3, which the open D sounds too
+    add(*ear, 52, -1, 4, 0, 2.0); // E3, the low E's 12th fret too
+}
+
+// The page over a history the test wrote: what it shows, and where the export says it wrote,
+// with the page scrolled to its end.
+TEST_F(Progress, APreparedHistoryShowsOnlyWhatWasAskedAndTheExportIsToldWhereTheUserLooks)
+{
+    ASSERT_NO_FATAL_FAILURE(writeHistory(configHome.path()));
+    // The file chooser starts in the home folder: the session's own.
+    auto variables = environment();
+    variables["HOME"] = configHome.path().string();
+    e2e::ProgramRun program(folder, variables);
+    ASSERT_NO_FATAL_FAILURE(openStartPage(program));
+    click(program, "progress");
+    auto state =
+        program.waitForState([](const nlohmann::json& s) { return visible(s, "weak-pitch-rows"); }, 5s);
+    ASSERT_TRUE(showing(state, "ui/progress.rml")) << state.dump();
+    EXPECT_EQ(text(state, "summary"), "81 notes found in the last 30 days");
+
+    // Only the places the fretboard drill named.
+    EXPECT_EQ(text(state, "marker-4-5"), "D");
+    EXPECT_EQ(text(state, "marker-5-8"), "C");
+    EXPECT_FALSE(visible(state, "marker-3-0")) << "open D, never asked there";
+    EXPECT_FALSE(visible(state, "marker-5-12")) << "low E fret 12, never asked there";
+    // Weakest first, by first tries (then the slower first): 50 % at 7 s, 50 %, 78 %, 89 %, 90 %,
+    // then the three always found first try, the slowest first. Note and string, then the rest.
+    const std::string rows = text(state, "weak-rows");
+    std::size_t from = 0;
+    for (const char* row : {"D\u266F35 \u00B7 A", "B26 \u00B7 E", "A\u266F26 \u00B7 E", "E35 \u00B7 A",
+                            "D35 \u00B7 A", "C36 \u00B7 E", "A26 \u00B7 E", "F35 \u00B7 A"}) {
+        const std::size_t at = rows.find(row, from);
+        ASSERT_NE(at, std::string::npos) << row << " after " << from << " in " << rows;
+        from = at + 1;
+    }
+    EXPECT_EQ(rows.find("\u2013"), std::string::npos) << "no row without a string: " << rows;
+    EXPECT_EQ(text(state, "weak-pitch-rows").rfind("D3", 0), 0u) << text(state, "weak-pitch-rows");
+    // The file set aside before, named with where it is; the notice starts no sentence mid-word.
+    EXPECT_FALSE(visible(state, "notice")) << text(state, "notice");
+    EXPECT_NE(
+        text(state, "set-aside")
+            .find("kept as " + (configHome.path() / "Fretquill").string() + "/history.sqlite3.foreign-"),
+        std::string::npos)
+        << text(state, "set-aside");
+    screenshot("prepared-history");
+
+    // Scrolled to the end of the page, then exported with the chooser's own name and folder.
+    const auto [x, y] = e2e::centreOf(state, "weak-pitch-rows");
+    ASSERT_TRUE(e2e::wheelAt(window, x, std::min(y, 600), 30, true));
+    // Scrolling sends the program nothing, so the state file shows it only after the export.
+    std::this_thread::sleep_for(500ms);
+    click(program, "export-csv");
+    unsigned long chooser = 0;
+    for (int i = 0; i < 100 && chooser == 0; ++i) {
+        for (const unsigned long w : display.windowsOf(program.pid())) {
+            chooser = w != window ? w : chooser;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_NE(chooser, 0u) << "no file chooser";
+    std::this_thread::sleep_for(1s); // the chooser takes its keys once it has drawn
+    ASSERT_TRUE(e2e::pressKey(chooser, "Return"));
+    state = program.waitForState([](const nlohmann::json& s) { return visible(s, "export-status"); }, 10s);
+    ASSERT_TRUE(visible(state, "export-status")) << state.dump();
+    EXPECT_EQ(text(state, "export-status").rfind("History written to " + configHome.path().string(), 0), 0u)
+        << text(state, "export-status");
+    const int statusY = e2e::centreOf(state, "export-status").second;
+    EXPECT_GT(statusY, 0) << "the outcome is on screen, by the button";
+    EXPECT_LT(statusY, display.windowSize(window).second);
+    EXPECT_LT(e2e::centreOf(state, "summary").second, 0) << "the page is scrolled to its end";
+    screenshot("exported");
     close(program);
 }
 

@@ -7,7 +7,6 @@
 #include "ui/Navigator.h"
 #include "ui/ProgressCharts.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -20,18 +19,18 @@ constexpr const char* suggestedFileName = "fretquill-history.csv";
 constexpr std::array<history::Knowledge, 3> knowledgeLevels = {
     history::Knowledge::Poor, history::Knowledge::Fair, history::Knowledge::Good};
 
-// The heat class of a level: "heat-poor", "heat-fair" or "heat-good".
-std::string heatClass(history::Knowledge level)
+// "poor", "fair" or "good": a marker's class is "heat-" and a weakest note's row "level-" before it.
+std::string levelName(history::Knowledge level)
 {
     switch (level) {
     case history::Knowledge::Good:
-        return "heat-good";
+        return "good";
     case history::Knowledge::Fair:
-        return "heat-fair";
+        return "fair";
     case history::Knowledge::Poor:
         break;
     }
-    return "heat-poor";
+    return "poor";
 }
 
 // "C♯4".
@@ -205,7 +204,7 @@ void ProgressView::paintBoard(const history::ProgressReport& report)
             const history::PositionKnowledge* position = known[s][f];
             marker->SetClass("hidden", position == nullptr);
             for (const history::Knowledge level : knowledgeLevels) {
-                marker->SetClass(heatClass(level), position != nullptr && position->level == level);
+                marker->SetClass("heat-" + levelName(level), position != nullptr && position->level == level);
             }
             if (position == nullptr) {
                 continue;
@@ -227,7 +226,7 @@ void ProgressView::paintWeakest(const history::ProgressReport& report)
     const auto rows = [](const std::vector<history::WeakNote>& notes, bool withString) {
         std::string markup;
         for (const history::WeakNote& note : notes) {
-            markup += "<tr class='" + heatClass(note.level) + "'><td class='weak-note'>" +
+            markup += "<tr class='level-" + levelName(note.level) + "'><td class='weak-note'>" +
                       dom::escapeMarkup(noteName(note.midiNote)) + "</td>";
             if (withString) {
                 markup += "<td>" + dom::escapeMarkup(theory::stringLabel(note.stringIndex)) + "</td>";

@@ -162,6 +162,10 @@ TEST_F(ProgressViewTest, TheNeckIsTintedByHowWellEachAskedPositionIsKnown)
         order.push_back(rows->GetChild(i)->GetChild(0)->GetChild(0)->GetText());
     }
     EXPECT_THAT(order, ElementsAre("A2", "F2", "G2", "E2"));
+    // Each row in its level's colour, as on the neck.
+    EXPECT_TRUE(rows->GetChild(0)->IsClassSet("level-poor"));
+    EXPECT_TRUE(rows->GetChild(2)->IsClassSet("level-fair"));
+    EXPECT_TRUE(rows->GetChild(3)->IsClassSet("level-good"));
     // Today's points, one per chart.
     EXPECT_NE(harness.renderer.page().find(kDocument, "accuracy-today"), nullptr);
     EXPECT_NE(harness.renderer.page().find(kDocument, "response-today"), nullptr);

@@ -1,6 +1,7 @@
 #include "history/PracticeHistory.h"
 
 #include "files/AtomicFile.h"
+#include "history/MemoryModel.h"
 #include "history/ReportBuilder.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <sqlite3.h>
 #include <string_view>
+#include <tuple>
 #include <unistd.h>
 
 namespace history {
@@ -24,7 +26,7 @@ constexpr std::int32_t kApplicationId = 0x46726574;
 
 // Each step takes the schema from version i to i + 1; a new file runs them all, in order. Steps are
 // never edited once released: a change is a new step.
-constexpr std::array<const char*, 2> kMigrations = {
+constexpr std::array<const char*, 3> kMigrations = {
     // 1: a row per drill (results stay NULL until it ends) and a row per found target.
     R"(CREATE TABLE drills(
            id INTEGER PRIMARY KEY,
@@ -52,7 +54,22 @@ constexpr std::array<const char*, 2> kMigrations = {
                                                response_s);
        CREATE INDEX targets_by_note ON targets(midi_note, found_at_ms, drill_id, first_try, response_s);
        CREATE INDEX targets_by_drill ON targets(drill_id, response_s);)",
+    // 3: the memory of each position and prompt type (string_index -1: none named), rebuilt from the
+    // targets already found when a file is migrated (see rebuildMemory).
+    R"(CREATE TABLE memory(
+           mode TEXT NOT NULL,
+           midi_note INTEGER NOT NULL,
+           string_index INTEGER NOT NULL,
+           stability_d REAL NOT NULL,
+           difficulty REAL NOT NULL,
+           last_review_ms INTEGER NOT NULL,
+           due_ms INTEGER NOT NULL,
+           reviews INTEGER NOT NULL,
+           PRIMARY KEY(mode, midi_note, string_index)) WITHOUT ROWID;)",
 };
+
+// The first schema version with the memory table.
+constexpr std::int32_t kMemoryVersion = 3;
 
 // No answer and no drill takes a day without a pause. A longer time in the file counts as a day,
 // so sums, medians and charts stay finite.
@@ -83,6 +100,20 @@ constexpr const char* kPracticeTime =
 constexpr const char* kNoteSince =
     "SELECT t.first_try, t.response_s FROM targets AS t CROSS JOIN drills AS d ON d.id = t.drill_id "
     "WHERE t.midi_note = ?1 AND t.found_at_ms >= ?2 AND d.mode = ?3";
+// The drill's mode and the position's memory, if it has one yet.
+constexpr const char* kMemoryOf =
+    "SELECT d.mode, m.stability_d, m.difficulty, m.last_review_ms, m.due_ms, m.reviews FROM drills AS d "
+    "LEFT JOIN memory AS m ON m.mode = d.mode AND m.midi_note = ?2 AND m.string_index = ?3 WHERE d.id = ?1";
+constexpr const char* kStoreMemory =
+    "INSERT OR REPLACE INTO memory(mode, midi_note, string_index, stability_d, difficulty, last_review_ms, "
+    "due_ms, reviews) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+constexpr const char* kDueCount = "SELECT count(*) FROM memory WHERE due_ms < ?1 AND (?2 = '' OR mode = ?2)";
+constexpr const char* kMemoryOfMode = "SELECT midi_note, string_index, due_ms FROM memory WHERE mode = ?1 "
+                                      "ORDER BY due_ms, midi_note, string_index";
+// Every target in the order it was found, for rebuilding the memory.
+constexpr const char* kTargetsInOrder =
+    "SELECT d.mode, t.midi_note, t.string_index, t.first_try, t.response_s, t.found_at_ms FROM targets AS t "
+    "CROSS JOIN drills AS d ON d.id = t.drill_id ORDER BY t.found_at_ms, t.id";
 constexpr const char* kExport = "SELECT d.id, d.started_at_ms, d.mode, d.detector, d.selection, t.midi_note, "
                                 "t.string_index, t.shown_at_ms, "
                                 "t.found_at_ms, t.first_try, t.wrong_names, t.response_s FROM targets AS t "
@@ -290,6 +321,82 @@ private:
     sqlite3_stmt* statement_;
 };
 
+bool runOnce(const Statement& statement)
+{
+    const Use use(statement);
+    return sqlite3_step(*use) == SQLITE_DONE;
+}
+
+// A position's memory as stored; a row of another type than the program writes starts it afresh.
+std::optional<MemoryState> memoryIn(sqlite3_stmt* statement, int column)
+{
+    if (sqlite3_column_type(statement, column + 4) != SQLITE_INTEGER) {
+        return std::nullopt;
+    }
+    return MemoryState{sqlite3_column_double(statement, column), sqlite3_column_double(statement, column + 1),
+                       sqlite3_column_int64(statement, column + 2),
+                       sqlite3_column_int64(statement, column + 3),
+                       sqlite3_column_int(statement, column + 4)};
+}
+
+bool storeMemory(sqlite3_stmt* statement, const std::string& mode, std::int32_t midiNote,
+                 std::int32_t stringIndex, const MemoryState& memory)
+{
+    sqlite3_bind_text(statement, 1, mode.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(statement, 2, midiNote);
+    sqlite3_bind_int(statement, 3, stringIndex);
+    sqlite3_bind_double(statement, 4, memory.stability_d);
+    sqlite3_bind_double(statement, 5, memory.difficulty);
+    sqlite3_bind_int64(statement, 6, memory.lastReview_ms);
+    sqlite3_bind_int64(statement, 7, memory.due_ms);
+    sqlite3_bind_int(statement, 8, memory.reviews);
+    return sqlite3_step(statement) == SQLITE_DONE;
+}
+
+using PositionKey = std::tuple<std::string, std::int32_t, std::int32_t>;
+
+// Replays every target already found, in the order found, into the memory table; rows the
+// program never wrote are left out, as everywhere they are read.
+bool rebuildMemory(sqlite3* db)
+{
+    std::map<PositionKey, MemoryState> memories;
+    {
+        const Statement targets(db, kTargetsInOrder);
+        if (!targets.ready()) {
+            return false;
+        }
+        const Use use(targets);
+        int code;
+        while ((code = sqlite3_step(*use)) == SQLITE_ROW) {
+            const std::optional<std::int32_t> note = midiNoteIn(*use, 1);
+            const std::optional<double> response_s = responseIn(*use, 4);
+            if (!note || !response_s) {
+                continue;
+            }
+            const PositionKey key{columnText(*use, 0), *note, stringIndexIn(*use, 2)};
+            const auto found = memories.find(key);
+            const std::optional<MemoryState> before =
+                found == memories.end() ? std::nullopt : std::optional<MemoryState>(found->second);
+            memories[key] = reviewed(before, gradeOf(sqlite3_column_int(*use, 3) != 0, *response_s),
+                                     sqlite3_column_int64(*use, 5));
+        }
+        if (code != SQLITE_DONE) {
+            return false;
+        }
+    }
+    const Statement store(db, kStoreMemory);
+    if (!store.ready()) {
+        return false;
+    }
+    for (const auto& [key, memory] : memories) {
+        const Use use(store);
+        if (!storeMemory(*use, std::get<0>(key), std::get<1>(key), std::get<2>(key), memory)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A single-value query run once, for the checks at opening.
 struct Probe {
     int code = SQLITE_OK;
@@ -332,14 +439,18 @@ struct PracticeHistory::Statements {
     explicit Statements(sqlite3* db)
         : insertDrill(db, kInsertDrill), insertTarget(db, kInsertTarget), endDrill(db, kEndDrill),
           targetsSince(db, kTargetsSince), practiceTime(db, kPracticeTime), noteSince(db, kNoteSince),
-          exportRows(db, kExport)
+          exportRows(db, kExport), memoryOf(db, kMemoryOf), storeMemory(db, kStoreMemory),
+          dueCount(db, kDueCount), memoryOfMode(db, kMemoryOfMode), begin(db, "BEGIN IMMEDIATE"),
+          commit(db, "COMMIT"), rollback(db, "ROLLBACK")
     {
     }
 
     bool ready() const
     {
         return insertDrill.ready() && insertTarget.ready() && endDrill.ready() && targetsSince.ready() &&
-               practiceTime.ready() && noteSince.ready() && exportRows.ready();
+               practiceTime.ready() && noteSince.ready() && exportRows.ready() && memoryOf.ready() &&
+               storeMemory.ready() && dueCount.ready() && memoryOfMode.ready() && begin.ready() &&
+               commit.ready() && rollback.ready();
     }
 
     Statement insertDrill;
@@ -349,6 +460,13 @@ struct PracticeHistory::Statements {
     Statement practiceTime;
     Statement noteSince;
     Statement exportRows;
+    Statement memoryOf;
+    Statement storeMemory;
+    Statement dueCount;
+    Statement memoryOfMode;
+    Statement begin;
+    Statement commit;
+    Statement rollback;
 };
 
 PracticeHistory::PracticeHistory(std::filesystem::path file) : file_(std::move(file))
@@ -539,8 +657,11 @@ bool PracticeHistory::migrate(std::int32_t fromVersion)
         script += kMigrations[step];
     }
     script += "PRAGMA application_id = " + std::to_string(kApplicationId) + ";";
-    script += "PRAGMA user_version = " + std::to_string(schemaVersion()) + "; COMMIT;";
-    if (sqlite3_exec(db_, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    script += "PRAGMA user_version = " + std::to_string(schemaVersion()) + ";";
+    // One transaction: a migration that fails half way leaves the file as it was.
+    if (sqlite3_exec(db_, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+        (fromVersion < kMemoryVersion && !rebuildMemory(db_)) ||
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         failed("cannot be prepared");
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
@@ -578,12 +699,28 @@ std::optional<std::int64_t> PracticeHistory::beginDrill(const DrillStart& drill)
     return sqlite3_last_insert_rowid(db_);
 }
 
-// One statement, so one short transaction: once it returns, the target survives a crash.
+// One short transaction for the target and its position's memory: once it returns, both survive
+// a crash, and neither is ever written without the other.
 bool PracticeHistory::recordTarget(std::int64_t drillId, const FoundTarget& target)
 {
     if (!usable()) {
         return false;
     }
+    if (!runOnce(statements_->begin)) {
+        failed("could not record a found note");
+        return false;
+    }
+    if (!insertTarget(drillId, target) || !updateMemory(drillId, target) || !runOnce(statements_->commit)) {
+        failed("could not record a found note");
+        runOnce(statements_->rollback);
+        return false;
+    }
+    succeeded();
+    return true;
+}
+
+bool PracticeHistory::insertTarget(std::int64_t drillId, const FoundTarget& target)
+{
     const std::string wrongNames = joined(target.wrongNames);
     const Use use(statements_->insertTarget);
     sqlite3_bind_int64(*use, 1, drillId);
@@ -596,12 +733,31 @@ bool PracticeHistory::recordTarget(std::int64_t drillId, const FoundTarget& targ
     sqlite3_bind_int(*use, 6, target.firstTry ? 1 : 0);
     sqlite3_bind_text(*use, 7, wrongNames.c_str(), -1, SQLITE_STATIC);
     sqlite3_bind_double(*use, 8, target.response_s);
-    if (sqlite3_step(*use) != SQLITE_DONE) {
-        failed("could not record a found note");
-        return false;
+    return sqlite3_step(*use) == SQLITE_DONE;
+}
+
+bool PracticeHistory::updateMemory(std::int64_t drillId, const FoundTarget& target)
+{
+    // The memory keys a position as the reports read it: a string outside 0..5 is none named.
+    const std::int32_t stringIndex =
+        target.stringIndex >= 0 && target.stringIndex < theory::stringCount ? target.stringIndex : -1;
+    std::string mode;
+    std::optional<MemoryState> before;
+    {
+        const Use use(statements_->memoryOf);
+        sqlite3_bind_int64(*use, 1, drillId);
+        sqlite3_bind_int(*use, 2, target.midiNote);
+        sqlite3_bind_int(*use, 3, stringIndex);
+        if (sqlite3_step(*use) != SQLITE_ROW) {
+            return false;
+        }
+        mode = columnText(*use, 0);
+        before = memoryIn(*use, 1);
     }
-    succeeded();
-    return true;
+    const MemoryState after =
+        reviewed(before, gradeOf(target.firstTry, target.response_s), toMilliseconds(target.foundAt));
+    const Use use(statements_->storeMemory);
+    return storeMemory(*use, mode, target.midiNote, stringIndex, after);
 }
 
 bool PracticeHistory::endDrill(std::int64_t drillId, const DrillEnd& end)
@@ -684,6 +840,49 @@ std::map<std::int32_t, double> PracticeHistory::weakNoteWeights(training::Traini
     return weights;
 }
 
+std::int32_t PracticeHistory::dueCount(ModeFilter filter, WallClock::time_point until)
+{
+    if (!usable()) {
+        return 0;
+    }
+    const Use use(statements_->dueCount);
+    sqlite3_bind_int64(*use, 1, toMilliseconds(until));
+    sqlite3_bind_text(*use, 2, filterText(filter), -1, SQLITE_STATIC);
+    if (sqlite3_step(*use) != SQLITE_ROW) {
+        failed("cannot be read");
+        return 0;
+    }
+    return sqlite3_column_int(*use, 0);
+}
+
+std::vector<DuePosition> PracticeHistory::memoryPositions(training::TrainingMode mode,
+                                                          const std::vector<theory::Position>& among)
+{
+    std::vector<DuePosition> positions;
+    if (!usable()) {
+        return positions;
+    }
+    const auto wanted = [&among](std::int32_t note, std::int32_t stringIndex) {
+        return std::any_of(among.begin(), among.end(), [&](const theory::Position& position) {
+            return position.note == note && (stringIndex < 0 || position.stringIndex == stringIndex);
+        });
+    };
+    const Use use(statements_->memoryOfMode);
+    sqlite3_bind_text(*use, 1, modeText(mode), -1, SQLITE_STATIC);
+    int code;
+    while ((code = sqlite3_step(*use)) == SQLITE_ROW) {
+        const std::optional<std::int32_t> note = midiNoteIn(*use, 0);
+        const std::int32_t stringIndex = stringIndexIn(*use, 1);
+        if (note && wanted(*note, stringIndex)) {
+            positions.push_back(DuePosition{*note, stringIndex, sqlite3_column_int64(*use, 2)});
+        }
+    }
+    if (code != SQLITE_DONE) {
+        failed("cannot be read");
+    }
+    return positions;
+}
+
 bool PracticeHistory::exportCsv(const std::filesystem::path& file)
 {
     if (!usable()) {
@@ -743,6 +942,8 @@ std::vector<std::string> PracticeHistory::queryPlans()
         {"targets of the last 30 days", kTargetsSince},
         {"practice time", kPracticeTime},
         {"one note's targets", kNoteSince},
+        {"positions due", kDueCount},
+        {"one mode's memory", kMemoryOfMode},
     };
     for (const auto& [name, sql] : queries) {
         std::string plan = std::string(name) + ":";

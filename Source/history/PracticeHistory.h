@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/ProgressReport.h"
+#include "theory/Fretboard.h"
 #include "training/TrainingMode.h"
 
 #include <chrono>
@@ -51,6 +52,13 @@ struct SetAsideFile {
     bool foreign = false; // not a Fretquill history at all, rather than a damaged one
 };
 
+// A position the memory model knows, and when it falls due.
+struct DuePosition {
+    std::int32_t midiNote = 0;
+    std::int32_t stringIndex = -1; // -1: asked without a named string
+    std::int64_t due_ms = 0;       // Unix milliseconds
+};
+
 // Every answer the user gave, in one SQLite file. Main thread only. It never stands in a drill's
 // way: when the file cannot be opened or written, every call fails quietly (false or empty) and
 // lastError says in plain words what is wrong.
@@ -72,6 +80,7 @@ public:
     std::vector<SetAsideFile> setAsideFiles() const;
 
     std::optional<std::int64_t> beginDrill(const DrillStart& drill);
+    // Also reviews the memory of the target's position (note, string named, the drill's mode).
     bool recordTarget(std::int64_t drillId, const FoundTarget& target);
     bool endDrill(std::int64_t drillId, const DrillEnd& end);
 
@@ -81,11 +90,17 @@ public:
     std::map<std::int32_t, double> weakNoteWeights(training::TrainingMode mode,
                                                    const std::vector<std::int32_t>& notes,
                                                    WallClock::time_point now);
+    // How many positions (of the filter's modes) fall due before until.
+    std::int32_t dueCount(ModeFilter filter, WallClock::time_point until);
+    // The positions of this mode with a memory, soonest due first, of those on the given places: a
+    // position asked without a named string counts when its note is on one of them.
+    std::vector<DuePosition> memoryPositions(training::TrainingMode mode,
+                                             const std::vector<theory::Position>& among);
     // Every target row, with the columns the README lists.
     bool exportCsv(const std::filesystem::path& file);
 
-    // How SQLite runs the queries of progress and weakNoteWeights: one text per query, its name
-    // and its EXPLAIN QUERY PLAN lines. For checks and benchmarks; empty when unusable.
+    // How SQLite runs the queries of progress, weakNoteWeights and the due positions: one text per query, its
+    // name and its EXPLAIN QUERY PLAN lines. For checks and benchmarks; empty when unusable.
     std::vector<std::string> queryPlans();
 
     // The schema version this build writes; older files are migrated up to it when opened.
@@ -102,6 +117,8 @@ private:
     bool moveAside(const char* why);
     bool migrate(std::int32_t fromVersion);
     bool prepare();
+    bool insertTarget(std::int64_t drillId, const FoundTarget& target);
+    bool updateMemory(std::int64_t drillId, const FoundTarget& target);
     void failed(const char* what);
     void succeeded();
 

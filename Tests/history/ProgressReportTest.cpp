@@ -484,10 +484,13 @@ TEST_F(ProgressTest, TheReportsQueriesSearchTheirIndexes)
 {
     PracticeHistory history(file);
     const std::vector<std::string> plans = history.queryPlans();
-    ASSERT_EQ(plans.size(), 3u);
+    ASSERT_EQ(plans.size(), 5u);
     EXPECT_NE(plans[0].find("SEARCH t USING COVERING INDEX targets_by_time"), std::string::npos) << plans[0];
     EXPECT_NE(plans[1].find("SEARCH t USING COVERING INDEX targets_by_drill"), std::string::npos) << plans[1];
     EXPECT_NE(plans[2].find("SEARCH t USING COVERING INDEX targets_by_note"), std::string::npos) << plans[2];
+    // The memory holds a row per position, at most a few thousand: counting them all is quick.
+    EXPECT_NE(plans[3].find("SCAN memory"), std::string::npos) << plans[3];
+    EXPECT_NE(plans[4].find("SEARCH memory USING PRIMARY KEY (mode=?)"), std::string::npos) << plans[4];
     for (const std::string& plan : plans) {
         EXPECT_EQ(plan.find("SCAN t"), std::string::npos) << plan;
     }

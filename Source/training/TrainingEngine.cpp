@@ -65,6 +65,13 @@ void TrainingEngine::start(const TrainingConfig& config)
     nextTarget();
 }
 
+std::int32_t TrainingEngine::notesPerSession() const
+{
+    const auto ordered = static_cast<std::int32_t>(config_.order.size());
+    return ordered > 0 ? std::min(ordered, detectionConfig_.notesPerSession)
+                       : detectionConfig_.notesPerSession;
+}
+
 void TrainingEngine::stop()
 {
     stopReference();
@@ -120,7 +127,8 @@ void TrainingEngine::tick()
 
 void TrainingEngine::nextTarget()
 {
-    const int note = shuffler_.next();
+    const int note =
+        config_.order.empty() ? shuffler_.next() : config_.order[static_cast<std::size_t>(answered_)];
     targetNote_ = note;
     targetName_ = theory::midiNoteName(note);
     missedCurrent_ = false;
@@ -166,7 +174,7 @@ void TrainingEngine::judge(const std::string& detectedName)
     if (correct) {
         correct();
     }
-    if (answered_ >= detectionConfig_.notesPerSession) {
+    if (answered_ >= notesPerSession()) {
         sessionSeconds_ = toSeconds(elapsed);
         stopReference();
         running_.store(false);

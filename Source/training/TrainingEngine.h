@@ -34,6 +34,9 @@ struct TrainingConfig {
     detection::DetectorKind detector = detection::DetectorKind::Standard;
     // Weak notes' weights (at least 1; see NoteShuffler::setNotes); empty: every note alike.
     std::map<std::int32_t, double> noteWeights;
+    // Targets asked in this order instead of dealt from the selection (the due positions' notes, most
+    // overdue first); the drill then ends after them, or after notesPerSession if that comes first.
+    std::vector<std::int32_t> order;
 };
 
 // The exercise: deals targets from a selection, sounds them, judges the notes the detector
@@ -94,7 +97,8 @@ public:
     std::int32_t firstTryCorrect() const { return firstTryCorrect_; }
     std::int32_t answered() const { return answered_; }
     std::int32_t streak() const { return streak_; }
-    std::int32_t notesPerSession() const { return detectionConfig_.notesPerSession; }
+    // The current drill's length: detection.ini's notes per session, or fewer for a shorter order.
+    std::int32_t notesPerSession() const;
     double responseSecondsTotal() const { return responseSecondsTotal_; }
     // The current target's: the names heard before it was found, in order, and whether none was.
     const std::vector<std::string>& wrongNames() const { return wrongNames_; }

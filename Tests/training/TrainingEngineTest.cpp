@@ -159,6 +159,37 @@ TEST(TrainingEngine, TheConfigsWeightsDealAWeakNoteMoreOften)
     EXPECT_EQ(count[40], count[43]);
 }
 
+// A drill of given targets asks them in their order and ends after them, or after the session's
+// length when that is shorter.
+TEST(TrainingEngine, AnOrderIsAskedAsGivenAndEndsTheDrill)
+{
+    const struct {
+        int notesPerSession;
+        std::vector<std::int32_t> order;
+        std::vector<int> asked;
+    } cases[] = {
+        {20, {43, 40, 43, 41}, {43, 40, 43, 41}},
+        {2, {43, 40, 43, 41}, {43, 40}},
+    };
+    for (const auto& c : cases) {
+        Harness h(c.notesPerSession);
+        TrainingConfig config = configFor(lowStringSelection(3));
+        config.order = c.order;
+        h.engine.start(config);
+        EXPECT_EQ(h.engine.notesPerSession(), static_cast<int>(c.asked.size()));
+        std::vector<int> asked;
+        while (h.engine.running()) {
+            asked.push_back(h.engine.targetNote());
+            h.listen();
+            h.engine.judge(h.engine.targetName());
+            h.engine.tick();
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(h.events.back(),
+                  "finished " + std::to_string(c.asked.size()) + "/" + std::to_string(c.asked.size()));
+    }
+}
+
 TEST(TrainingEngine, ASelectionWithoutNotesStartsNothing)
 {
     Harness h;
@@ -360,7 +391,8 @@ TEST(TrainingEngine, ANoteStillRingingWhenTheDrillResumesIsNotTakenAsAnAnswer)
         // Ticks of the pluck heard before the pause: none (plucked while paused), or two, so the
         // standard detector is collecting when the pause comes and the fast one may have named it.
         for (const std::size_t ticksBefore : {0u, 2u}) {
-            SCOPED_TRACE(testing::Message() << detectorKindText(kind) << ", " << ticksBefore << " ticks before");
+            SCOPED_TRACE(testing::Message()
+                         << detectorKindText(kind) << ", " << ticksBefore << " ticks before");
             Harness h;
             TrainingConfig config = configFor(lowStringSelection(0));
             config.detector = kind;

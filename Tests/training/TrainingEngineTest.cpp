@@ -391,8 +391,7 @@ TEST(TrainingEngine, ANoteStillRingingWhenTheDrillResumesIsNotTakenAsAnAnswer)
         // Ticks of the pluck heard before the pause: none (plucked while paused), or two, so the
         // standard detector is collecting when the pause comes and the fast one may have named it.
         for (const std::size_t ticksBefore : {0u, 2u}) {
-            SCOPED_TRACE(testing::Message()
-                         << detectorKindText(kind) << ", " << ticksBefore << " ticks before");
+            SCOPED_TRACE(testing::Message() << detectorKindText(kind) << ", " << ticksBefore << " ticks before");
             Harness h;
             TrainingConfig config = configFor(lowStringSelection(0));
             config.detector = kind;

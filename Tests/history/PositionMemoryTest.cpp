@@ -1,4 +1,5 @@
 #include "HistoryFixture.h"
+#include "history/DueToday.h"
 #include "history/MemoryModel.h"
 #include "history/PracticeHistory.h"
 
@@ -140,6 +141,32 @@ TEST_F(PositionMemoryTest, DuePositionsAreCountedByModeAndListedForASelectionSoo
     EXPECT_EQ(high[0].stringIndex, -1);
     EXPECT_EQ(high[1].midiNote, 76);
     EXPECT_TRUE(history.memoryPositions(training::TrainingMode::Ear, {{1, 5, 64}}).empty());
+}
+
+// Today ends at the local midnight (the tests run in UTC; kNoon is 12:00).
+TEST_F(PositionMemoryTest, TodaysDuePositionsEndAtMidnightAndTheNextIsCountedInCalendarDays)
+{
+    const std::int64_t noon_ms = ms(kNoon);
+    const std::int64_t hour_ms = 3600 * 1000;
+    const DueToday today = dueToday({{40, -1, noon_ms - 50 * hour_ms},
+                                     {41, 5, noon_ms + 11 * hour_ms},
+                                     {42, 5, noon_ms + 12 * hour_ms},
+                                     {43, 5, noon_ms + 40 * hour_ms}},
+                                    kNoon);
+    ASSERT_EQ(today.due.size(), 2u);
+    EXPECT_EQ(today.due[0].midiNote, 40);
+    EXPECT_EQ(today.due[1].midiNote, 41);
+    EXPECT_EQ(today.next_ms, noon_ms + 12 * hour_ms);
+    EXPECT_FALSE(dueToday({{40, -1, noon_ms}}, kNoon).next_ms);
+    EXPECT_EQ(endOfToday(kNoon), kNoon + 12h);
+
+    const struct {
+        std::int64_t after_h;
+        std::int32_t days;
+    } cases[] = {{-13, -1}, {-12, 0}, {11, 0}, {12, 1}, {35, 1}, {36, 2}, {24 * 30, 30}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(daysAfterToday(kNoon, noon_ms + c.after_h * hour_ms), c.days) << c.after_h << " h";
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "dom/ElementDocument.h"
 #include "dom/Markup.h"
+#include "history/DueToday.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
 #include "ui/Navigator.h"
@@ -94,6 +95,7 @@ void ProgressView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("set_aside", &setAside_);
     constructor.Bind("summary", &summary_);
     constructor.Bind("practice_time", &practiceTime_);
+    constructor.Bind("due_today", &dueToday_);
     constructor.Bind("has_weakest", &hasWeakest_);
     constructor.Bind("has_weakest_by_pitch", &hasWeakestByPitch_);
     constructor.Bind("status", &status_);
@@ -149,6 +151,9 @@ void ProgressView::query()
     // An unusable history still answers, with an empty report; the notice says why.
     const history::ProgressReport report =
         history_ != nullptr ? history_->progress(filter_, now_()) : history::ProgressReport{};
+    const std::int32_t due =
+        history_ != nullptr ? history_->dueCount(filter_, history::endOfToday(now_())) : 0;
+    dueToday_ = due == 0 ? "No positions due today" : plural(due, "position", "positions") + " due today";
     notice_ = history_ == nullptr ? "There is no practice history in this session." : history_->lastError();
     setAside_.clear();
     for (const history::SetAsideFile& kept :

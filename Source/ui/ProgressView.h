@@ -56,6 +56,7 @@ private:
     std::string setAside_; // the files the history set aside that are still there
     std::string summary_;
     std::string practiceTime_;
+    std::string dueToday_;
     bool hasWeakest_ = false;
     bool hasWeakestByPitch_ = false;
     std::string status_;

@@ -6,6 +6,7 @@
 #include "dom/Event.h"
 #include "dom/Input.h"
 #include "dom/Log.h"
+#include "history/DueToday.h"
 #include "history/PracticeHistory.h"
 #include "settings/AppSettings.h"
 #include "theory/Catalogue.h"
@@ -76,6 +77,23 @@ const char* problemOf(AudioInput input)
         break;
     }
     return "no-stream";
+}
+
+// The same note twice in a row (on two strings) would be found at once by the note still ringing:
+// the next position of another note moves up between them, the rest keeping their order.
+void spreadRepeats(std::vector<history::DuePosition>& due)
+{
+    for (std::size_t i = 1; i < due.size(); ++i) {
+        if (due[i].midiNote != due[i - 1].midiNote) {
+            continue;
+        }
+        const auto other =
+            std::find_if(due.begin() + static_cast<std::ptrdiff_t>(i), due.end(),
+                         [&](const history::DuePosition& p) { return p.midiNote != due[i - 1].midiNote; });
+        if (other != due.end()) {
+            std::rotate(due.begin() + static_cast<std::ptrdiff_t>(i), other, other + 1);
+        }
+    }
 }
 
 } // namespace
@@ -210,7 +228,7 @@ void TrainingView::onDocumentLoaded(dom::ElementDocument& document)
     miniRound_.update(selection_);
 }
 
-void TrainingView::onShow(const dom::Dictionary&)
+void TrainingView::onShow(const dom::Dictionary& parameters)
 {
     if (training::TrainingEngine* e = engine()) {
         e->stop();
@@ -223,6 +241,10 @@ void TrainingView::onShow(const dom::Dictionary&)
     noSignal_ = false;
     model().DirtyAllVariables();
     refresh();
+    const auto due = parameters.find("due");
+    if (due != parameters.end() && due->second.Get<bool>(false)) {
+        startDue();
+    }
 }
 
 bool TrainingView::onLeave()
@@ -267,7 +289,25 @@ void TrainingView::disconnectController()
     e->finished = nullptr;
 }
 
-void TrainingView::start()
+// The due positions of the selection in this mode, most overdue first; nothing due starts nothing.
+void TrainingView::startDue()
+{
+    history::PracticeHistory* practice = parts_.history;
+    if (practice == nullptr || !practice->usable()) {
+        return;
+    }
+    const training::TrainingMode mode =
+        mode_ == "ear" ? training::TrainingMode::Ear : training::TrainingMode::Fretboard;
+    std::vector<history::DuePosition> due =
+        history::dueToday(practice->memoryPositions(mode, selection_.positions()), history::WallClock::now())
+            .due;
+    if (!due.empty()) {
+        spreadRepeats(due);
+        start(due);
+    }
+}
+
+void TrainingView::start(const std::vector<history::DuePosition>& due)
 {
     training::TrainingEngine* e = engine();
     if (e == nullptr || selection_.notes().empty() || audioInput() != AudioInput::Open) {
@@ -281,6 +321,11 @@ void TrainingView::start()
     config.selection = selection_;
     config.detector = parts_.settings.noteDetection;
     config.noteWeights = weakNoteWeights(config.mode);
+    dueStrings_.clear();
+    for (const history::DuePosition& position : due) {
+        config.order.push_back(position.midiNote);
+        dueStrings_.push_back(position.stringIndex);
+    }
 
     settings::AppSettings& stored = parts_.settings;
     stored.trainingMode = config.mode;
@@ -472,7 +517,14 @@ void TrainingView::onTargetChanged()
 
     stringLabel_.clear();
     promptString_ = -1;
-    if (config.restrictStrings && config.mode != training::TrainingMode::Ear) {
+    const auto target = static_cast<std::size_t>(e.answered());
+    if (!dueStrings_.empty()) {
+        // A due position is asked as it was asked before: on its string, or on none.
+        promptString_ = target < dueStrings_.size() ? dueStrings_[target] : -1;
+        if (promptString_ >= 0) {
+            stringLabel_ = "String " + theory::stringLabel(promptString_);
+        }
+    } else if (config.restrictStrings && config.mode != training::TrainingMode::Ear) {
         std::vector<int> strings;
         for (const theory::Position& position : config.selection.positions()) {
             if (position.note == e.targetNote()) {

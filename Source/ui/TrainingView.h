@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/PracticeHistory.h"
 #include "theory/NoteSelection.h"
 #include "training/TrainingMode.h"
 #include "ui/DrillRecorder.h"
@@ -23,10 +24,6 @@ struct AppSettings;
 namespace training {
 class TrainingEngine;
 }
-namespace history {
-class PracticeHistory;
-}
-
 namespace ui {
 
 class Navigator;
@@ -76,7 +73,9 @@ private:
 
     void connectController();
     void disconnectController();
-    void start();
+    // due: the positions of a due drill, in the order asked; empty: a drill of the selection.
+    void start(const std::vector<history::DuePosition>& due = {});
+    void startDue();
     void togglePause();
     void repeatNote();
     void onKey(const dom::Event& event);
@@ -160,6 +159,8 @@ private:
     std::mt19937 random_;
     // The string the current prompt names, -1 for none.
     std::int32_t promptString_ = -1;
+    // The strings a due drill's prompts name, one per target in order (-1: none); empty otherwise.
+    std::vector<std::int32_t> dueStrings_;
     DrillRecorder recorder_;
 };
 

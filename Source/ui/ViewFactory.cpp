@@ -18,7 +18,8 @@ ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
     return [core, services = std::move(services)](ViewId id, Navigator& navigator) -> std::unique_ptr<View> {
         switch (id) {
         case ViewId::Start:
-            return std::make_unique<StartView>(navigator);
+            return core != nullptr ? std::make_unique<StartView>(navigator, DueSource{core->history.get(), core})
+                                   : std::make_unique<StartView>(navigator);
         case ViewId::Training:
             // Without the application core there is nothing to train with.
             return core != nullptr ? std::make_unique<TrainingView>(navigator, *core) : nullptr;

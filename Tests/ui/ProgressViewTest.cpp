@@ -251,6 +251,25 @@ TEST_F(ProgressViewTest, TheFilterAsksTheHistoryAgainAndShowingThePageDoesToo)
     EXPECT_EQ(onPage("summary"), "6 notes found in the last 30 days");
 }
 
+// A2 and F2 were missed an hour ago, so they come back before midnight; E2 found fast twice and G2
+// found slowly come back on later days. An ear drill's miss is due today too.
+TEST_F(ProgressViewTest, TheDueCountFollowsTheFilter)
+{
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_EQ(onPage("due-today"), "No positions due today");
+    ASSERT_NO_FATAL_FAILURE(recordAFretboardDrill(*history));
+    const auto ear = history->beginDrill(drill(training::TrainingMode::Ear));
+    ASSERT_TRUE(ear.has_value());
+    ASSERT_TRUE(history->recordTarget(*ear, found(50, -1, kNoon - 5min, false, 3.0, {"C3"})));
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_TRUE(shown("due-today"));
+    EXPECT_EQ(onPage("due-today"), "3 positions due today");
+    click("filter-fretboard");
+    EXPECT_EQ(onPage("due-today"), "2 positions due today");
+    click("filter-ear");
+    EXPECT_EQ(onPage("due-today"), "1 position due today");
+}
+
 TEST_F(ProgressViewTest, ExportSaysWhereTheFileWentOrWhyItWasNotWritten)
 {
     ASSERT_NO_FATAL_FAILURE(recordAFretboardDrill(open()));

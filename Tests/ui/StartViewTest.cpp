@@ -4,6 +4,8 @@
 #include "ViewHarness.h"
 #include "core/Version.h"
 #include "dom/ElementDocument.h"
+#include "history/HistoryFixture.h"
+#include "settings/AppSettings.h"
 #include "ui/ViewManager.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +14,7 @@
 using testing::ElementsAre;
 using testing::IsEmpty;
 using ui::ViewId;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -125,6 +128,90 @@ TEST(StartViewWithManager, ViewsNoTaskBuildsYetAreLoggedAndLeaveTheStartPage)
                                                 "Cannot navigate to view 5: not a page"));
     EXPECT_EQ(manager.currentPageId(), ViewId::Start);
     EXPECT_TRUE(manager.currentPage()->document()->IsShown());
+}
+
+// The start page over a real history: the due positions of the stored selection and mode.
+class StartViewDueTest : public historyfixture::HistoryTest {
+protected:
+    StartViewDueTest()
+    {
+        settings.trainingMode = training::TrainingMode::Fretboard;
+        settings.trainingSelection = theory::NoteSelection{};
+        manager.setContext(&harness.context);
+    }
+    ~StartViewDueTest() override { manager.shutdown(); }
+
+    void show()
+    {
+        manager.navigate(ViewId::Start, {});
+        manager.processPending();
+        harness.context.Render();
+    }
+    void record(std::int32_t note, std::int32_t string, bool firstTry, double response_s,
+                training::TrainingMode mode = training::TrainingMode::Fretboard)
+    {
+        const auto id = history.beginDrill(historyfixture::drill(mode));
+        ASSERT_TRUE(id);
+        ASSERT_TRUE(history.recordTarget(
+            *id, historyfixture::found(note, string, historyfixture::kNoon - 1h, firstTry, response_s)));
+    }
+    std::string onPage(const std::string& id) { return harness.pageText("ui/start.rml", id); }
+
+    history::PracticeHistory history{file};
+    settings::AppSettings settings;
+    history::WallClock::time_point now = historyfixture::kNoon;
+    test::ViewHarness harness;
+    test::RecordingNavigator navigator;
+    ui::ViewManager manager{[] {},
+                            [this](ViewId id, ui::Navigator&) -> std::unique_ptr<ui::View> {
+                                if (id != ViewId::Start) {
+                                    return nullptr;
+                                }
+                                return std::make_unique<ui::StartView>(
+                                    navigator, ui::DueSource{&history, &settings, [this] { return now; }});
+                            }};
+};
+
+TEST_F(StartViewDueTest, DuePositionsOfTheSelectionAreOfferedAsADrill)
+{
+    record(45, 4, false, 4.0);                               // A2 missed: due tonight
+    record(52, 3, false, 4.0);                               // E3 missed
+    record(47, -1, false, 4.0, training::TrainingMode::Ear); // another mode's
+    settings.trainingSelection.fretTo = 2;                   // E3 on the D string is fret 2
+    show();
+    EXPECT_EQ(onPage("due-status"), "2 positions due");
+    EXPECT_FALSE(harness.pageHasClass("ui/start.rml", "practise-due", "disabled"));
+    manager.currentPage()->document()->GetElementById("practise-due")->Click();
+    EXPECT_THAT(navigator.requests, ElementsAre("navigate 1"));
+    EXPECT_TRUE(navigator.lastParameters.at("due").Get<bool>(false));
+
+    // Fret 1 at most: E3 is not on the selection's places; the page asks again on each show.
+    settings.trainingSelection.fretTo = 1;
+    show();
+    EXPECT_EQ(onPage("due-status"), "1 position due");
+}
+
+TEST_F(StartViewDueTest, WithNothingDueThePageSaysWhenTheNextComesAndTheButtonDoesNothing)
+{
+    const struct {
+        double response_s;
+        const char* status;
+    } cases[] = {
+        {2.0, "Nothing due: next in 3 days"}, // Good: 3.2 days
+        {4.0, "Nothing due: next tomorrow"},  // Hard: 1.2 days
+    };
+    show();
+    EXPECT_EQ(onPage("due-status"), "Nothing due yet");
+    EXPECT_TRUE(harness.pageHasClass("ui/start.rml", "practise-due", "disabled"));
+    for (const auto& c : cases) {
+        record(45 + static_cast<int>(c.response_s), 4, true, c.response_s);
+        show();
+        EXPECT_EQ(onPage("due-status"), c.status) << c.response_s;
+        EXPECT_TRUE(harness.pageHasClass("ui/start.rml", "practise-due", "disabled"));
+        navigator.requests.clear();
+        manager.currentPage()->document()->GetElementById("practise-due")->Click();
+        EXPECT_THAT(navigator.requests, IsEmpty());
+    }
 }
 
 } // namespace

@@ -453,6 +453,53 @@ TEST_F(TrainingWeakNotesTest, WithTheSwitchOffOrNoUsableHistoryEveryNoteComesUpA
     }
 }
 
+// Asked from the start page: the due positions of the stored selection, most overdue first, each on
+// the string it was asked on before. Everything was reviewed yesterday, so what is due does not
+// depend on the hour the test runs at.
+TEST_F(TrainingViewTest, ADueDrillAsksTheSelectionsDuePositionsMostOverdueFirst)
+{
+    practice = std::make_unique<history::PracticeHistory>(home / "history.sqlite3");
+    const auto now = history::WallClock::now();
+    const std::int64_t drill = *practice->beginDrill({now - 32h, TrainingMode::Fretboard, "", 5, "standard"});
+    const auto record = [&](int note, int string, std::chrono::hours ago, bool firstTry, double response_s) {
+        const auto found = now - ago;
+        EXPECT_TRUE(
+            practice->recordTarget(drill, {note, string, found - 1s, found, firstTry, {}, response_s}));
+    };
+    record(40, -1, 29h, false, 3.0); // E2 on any string
+    record(41, 5, 30h, false, 3.0);  // F2, low E
+    record(43, 5, 28h, false, 3.0);  // G2, low E
+    record(42, 5, 29h, true, 0.5);   // F#2, known: due in two weeks
+    record(45, 4, 31h, false, 3.0);  // A2 is not on the selection's frets
+    stored.trainingSelection = lowE();
+    stored.trainingSelection.fretTo = 3;
+    stored.restrictStrings = false;
+    notesPerSession = 20;
+    open();
+    manager.navigate(ViewId::Training, {{"due", true}});
+    manager.processPending();
+    ASSERT_TRUE(engine().running());
+    EXPECT_EQ(engine().notesPerSession(), 3);
+
+    std::vector<std::pair<int, std::string>> asked;
+    while (engine().running()) {
+        asked.emplace_back(engine().targetNote(), text("string_label"));
+        answer(700ms);
+    }
+    const std::string lowString = "String " + theory::stringLabel(5);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>>{{41, lowString}, {40, ""}, {43, lowString}}));
+    EXPECT_EQ(test::sqliteRows(home / "history.sqlite3",
+                               "SELECT midi_note, string_index, reviews FROM memory WHERE reviews = 2 "
+                               "ORDER BY midi_note"),
+              (std::vector<std::vector<std::string>>{{"40", "-1", "2"}, {"41", "5", "2"}, {"43", "5", "2"}}));
+
+    // The next drill from the start button is the selection's again.
+    click("start");
+    ASSERT_TRUE(engine().running());
+    EXPECT_TRUE(engine().config().order.empty());
+    EXPECT_EQ(engine().notesPerSession(), 20);
+}
+
 TEST_F(TrainingViewTest, StartDoesNothingWithoutNotesOrWithoutAnOpenStream)
 {
     open();

@@ -1,3 +1,4 @@
+#include "history/DueToday.h"
 #include "history/PracticeHistory.h"
 #include "support/TestPaths.h"
 
@@ -96,6 +97,25 @@ fs::path generatedHistory(const fs::path& folder, WallClock::time_point now)
     sqlite3_finalize(target);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    return file;
+}
+
+// The generated history as version 2 wrote it, without the memory; opening it migrates it and
+// rebuilds the memory from its targets.
+void asVersionTwo(const fs::path& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "DROP TABLE memory; PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// A generated history with its memory rebuilt from its targets, as a migrated file has it.
+fs::path historyWithMemory(const fs::path& folder, WallClock::time_point now)
+{
+    const fs::path file = generatedHistory(folder, now);
+    asVersionTwo(file);
+    PracticeHistory migrated(file);
     return file;
 }
 
@@ -198,6 +218,69 @@ void BM_WeakNoteWeights100k(benchmark::State& state)
 }
 BENCHMARK(BM_WeakNoteWeights100k)->Unit(benchmark::kMillisecond);
 
+// Migrating a version 2 file of 100,000 targets: the memory of every position rebuilt from them.
+void BM_MigrateToMemory100k(benchmark::State& state)
+{
+    const fs::path folder = test::makeTempDir("bench-history-migrate");
+    const fs::path file = generatedHistory(folder, WallClock::now());
+    for (auto _ : state) {
+        state.PauseTiming();
+        asVersionTwo(file);
+        state.ResumeTiming();
+        PracticeHistory history(file);
+        if (!history.usable()) {
+            state.SkipWithError(history.lastError().c_str());
+            break;
+        }
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_MigrateToMemory100k)->Unit(benchmark::kMillisecond);
+
+// The progress page's count of today's due positions (all modes) over 100,000 targets' memory.
+void BM_DueCount100k(benchmark::State& state)
+{
+    const fs::path folder = test::makeTempDir("bench-history-due-count");
+    const auto now = WallClock::now();
+    {
+        PracticeHistory history(historyWithMemory(folder, now));
+        std::int32_t due = 0;
+        for (auto _ : state) {
+            due = history.dueCount(ModeFilter::All, endOfToday(now));
+        }
+        state.counters["due"] = due;
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_DueCount100k)->Unit(benchmark::kMillisecond);
+
+// The start page's and a due drill's question: the due positions of a selection (every string,
+// frets 0 to 12), most overdue first, and when the next falls due.
+void BM_DuePositions100k(benchmark::State& state)
+{
+    const fs::path folder = test::makeTempDir("bench-history-due-positions");
+    const auto now = WallClock::now();
+    {
+        PracticeHistory history(historyWithMemory(folder, now));
+        std::vector<theory::Position> among;
+        for (int string = 0; string < theory::stringCount; ++string) {
+            for (int fret = 0; fret <= 12; ++fret) {
+                among.push_back({string, fret, theory::positionNote(string, fret)});
+            }
+        }
+        std::size_t due = 0;
+        for (auto _ : state) {
+            const DueToday today =
+                dueToday(history.memoryPositions(training::TrainingMode::Fretboard, among), now);
+            due = today.due.size();
+            benchmark::DoNotOptimize(today.next_ms);
+        }
+        state.counters["due"] = static_cast<double>(due);
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_DuePositions100k)->Unit(benchmark::kMillisecond);
+
 // Opening at start-up, with the integrity check that finds a damaged file.
 void BM_Open100k(benchmark::State& state)
 {
@@ -218,7 +301,7 @@ int explain()
 {
     const fs::path folder = test::makeTempDir("bench-history-explain");
     {
-        PracticeHistory history(generatedHistory(folder, WallClock::now()));
+        PracticeHistory history(historyWithMemory(folder, WallClock::now()));
         for (const std::string& plan : history.queryPlans()) {
             std::printf("%s\n", plan.c_str());
         }

@@ -500,6 +500,36 @@ TEST_F(TrainingViewTest, ADueDrillAsksTheSelectionsDuePositionsMostOverdueFirst)
     EXPECT_EQ(engine().notesPerSession(), 20);
 }
 
+// A2 due on two strings back to back would be found at once by the first one still ringing.
+TEST_F(TrainingViewTest, ADueDrillNeverAsksOneNoteTwiceInARow)
+{
+    practice = std::make_unique<history::PracticeHistory>(home / "history.sqlite3");
+    const auto now = history::WallClock::now();
+    const std::int64_t drill = *practice->beginDrill({now - 32h, TrainingMode::Fretboard, "", 5, "standard"});
+    const auto missed = [&](int note, int string, std::chrono::hours ago) {
+        EXPECT_TRUE(
+            practice->recordTarget(drill, {note, string, now - ago - 1s, now - ago, false, {"C3"}, 3.0}));
+    };
+    missed(45, 5, 31h); // A2 on the low E, fret 5
+    missed(45, 4, 30h); // A2 on the A string, open
+    missed(47, 4, 29h); // B2 on the A string
+    stored.trainingSelection = lowE();
+    stored.trainingSelection.strings = {false, false, false, false, true, true};
+    stored.trainingSelection.fretTo = 5;
+    notesPerSession = 20;
+    open();
+    manager.navigate(ViewId::Training, {{"due", true}});
+    manager.processPending();
+    std::vector<std::pair<int, std::string>> asked;
+    while (engine().running()) {
+        asked.emplace_back(engine().targetNote(), text("string_label"));
+        answer(700ms);
+    }
+    const std::string low = "String " + theory::stringLabel(5);
+    const std::string a = "String " + theory::stringLabel(4);
+    EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>>{{45, low}, {47, a}, {45, a}}));
+}
+
 TEST_F(TrainingViewTest, StartDoesNothingWithoutNotesOrWithoutAnOpenStream)
 {
     open();

@@ -3,6 +3,7 @@
 #include "dom/Context.h"
 #include "dom/Log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -53,7 +54,11 @@ let focused = document.activeElement;
 while (focused && focused.shadowRoot && focused.shadowRoot.activeElement) focused = focused.shadowRoot.activeElement;
 const focusHost = focused ? focused.getRootNode().host : undefined;
 const focus = focusHost && document.hasFocus() ? {id: focused.id, document: focusHost.dataset.src} : {id: '', document: ''};
-return JSON.stringify({elements: boxes, texts: texts, focus: focus, sincePaintMs: performance.now() - paintedAt});
+// The documents shown, bottom first, as this very reading found them: the page's own report of
+// them may come after a focus report made while the batch was applied.
+const shown = Array.from(document.querySelectorAll('.fq-document')).filter((host) => !host.hidden)
+    .sort((a, b) => Number(a.style.zIndex) - Number(b.style.zIndex)).map((host) => host.dataset.src);
+return JSON.stringify({elements: boxes, texts: texts, focus: focus, shown: shown, sincePaintMs: performance.now() - paintedAt});
 )js";
 
 std::int64_t monotonicMs(std::chrono::steady_clock::time_point time)
@@ -85,6 +90,12 @@ std::optional<nlohmann::json> readPaintedReport(std::string_view text)
                 return std::nullopt;
             read["focus"][name] = *member;
         }
+    }
+    if (const auto shown = report.find("shown"); shown != report.end()) {
+        const auto isText = [](const nlohmann::json& src) { return src.is_string(); };
+        if (!shown->is_array() || !std::all_of(shown->begin(), shown->end(), isText))
+            return std::nullopt;
+        read["shown"] = *shown;
     }
     // Reading hundreds of boxes takes a while on a big page; that is the hook's time, not the
     // program's, so the paint is dated back by it.
@@ -172,7 +183,7 @@ void StateHook::write(const std::string& elementsJson)
     const nlohmann::json state{
         {"ready", ready_},
         {"appliedBatch", lastBatch_},
-        {"shownDocuments", shown_},
+        {"shownDocuments", page->contains("shown") ? page->at("shown") : nlohmann::json(shown_)},
         {"painted", true},
         {"passStartedMonotonicMs", lastPassStartedMs_},
         {"paintedMonotonicMs", monotonicMs(std::chrono::steady_clock::now()) -

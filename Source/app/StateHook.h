@@ -52,8 +52,9 @@ private:
 };
 
 // The boxes and texts the page reports once it has painted, as {"elements": {...}, "texts":
-// {...}, "focus": {"id", "document"} of the focused element (empty strings for none), "sincePaintMs":
-// how long reading them took after the paint}; none for anything else (broken JSON, another type, a
+// {...}, "focus": {"id", "document"} of the focused element (empty strings for none), "shown": the
+// documents shown, bottom first (kept only when the page sent them), "sincePaintMs": how long
+// reading them took after the paint}; none for anything else (broken JSON, another type, a
 // lone surrogate in a text), so a broken report is dropped rather than written.
 std::optional<nlohmann::json> readPaintedReport(std::string_view text);
 

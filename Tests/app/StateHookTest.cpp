@@ -28,6 +28,13 @@ TEST(PaintedReport, KeepsTheBoxesTextsAndFocusOfAnObject)
           {"texts", json::object()},
           {"focus", {{"id", "start"}, {"document", "ui/start.rml"}}},
           {"sincePaintMs", 0.0}}},
+        // The documents the reading found shown, which the state file trusts over an older report.
+        {R"({"shown": ["ui/start.rml", "ui/about.rml"]})",
+         {{"elements", json::object()},
+          {"texts", json::object()},
+          {"focus", noFocus},
+          {"shown", {"ui/start.rml", "ui/about.rml"}},
+          {"sincePaintMs", 0.0}}},
         // How long the hook read the page after the paint; nonsense reads as no time.
         {R"({"sincePaintMs": 12.5})",
          {{"elements", json::object()},
@@ -58,7 +65,8 @@ TEST(PaintedReport, DropsAnythingElse)
     for (const char* text :
          {"", "{", "null", "[]", "\"{}\"", "42", "{} {}", R"({"elements": 1})", R"({"texts": ["Start"]})",
           R"({"texts": {"title": "\ud83d"}})", "undefined", R"({"focus": "start"})",
-          R"({"focus": {"id": "start"}})", R"({"focus": {"id": 3, "document": "ui/start.rml"}})"})
+          R"({"focus": {"id": "start"}})", R"({"focus": {"id": 3, "document": "ui/start.rml"}})",
+          R"({"shown": "ui/start.rml"})", R"({"shown": ["ui/start.rml", 3]})"})
         EXPECT_FALSE(app::readPaintedReport(text)) << text;
 }
 

@@ -38,7 +38,7 @@ TEST(MainWindow, WithoutDeveloperToolsNoInspectorIsOffered)
     platform::AssetFileInterface assets(test::programDir() / "Resources", log);
     platform::MainWindow window(assets, log);
     {
-        ThirdPartyAllocations untracked;
+        [[maybe_unused]] const ThirdPartyAllocations untracked{};
         ASSERT_TRUE(window.create("Fretquill", {}));
     }
 

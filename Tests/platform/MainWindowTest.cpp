@@ -32,6 +32,10 @@ TEST(MainWindow, WithoutDeveloperToolsNoInspectorIsOffered)
         GTEST_SKIP() << "needs a display (scripts/test runs the tests under xvfb-run)";
     if (platform::kDeveloperTools)
         GTEST_SKIP() << "built with FRETQUILL_DEVELOPER_TOOLS";
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP()
+        << "GTK, GLib and WebKit are not built with ThreadSanitizer: their threads drown it in reports";
+#endif
     const test::ScopedEnv server("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:1");
     const test::ScopedEnv httpServer("WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:1");
     dom::Log log([](dom::Log::Type, const std::string&) {});

@@ -85,11 +85,12 @@ constexpr const char* kInsertTarget = "INSERT INTO targets(drill_id, midi_note, 
                                       "response_s) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
 constexpr const char* kEndDrill =
     "UPDATE drills SET first_try_correct = ?2, answered = ?3, session_s = ?4 WHERE id = ?1";
-// CROSS JOIN keeps targets the outer loop, so the time range is searched in its index.
-constexpr const char* kTargetsSince =
+// Every target up to the end of today in the order found, since the mastery stages need all of
+// them. CROSS JOIN keeps targets the outer loop, so the time order is read from its index.
+constexpr const char* kTargetsUntil =
     "SELECT t.midi_note, t.string_index, t.first_try, t.response_s, t.found_at_ms FROM targets AS t "
     "CROSS JOIN drills AS d ON d.id = t.drill_id "
-    "WHERE t.found_at_ms >= ?1 AND t.found_at_ms < ?2 AND (?3 = '' OR d.mode = ?3)";
+    "WHERE t.found_at_ms < ?1 AND (?2 = '' OR d.mode = ?2) ORDER BY t.found_at_ms";
 // Only numbers from 0 up to below infinity (9e999) are durations; each counts at most ?2 seconds.
 constexpr const char* kPracticeTime =
     "SELECT (SELECT total(min(session_s, ?2)) FROM drills WHERE typeof(session_s) IN ('integer', 'real') "
@@ -438,7 +439,7 @@ bool notADatabase(int code)
 struct PracticeHistory::Statements {
     explicit Statements(sqlite3* db)
         : insertDrill(db, kInsertDrill), insertTarget(db, kInsertTarget), endDrill(db, kEndDrill),
-          targetsSince(db, kTargetsSince), practiceTime(db, kPracticeTime), noteSince(db, kNoteSince),
+          targetsUntil(db, kTargetsUntil), practiceTime(db, kPracticeTime), noteSince(db, kNoteSince),
           exportRows(db, kExport), memoryOf(db, kMemoryOf), storeMemory(db, kStoreMemory),
           dueCount(db, kDueCount), memoryOfMode(db, kMemoryOfMode), begin(db, "BEGIN IMMEDIATE"),
           commit(db, "COMMIT"), rollback(db, "ROLLBACK")
@@ -447,7 +448,7 @@ struct PracticeHistory::Statements {
 
     bool ready() const
     {
-        return insertDrill.ready() && insertTarget.ready() && endDrill.ready() && targetsSince.ready() &&
+        return insertDrill.ready() && insertTarget.ready() && endDrill.ready() && targetsUntil.ready() &&
                practiceTime.ready() && noteSince.ready() && exportRows.ready() && memoryOf.ready() &&
                storeMemory.ready() && dueCount.ready() && memoryOfMode.ready() && begin.ready() &&
                commit.ready() && rollback.ready();
@@ -456,7 +457,7 @@ struct PracticeHistory::Statements {
     Statement insertDrill;
     Statement insertTarget;
     Statement endDrill;
-    Statement targetsSince;
+    Statement targetsUntil;
     Statement practiceTime;
     Statement noteSince;
     Statement exportRows;
@@ -787,10 +788,9 @@ ProgressReport PracticeHistory::progress(ModeFilter filter, WallClock::time_poin
         return builder.finish(0.0);
     }
     {
-        const Use use(statements_->targetsSince);
-        sqlite3_bind_int64(*use, 1, days.bounds_ms.front());
-        sqlite3_bind_int64(*use, 2, days.bounds_ms.back());
-        sqlite3_bind_text(*use, 3, filterText(filter), -1, SQLITE_STATIC);
+        const Use use(statements_->targetsUntil);
+        sqlite3_bind_int64(*use, 1, days.bounds_ms.back());
+        sqlite3_bind_text(*use, 2, filterText(filter), -1, SQLITE_STATIC);
         int code;
         while ((code = sqlite3_step(*use)) == SQLITE_ROW) {
             const std::optional<std::int32_t> note = midiNoteIn(*use, 0);
@@ -939,7 +939,7 @@ std::vector<std::string> PracticeHistory::queryPlans()
         return plans;
     }
     const std::pair<const char*, const char*> queries[] = {
-        {"targets of the last 30 days", kTargetsSince},
+        {"targets of the last 30 days", kTargetsUntil},
         {"practice time", kPracticeTime},
         {"one note's targets", kNoteSince},
         {"positions due", kDueCount},

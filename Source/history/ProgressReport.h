@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,12 +24,27 @@ struct PositionKnowledge {
     Knowledge level = Knowledge::Poor; // from the two figures above
 };
 
+// How far a place on the neck is learnt, by the rule of masteryOf (ReportBuilder.h).
+enum class Mastery : std::int32_t { New = 0, Learning = 1, Known = 2, Fluent = 3 };
+inline constexpr std::int32_t kMasteryStages = 4;
+
+// One place's mastery stage, from every target ever asked on its string there.
+struct PositionMastery {
+    std::int32_t stringIndex = 0;
+    std::int32_t fret = 0;
+    std::int32_t midiNote = 0;
+    Mastery stage = Mastery::New;
+};
+
 // One calendar day (local time) of the last 30; days without targets have answered == 0.
 struct DayFigures {
     std::string date; // "2026-12-15"
     std::int32_t answered = 0;
     double firstTryRate = 0.0;
     double medianResponse_s = 0.0;
+    // Places of the neck at each stage (by Mastery's value) as of the end of the day, from that
+    // day's and every earlier target; they add up to every place on the neck.
+    std::array<std::int32_t, kMasteryStages> positionsByStage{};
 };
 
 // A weakest note: by pitch and the string the prompt named (-1 when none was).
@@ -46,6 +62,7 @@ struct WeakNote {
 // then the lower note and string.
 struct ProgressReport {
     std::vector<PositionKnowledge> positions; // only places asked on their string at least once
+    std::vector<PositionMastery> mastery;     // every place ever asked on its string; the rest are new
     std::vector<DayFigures> days;             // 30 entries, oldest first, ending today
     std::vector<WeakNote> weakest;            // one per note and named string, at most 10
     std::vector<WeakNote> weakestByPitch;     // one per note asked without a string, at most 10

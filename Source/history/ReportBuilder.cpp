@@ -121,38 +121,93 @@ double weakNoteWeight(NoteFigures& figures)
     return 1.0 + kHeaviestExtra * (1.0 - score) * asked / (asked + kHalfSureAsked);
 }
 
+Mastery masteryOf(std::int32_t asked, std::int32_t lastFirstTries, double lastMedian_s)
+{
+    const MasteryThresholds& limits = kMasteryThresholds;
+    if (asked <= 0) {
+        return Mastery::New;
+    }
+    if (asked < limits.lastReviews || lastFirstTries < limits.lastReviews) {
+        return Mastery::Learning;
+    }
+    if (lastMedian_s < limits.fluentMedian_s) {
+        return Mastery::Fluent;
+    }
+    return lastMedian_s < limits.knownMedian_s ? Mastery::Known : Mastery::Learning;
+}
+
 ReportBuilder::ReportBuilder(const DayBounds& days) : days_(days) {}
+
+void ReportBuilder::review(std::size_t position, const TargetRow& row)
+{
+    Recent& recent = recent_[position];
+    const std::size_t slot = static_cast<std::size_t>(recent.asked % kMasteryThresholds.lastReviews);
+    recent.response_s[slot] = static_cast<float>(row.response_s);
+    recent.firstTry[slot] = row.firstTry;
+    ++recent.asked;
+    std::int32_t lastFirstTries = 0;
+    const auto kept = std::min<std::size_t>(static_cast<std::size_t>(recent.asked), recent.response_s.size());
+    for (std::size_t i = 0; i < kept; ++i) {
+        lastFirstTries += recent.firstTry[i] ? 1 : 0;
+    }
+    std::array<float, kMasteryThresholds.lastReviews> sorted = recent.response_s;
+    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(kept));
+    const double median_s = kept % 2 == 1
+                                ? sorted[kept / 2]
+                                : (static_cast<double>(sorted[kept / 2 - 1]) + sorted[kept / 2]) / 2.0;
+    const Mastery stage = masteryOf(recent.asked, lastFirstTries, median_s);
+    --stageCounts_[static_cast<std::size_t>(recent.stage)];
+    ++stageCounts_[static_cast<std::size_t>(stage)];
+    recent.stage = stage;
+}
+
+void ReportBuilder::closeDaysBefore(std::ptrdiff_t day)
+{
+    for (; daysClosed_ < std::min<std::ptrdiff_t>(day, 30); ++daysClosed_) {
+        dayStages_[static_cast<std::size_t>(daysClosed_)] = stageCounts_;
+    }
+}
 
 void ReportBuilder::add(const TargetRow& row)
 {
     const auto after = std::upper_bound(days_.bounds_ms.begin(), days_.bounds_ms.end(), row.foundAt_ms);
     const auto day = after - days_.bounds_ms.begin() - 1;
+    closeDaysBefore(day);
+    const std::int32_t fret = row.stringIndex >= 0 && row.stringIndex < kStrings
+                                  ? row.midiNote - theory::openNote(row.stringIndex)
+                                  : -1;
+    // Only a target asked on a named string was asked at a place; one asked without a string may
+    // have been played anywhere, so it counts by pitch alone.
+    const bool atPlace = fret >= 0 && fret < kFrets;
+    const auto position = static_cast<std::size_t>(row.stringIndex * kFrets + fret);
+    if (atPlace && day < 30) {
+        review(position, row);
+    }
     if (day < 0 || day >= 30) {
         return;
     }
     ++targets_;
     dayFigures_[static_cast<std::size_t>(day)].add(row.firstTry, row.response_s);
     notes_[{row.midiNote, row.stringIndex}].add(row.firstTry, row.response_s);
-    // Only a target asked on a named string was asked at a place; one asked without a string may
-    // have been played anywhere, so it counts by pitch alone.
-    if (row.stringIndex < 0 || row.stringIndex >= kStrings) {
-        return;
-    }
-    const std::int32_t fret = row.midiNote - theory::openNote(row.stringIndex);
-    if (fret >= 0 && fret < kFrets) {
-        positions_[static_cast<std::size_t>(row.stringIndex * kFrets + fret)].add(row.firstTry,
-                                                                                  row.response_s);
+    if (atPlace) {
+        positions_[position].add(row.firstTry, row.response_s);
     }
 }
 
 ProgressReport ReportBuilder::finish(double practice_s)
 {
+    closeDaysBefore(30);
     ProgressReport report;
     report.targets = targets_;
     report.practice_s = practice_s;
     for (std::int32_t string = 0; string < kStrings; ++string) {
         for (std::int32_t fret = 0; fret < kFrets; ++fret) {
-            NoteFigures& figures = positions_[static_cast<std::size_t>(string * kFrets + fret)];
+            const auto index = static_cast<std::size_t>(string * kFrets + fret);
+            if (recent_[index].asked > 0) {
+                report.mastery.push_back(
+                    PositionMastery{string, fret, theory::positionNote(string, fret), recent_[index].stage});
+            }
+            NoteFigures& figures = positions_[index];
             if (figures.asked() == 0) {
                 continue;
             }
@@ -173,6 +228,7 @@ ProgressReport ReportBuilder::finish(double practice_s)
         day.answered = dayFigures_[i].asked();
         day.firstTryRate = dayFigures_[i].firstTryRate();
         day.medianResponse_s = dayFigures_[i].medianResponse_s();
+        day.positionsByStage = dayStages_[i];
         report.days.push_back(day);
     }
     for (auto& [key, figures] : notes_) {

@@ -64,7 +64,28 @@ double knowledgeScore(double firstTryRate, double medianResponse_s);
 // The draw weight of a note with these figures: 1 for a note never asked, at most 4.
 double weakNoteWeight(NoteFigures& figures);
 
-// Gathers the rows of the last 30 days into the report.
+// Where the mastery view draws the lines between learning, known and fluent. A place is judged by
+// its last reviews only, so that what was slow a month ago does not hold back what is fast now.
+struct MasteryThresholds {
+    // The last 5 found targets at the place: one or two fast answers may be luck, five in a row
+    // all first try are not, and five come up within a drill or two on one string.
+    std::int32_t lastReviews = 5;
+    // Known: all of them first try and a median under 2 s, finding the place without searching
+    // (the detector takes about half a second of that).
+    double knownMedian_s = 2.0;
+    // Fluent: all first try and a median under 1 s, which leaves about half a second to think:
+    // the place is reached without thinking of it.
+    double fluentMedian_s = 1.0;
+};
+inline constexpr MasteryThresholds kMasteryThresholds{};
+
+// The stage of a place asked `asked` times in all, whose last reviews (the last
+// kMasteryThresholds.lastReviews of them, or all when fewer) had `lastFirstTries` first tries and
+// this median response. Under that many reviews a place is still learning.
+Mastery masteryOf(std::int32_t asked, std::int32_t lastFirstTries, double lastMedian_s);
+
+// Gathers the rows into the report: the figures from those of the last 30 days, the mastery stages
+// from all of them, which must come in the order they were found.
 class ReportBuilder {
 public:
     explicit ReportBuilder(const DayBounds& days);
@@ -73,9 +94,25 @@ public:
 
 private:
     static constexpr std::int32_t kFrets = 25;
+    static constexpr std::int32_t kPositions = 6 * kFrets;
+
+    // A place's last reviews, oldest overwritten first.
+    struct Recent {
+        std::int32_t asked = 0;
+        std::array<float, kMasteryThresholds.lastReviews> response_s{};
+        std::array<bool, kMasteryThresholds.lastReviews> firstTry{};
+        Mastery stage = Mastery::New;
+    };
+    void review(std::size_t position, const TargetRow& row);
+    // Writes the stage counts into every day before `day` not written yet.
+    void closeDaysBefore(std::ptrdiff_t day);
 
     const DayBounds& days_;
-    std::array<NoteFigures, 6 * kFrets> positions_;
+    std::array<NoteFigures, kPositions> positions_;
+    std::array<Recent, kPositions> recent_{};
+    std::array<std::int32_t, kMasteryStages> stageCounts_{kPositions, 0, 0, 0};
+    std::array<std::array<std::int32_t, kMasteryStages>, 30> dayStages_{};
+    std::ptrdiff_t daysClosed_ = 0;
     std::array<NoteFigures, 30> dayFigures_;
     std::map<std::pair<std::int32_t, std::int32_t>, NoteFigures> notes_;
     std::int32_t targets_ = 0;

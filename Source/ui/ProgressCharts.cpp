@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace ui::charts {
@@ -77,7 +78,90 @@ std::string text(long x, long y, const char* anchor, const std::string& content)
            content + "</text>";
 }
 
+// The smallest round count at least as large as count, so the axis reads 0, half, top.
+long countScale(long count)
+{
+    constexpr std::array<long, 9> steps{2, 4, 10, 20, 40, 60, 80, 100, 150};
+    for (long step : steps) {
+        if (count <= step) {
+            return step;
+        }
+    }
+    return count;
+}
+
+struct StageSeries {
+    history::Mastery stage;
+    const char* name;
+};
+constexpr std::array<StageSeries, 3> stagesStacked{{{history::Mastery::Learning, "learning"},
+                                                    {history::Mastery::Known, "known"},
+                                                    {history::Mastery::Fluent, "fluent"}}};
+
+std::int32_t countOf(const history::DayFigures& day, history::Mastery stage)
+{
+    return day.positionsByStage[static_cast<std::size_t>(stage)];
+}
+
 } // namespace
+
+std::string stageChart(const std::vector<history::DayFigures>& days, const std::string& idPrefix)
+{
+    long largest = 0;
+    for (const auto& day : days) {
+        long asked = 0;
+        for (const StageSeries& series : stagesStacked) {
+            asked += countOf(day, series.stage);
+        }
+        largest = std::max(largest, asked);
+    }
+    const long top = countScale(largest);
+    const auto count = static_cast<long>(days.size());
+    const long slot = count > 0 ? (plotRight - plotLeft) / count : 0;
+    const long barWidth = std::max(1L, slot - 2);
+    const auto yOf = [&](long value) {
+        return plotBottom -
+               std::lround(static_cast<double>(value) * (plotBottom - plotTop) / static_cast<double>(top));
+    };
+
+    std::string svg = "<svg class='chart-svg' viewBox='0 0 " + number(width) + " " + number(height) +
+                      "' preserveAspectRatio='xMidYMid meet'>";
+    for (long value : {0L, top / 2, top}) {
+        const long y = yOf(value);
+        svg += "<line class='grid' x1='" + number(plotLeft) + "' y1='" + number(y) + "' x2='" +
+               number(plotRight) + "' y2='" + number(y) + "'/>";
+        svg += text(plotLeft - 6, y + 4, "end", number(value));
+    }
+    if (count > 0) {
+        svg += text(plotLeft, height - 6, "start", shortDate(days.front().date));
+        svg += text(plotRight, height - 6, "end", "Today");
+    }
+    for (long i = 0; i < count; ++i) {
+        const auto& day = days[static_cast<std::size_t>(i)];
+        std::string bars;
+        std::string counts;
+        long below = 0;
+        for (const StageSeries& series : stagesStacked) {
+            const long value = countOf(day, series.stage);
+            counts += (counts.empty() ? "" : " \u00B7 ") + number(value) + " " + series.name;
+            if (value > 0) {
+                const long y = yOf(below + value);
+                bars += "<rect class='bar stage-" + std::string(series.name) + "' x='" +
+                        number(plotLeft + i * slot + 1) + "' y='" + number(y) + "' width='" +
+                        number(barWidth) + "' height='" + number(yOf(below) - y) + "'/>";
+                below += value;
+            }
+        }
+        if (below == 0) {
+            continue;
+        }
+        const bool today = i == count - 1;
+        svg += "<g class='day" + std::string(today ? " today" : "") + "'" +
+               (today ? " id='" + idPrefix + "-today'" : std::string()) + "><title>" +
+               dom::escapeMarkup(day.date) + ": " + counts + "</title>" + bars + "</g>";
+    }
+    return svg + "</svg>";
+}
 
 std::string dayChart(const std::vector<history::DayFigures>& days, Measure measure,
                      const std::string& idPrefix)

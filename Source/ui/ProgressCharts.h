@@ -17,6 +17,11 @@ enum class Measure { Accuracy, Response };
 std::string dayChart(const std::vector<history::DayFigures>& days, Measure measure,
                      const std::string& idPrefix);
 
+// A stacked bar chart of the places learning, known and fluent as of each day's end, as inline SVG
+// markup like dayChart's: one bar per day (none for a day with no place asked yet), learning at the
+// bottom. Today's bar carries the id "<idPrefix>-today"; each bar's title names its day and counts.
+std::string stageChart(const std::vector<history::DayFigures>& days, const std::string& idPrefix);
+
 // "1.5 s": seconds to one decimal, whatever the process locale.
 std::string seconds(double value_s);
 // "67%": a rate of 0..1 as a whole percentage.

@@ -34,6 +34,25 @@ std::string levelName(history::Knowledge level)
     return "poor";
 }
 
+constexpr std::array<history::Mastery, 4> masteryStages = {history::Mastery::New, history::Mastery::Learning,
+                                                           history::Mastery::Known, history::Mastery::Fluent};
+
+// "new", "learning", "known" or "fluent": a marker's class in the mastery view is "stage-" and it.
+std::string stageName(history::Mastery stage)
+{
+    switch (stage) {
+    case history::Mastery::Learning:
+        return "learning";
+    case history::Mastery::Known:
+        return "known";
+    case history::Mastery::Fluent:
+        return "fluent";
+    case history::Mastery::New:
+        break;
+    }
+    return "new";
+}
+
 // "C♯4".
 std::string noteName(int midiNote)
 {
@@ -89,6 +108,7 @@ ProgressView::ProgressView(Navigator& navigator, history::PracticeHistory* histo
 void ProgressView::bindModel(dom::DataModelConstructor& constructor)
 {
     constructor.Bind("filter", &filterName_);
+    constructor.Bind("heat_view", &heatView_);
     constructor.Bind("has_data", &hasData_);
     constructor.Bind("empty_line", &emptyLine_);
     constructor.Bind("notice", &notice_);
@@ -109,6 +129,10 @@ void ProgressView::bindModel(dom::DataModelConstructor& constructor)
         "set_filter", [this](dom::DataModelHandle, dom::Event&, const dom::VariantList& arguments) {
             setFilter(arguments.empty() ? std::string() : arguments.front().Get<std::string>());
         });
+    constructor.BindEventCallback(
+        "set_view", [this](dom::DataModelHandle, dom::Event&, const dom::VariantList& arguments) {
+            setHeatView(arguments.empty() ? std::string() : arguments.front().Get<std::string>());
+        });
 }
 
 void ProgressView::onDocumentLoaded(dom::ElementDocument& document)
@@ -118,10 +142,12 @@ void ProgressView::onDocumentLoaded(dom::ElementDocument& document)
     titlesWritten_ = {};
     accuracyWritten_.clear();
     responseWritten_.clear();
+    stageWritten_.clear();
     weakRowsWritten_.clear();
     weakPitchRowsWritten_.clear();
     accuracyChart_ = document.GetElementById("accuracy-chart");
     responseChart_ = document.GetElementById("response-chart");
+    stageChart_ = document.GetElementById("stage-chart");
     weakRows_ = document.GetElementById("weak-rows");
     weakPitchRows_ = document.GetElementById("weak-pitch-rows");
 }
@@ -140,6 +166,12 @@ void ProgressView::setFilter(const std::string& name)
     filter_ = name == "fretboard" ? history::ModeFilter::Fretboard
               : name == "ear"     ? history::ModeFilter::Ear
                                   : history::ModeFilter::All;
+    query();
+}
+
+void ProgressView::setHeatView(const std::string& name)
+{
+    heatView_ = name == "mastery" ? "mastery" : "level";
     query();
 }
 
@@ -179,7 +211,12 @@ void ProgressView::showReport(const history::ProgressReport& report)
     hasWeakest_ = !report.weakest.empty();
     hasWeakestByPitch_ = !report.weakestByPitch.empty();
 
-    paintBoard(report);
+    if (heatView_ == "mastery") {
+        paintMastery(report);
+    } else {
+        paintBoard(report);
+    }
+    setInner(stageChart_, stageWritten_, charts::stageChart(report.days, "stages"));
     setInner(accuracyChart_, accuracyWritten_,
              charts::dayChart(report.days, charts::Measure::Accuracy, "accuracy"));
     setInner(responseChart_, responseWritten_,
@@ -208,6 +245,9 @@ void ProgressView::paintBoard(const history::ProgressReport& report)
             }
             const history::PositionKnowledge* position = known[s][f];
             marker->SetClass("hidden", position == nullptr);
+            for (const history::Mastery stage : masteryStages) {
+                marker->SetClass("stage-" + stageName(stage), false);
+            }
             for (const history::Knowledge level : knowledgeLevels) {
                 marker->SetClass("heat-" + levelName(level), position != nullptr && position->level == level);
             }
@@ -217,6 +257,48 @@ void ProgressView::paintBoard(const history::ProgressReport& report)
             setInner(marker, labelsWritten_[s][f],
                      dom::escapeMarkup(theory::pitchClassName(position->midiNote)));
             std::string title = positionTitle(*position);
+            if (titlesWritten_[s][f] != title) {
+                marker->SetAttribute("title", title);
+                titlesWritten_[s][f] = std::move(title);
+            }
+        }
+    }
+}
+
+// Every place ever asked on its string in its stage's colour; new places stay plain wood.
+void ProgressView::paintMastery(const history::ProgressReport& report)
+{
+    board::Elements::PerPosition<const history::PositionMastery*> staged{};
+    for (const history::PositionMastery& position : report.mastery) {
+        if (position.stringIndex >= 0 && position.stringIndex < board::stringCount && position.fret >= 0 &&
+            position.fret < board::fretCount) {
+            staged[static_cast<std::size_t>(position.stringIndex)][static_cast<std::size_t>(position.fret)] =
+                &position;
+        }
+    }
+    for (std::size_t s = 0; s < staged.size(); ++s) {
+        for (std::size_t f = 0; f < staged[s].size(); ++f) {
+            dom::Element* marker = board_.markers[s][f];
+            if (marker == nullptr) {
+                continue;
+            }
+            const history::PositionMastery* position = staged[s][f];
+            marker->SetClass("hidden", position == nullptr);
+            for (const history::Knowledge level : knowledgeLevels) {
+                marker->SetClass("heat-" + levelName(level), false);
+            }
+            for (const history::Mastery stage : masteryStages) {
+                marker->SetClass("stage-" + stageName(stage),
+                                 position != nullptr && position->stage == stage);
+            }
+            if (position == nullptr) {
+                continue;
+            }
+            setInner(marker, labelsWritten_[s][f],
+                     dom::escapeMarkup(theory::pitchClassName(position->midiNote)));
+            std::string title = noteName(position->midiNote) + separator + "string " +
+                                std::to_string(position->stringIndex + 1) + ", fret " +
+                                std::to_string(position->fret) + separator + stageName(position->stage);
             if (titlesWritten_[s][f] != title) {
                 marker->SetAttribute("title", title);
                 titlesWritten_[s][f] = std::move(title);

@@ -14,7 +14,8 @@ namespace ui {
 
 class Navigator;
 
-// The "progress" page: the neck as a heat map of how well each position is known, accuracy and
+// The "progress" page: the neck as a heat map of how well each position is known (or of its
+// mastery stage, as the user switches), the positions by stage, accuracy and
 // response time per day as charts, the weakest notes and the total practice time, for all drills
 // or one mode; and the history's export to CSV. It queries the history each time it is shown
 // and when the filter changes. Main thread only.
@@ -33,9 +34,11 @@ public:
 
 private:
     void setFilter(const std::string& name);
+    void setHeatView(const std::string& name);
     void query();
     void showReport(const history::ProgressReport& report);
     void paintBoard(const history::ProgressReport& report);
+    void paintMastery(const history::ProgressReport& report);
     void paintWeakest(const history::ProgressReport& report);
     void exportCsv();
     void exported(const std::filesystem::path& file);
@@ -50,6 +53,8 @@ private:
 
     // Bound variables, in the order they are bound.
     std::string filterName_ = "all";
+    // "level" (good, fair, poor) or "mastery": how the neck is painted. Kept while the program runs.
+    std::string heatView_ = "level";
     bool hasData_ = false;
     std::string emptyLine_;
     std::string notice_;
@@ -66,6 +71,7 @@ private:
     board::Elements board_{};
     dom::Element* accuracyChart_ = nullptr;
     dom::Element* responseChart_ = nullptr;
+    dom::Element* stageChart_ = nullptr;
     dom::Element* weakRows_ = nullptr;
     dom::Element* weakPitchRows_ = nullptr;
     // What was last written into them.
@@ -73,6 +79,7 @@ private:
     board::Elements::PerPosition<std::string> titlesWritten_{};
     std::string accuracyWritten_;
     std::string responseWritten_;
+    std::string stageWritten_;
     std::string weakRowsWritten_;
     std::string weakPitchRowsWritten_;
 };

@@ -84,6 +84,29 @@ TEST(ProgressCharts, ResponseScaleRoundsUpAndTodayWithoutAnswersHasNoPoint)
                 ElementsAre("0 s", "0.5 s", "1 s", "16 Nov", "Today"));
 }
 
+// Bars 8 wide in slots of 10 from x 44; a count scale of 10 puts 1 at 11.6 above the zero line.
+TEST(ProgressCharts, StageBarsStackLearningKnownFluentAndSkipDaysWithNothingAsked)
+{
+    auto days = month({});
+    days[0].positionsByStage = {149, 1, 0, 0};
+    days[29].positionsByStage = {144, 2, 3, 1};
+    const std::string svg = ui::charts::stageChart(days, "stages");
+    EXPECT_THAT(all(svg, "(<rect class='bar stage-[a-z]+' x='\\d+' y='\\d+' width='8' height='\\d+')"),
+                ElementsAre("<rect class='bar stage-learning' x='45' y='114' width='8' height='12'",
+                            "<rect class='bar stage-learning' x='335' y='103' width='8' height='23'",
+                            "<rect class='bar stage-known' x='335' y='68' width='8' height='35'",
+                            "<rect class='bar stage-fluent' x='335' y='56' width='8' height='12'"));
+    EXPECT_THAT(all(svg, "(<title>[^<]*</title>)"),
+                ElementsAre("<title>2026-11-16: 1 learning \u00B7 0 known \u00B7 0 fluent</title>",
+                            "<title>2026-12-15: 2 learning \u00B7 3 known \u00B7 1 fluent</title>"));
+    EXPECT_THAT(all(svg, "<g class='day today' id='(stages-today)'"), ElementsAre("stages-today"));
+    EXPECT_THAT(all(svg, "<text class='axis'[^>]*>([^<]*)</text>"),
+                ElementsAre("0", "5", "10", "16 Nov", "Today"));
+
+    const std::string none = ui::charts::stageChart(month({}), "stages");
+    EXPECT_EQ(all(none, "(<rect)").size(), 0u) << "a neck never asked has no bars, not 150 new ones";
+}
+
 TEST(ProgressCharts, FiguresReadTheSameInEveryLocale)
 {
     const struct {

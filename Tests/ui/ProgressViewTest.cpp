@@ -251,6 +251,58 @@ TEST_F(ProgressViewTest, TheFilterAsksTheHistoryAgainAndShowingThePageDoesToo)
     EXPECT_EQ(onPage("summary"), "6 notes found in the last 30 days");
 }
 
+// The mastery view paints every place ever asked by its stage, with its own legend, and the
+// good/fair/poor view comes back as it was; the stage chart counts today's places.
+TEST_F(ProgressViewTest, TheMasteryViewPaintsEachPlaceByItsStageWithItsLegend)
+{
+    PracticeHistory& history = open();
+    ASSERT_NO_FATAL_FAILURE(recordAFretboardDrill(history));
+    // B2 on the A string (fret 2), five times fast, 40 days ago: fluent, though not in the 30 days.
+    const auto old = history.beginDrill(drill(training::TrainingMode::Fretboard, kNoon - 40 * 24h));
+    for (int i = 0; i < 5; ++i) {
+        history.recordTarget(*old, found(47, 4, kNoon - 40 * 24h + std::chrono::minutes(i), true, 0.6));
+    }
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_TRUE(hasClass("view-level", "selected"));
+    EXPECT_TRUE(shown("level-legend"));
+    EXPECT_FALSE(shown("mastery-legend"));
+    EXPECT_EQ(heat(4, 2), "hidden") << "the good/fair/poor view covers the last 30 days";
+
+    click("view-mastery");
+    EXPECT_TRUE(hasClass("view-mastery", "selected"));
+    EXPECT_FALSE(hasClass("view-level", "selected"));
+    EXPECT_FALSE(shown("level-legend"));
+    ASSERT_TRUE(shown("mastery-legend"));
+    EXPECT_THAT(onPage("mastery-legend"), HasSubstr("Known: all 5 first try and a median under 2 s."));
+    const auto stage = [&](int s, int f) {
+        std::string classes = hasClass(marker(s, f), "hidden") ? "hidden" : "";
+        for (const char* name : {"stage-new", "stage-learning", "stage-known", "stage-fluent", "heat-poor",
+                                 "heat-fair", "heat-good"}) {
+            if (hasClass(marker(s, f), name)) {
+                classes += name;
+            }
+        }
+        return classes;
+    };
+    EXPECT_EQ(stage(4, 2), "stage-fluent");
+    EXPECT_EQ(*byId(marker(4, 2))->GetAttribute("title"), "B2 \u00B7 string 5, fret 2 \u00B7 fluent");
+    EXPECT_EQ(stage(5, 0), "stage-learning") << "twice fast is not yet five reviews";
+    EXPECT_EQ(stage(4, 0), "stage-learning");
+    EXPECT_EQ(stage(0, 0), "hidden") << "new places stay plain";
+    EXPECT_EQ(onPage("stages-today"), "2026-12-15: 4 learning \u00B7 0 known \u00B7 1 fluent");
+
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_EQ(stage(4, 2), "stage-fluent") << "the view stays while the page is shown again";
+    click("filter-ear");
+    click("filter-all");
+    EXPECT_EQ(stage(5, 3), "stage-learning") << "and while the filter changes";
+
+    click("view-level");
+    EXPECT_EQ(stage(5, 0), "heat-good");
+    EXPECT_EQ(stage(4, 2), "hidden");
+    EXPECT_TRUE(shown("level-legend"));
+}
+
 // A2 and F2 were missed an hour ago, so they come back before midnight; E2 found fast twice and G2
 // found slowly come back on later days. An ear drill's miss is due today too.
 TEST_F(ProgressViewTest, TheDueCountFollowsTheFilter)

@@ -90,7 +90,7 @@ constexpr const char* kEndDrill =
 constexpr const char* kTargetsUntil =
     "SELECT t.midi_note, t.string_index, t.first_try, t.response_s, t.found_at_ms FROM targets AS t "
     "CROSS JOIN drills AS d ON d.id = t.drill_id "
-    "WHERE t.found_at_ms < ?1 AND (?2 = '' OR d.mode = ?2) ORDER BY t.found_at_ms";
+    "WHERE t.found_at_ms < ?1 AND (?2 = '' OR d.mode = ?2) ORDER BY t.found_at_ms, t.id";
 // Only numbers from 0 up to below infinity (9e999) are durations; each counts at most ?2 seconds.
 constexpr const char* kPracticeTime =
     "SELECT (SELECT total(min(session_s, ?2)) FROM drills WHERE typeof(session_s) IN ('integer', 'real') "

@@ -144,7 +144,7 @@ void writeHistory(const std::filesystem::path& dataHome)
     add(*fretboard, 50, 4, 9, 1, 2.0);
     add(*fretboard, 51, 4, 5, 5, 7.0);
     add(*fretboard, 52, 4, 8, 1, 1.8);
-    add(*fretboard, 53, 4, 10, 0, 1.0);
+    add(*fretboard, 53, 4, 10, 0, 0.8);
     start.mode = training::TrainingMode::Ear;
     const auto ear = practice.beginDrill(start);
     ASSERT_TRUE(ear.has_value());
@@ -193,6 +193,16 @@ TEST_F(Progress, APreparedHistoryShowsOnlyWhatWasAskedAndTheExportIsToldWhereThe
         std::string::npos)
         << text(state, "set-aside");
     screenshot("prepared-history");
+
+    // The mastery view: its legend, and today's places by stage (A2 known, F3 fluent, the rest
+    // learning: the last of five or more missed, too slow, or asked fewer times).
+    click(program, "view-mastery");
+    state = program.waitForState([](const nlohmann::json& s) { return visible(s, "mastery-legend"); }, 5s);
+    ASSERT_TRUE(visible(state, "mastery-legend")) << state.dump();
+    EXPECT_FALSE(visible(state, "level-legend"));
+    EXPECT_EQ(text(state, "stages-today"), today() + ": 6 learning \u00B7 1 known \u00B7 1 fluent");
+    EXPECT_EQ(text(state, "marker-4-5"), "D");
+    screenshot("mastery");
 
     // Scrolled to the end of the page, then exported with the chooser's own name and folder.
     const auto [x, y] = e2e::centreOf(state, "weak-pitch-rows");

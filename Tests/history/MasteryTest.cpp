@@ -111,6 +111,23 @@ TEST_F(MasteryTest, TheStagesOfOneModeAndOnlyOfPlacesOnTheirString)
     EXPECT_EQ(stageAt(history.progress(ModeFilter::All, kNoon + 1h), 4, 0), Mastery::Learning);
 }
 
+// Targets found in the same millisecond (an imported or hand-written file) count in the order they
+// were recorded, not by whether they were first tries.
+TEST_F(MasteryTest, TargetsFoundAtOneTimeCountInTheOrderRecorded)
+{
+    PracticeHistory history(file);
+    const auto drillId = history.beginDrill(drill());
+    history.recordTarget(*drillId, found(41, 5, kNoon, false, 0.5));
+    for (int i = 0; i < 5; ++i) {
+        history.recordTarget(*drillId, found(41, 5, kNoon, true, 0.5));
+        history.recordTarget(*drillId, found(42, 5, kNoon, true, 0.5));
+    }
+    history.recordTarget(*drillId, found(42, 5, kNoon, false, 0.5));
+    const ProgressReport report = history.progress(ModeFilter::All, kNoon + 1h);
+    EXPECT_EQ(stageAt(report, 5, 1), Mastery::Fluent) << "the miss came first";
+    EXPECT_EQ(stageAt(report, 5, 2), Mastery::Learning) << "the miss came last";
+}
+
 TEST_F(MasteryTest, EachDayCountsThePlacesAtEachStageAsOfItsEnd)
 {
     PracticeHistory history(file);

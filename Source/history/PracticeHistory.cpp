@@ -86,11 +86,12 @@ constexpr const char* kInsertTarget = "INSERT INTO targets(drill_id, midi_note, 
 constexpr const char* kEndDrill =
     "UPDATE drills SET first_try_correct = ?2, answered = ?3, session_s = ?4 WHERE id = ?1";
 // Every target up to the end of today in the order found, since the mastery stages need all of
-// them. CROSS JOIN keeps targets the outer loop, so the time order is read from its index.
+// them. CROSS JOIN keeps targets the outer loop, so the time order is read from its index; targets
+// found at one time come in the index's order, and the caller puts them in the order recorded.
 constexpr const char* kTargetsUntil =
-    "SELECT t.midi_note, t.string_index, t.first_try, t.response_s, t.found_at_ms FROM targets AS t "
+    "SELECT t.midi_note, t.string_index, t.first_try, t.response_s, t.found_at_ms, t.id FROM targets AS t "
     "CROSS JOIN drills AS d ON d.id = t.drill_id "
-    "WHERE t.found_at_ms < ?1 AND (?2 = '' OR d.mode = ?2) ORDER BY t.found_at_ms, t.id";
+    "WHERE t.found_at_ms < ?1 AND (?2 = '' OR d.mode = ?2) ORDER BY t.found_at_ms";
 // Only numbers from 0 up to below infinity (9e999) are durations; each counts at most ?2 seconds.
 constexpr const char* kPracticeTime =
     "SELECT (SELECT total(min(session_s, ?2)) FROM drills WHERE typeof(session_s) IN ('integer', 'real') "
@@ -791,15 +792,32 @@ ProgressReport PracticeHistory::progress(ModeFilter filter, WallClock::time_poin
         const Use use(statements_->targetsUntil);
         sqlite3_bind_int64(*use, 1, days.bounds_ms.back());
         sqlite3_bind_text(*use, 2, filterText(filter), -1, SQLITE_STATIC);
+        // Targets found at one time, by their row id: sorting these few is far cheaper than asking
+        // SQLite to order every row by id as well.
+        std::vector<std::pair<std::int64_t, TargetRow>> sameTime;
+        const auto addSameTime = [&] {
+            std::sort(sameTime.begin(), sameTime.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& [id, row] : sameTime) {
+                builder.add(row);
+            }
+            sameTime.clear();
+        };
         int code;
         while ((code = sqlite3_step(*use)) == SQLITE_ROW) {
             const std::optional<std::int32_t> note = midiNoteIn(*use, 0);
             const std::optional<double> response_s = responseIn(*use, 3);
-            if (note && response_s) {
-                builder.add(TargetRow{*note, stringIndexIn(*use, 1), sqlite3_column_int(*use, 2) != 0,
-                                      *response_s, sqlite3_column_int64(*use, 4)});
+            if (!note || !response_s) {
+                continue;
             }
+            const TargetRow row{*note, stringIndexIn(*use, 1), sqlite3_column_int(*use, 2) != 0, *response_s,
+                                sqlite3_column_int64(*use, 4)};
+            if (!sameTime.empty() && sameTime.front().second.foundAt_ms != row.foundAt_ms) {
+                addSameTime();
+            }
+            sameTime.emplace_back(sqlite3_column_int64(*use, 5), row);
         }
+        addSameTime();
         if (code != SQLITE_DONE) {
             failed("cannot be read");
         }

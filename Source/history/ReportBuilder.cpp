@@ -145,24 +145,39 @@ void ReportBuilder::review(std::size_t position, const TargetRow& row)
     recent.response_s[slot] = static_cast<float>(row.response_s);
     recent.firstTry[slot] = row.firstTry;
     ++recent.asked;
-    std::int32_t lastFirstTries = 0;
-    const auto kept = std::min<std::size_t>(static_cast<std::size_t>(recent.asked), recent.response_s.size());
-    for (std::size_t i = 0; i < kept; ++i) {
-        lastFirstTries += recent.firstTry[i] ? 1 : 0;
+    recent.changed = true;
+}
+
+void ReportBuilder::restage()
+{
+    for (Recent& recent : recent_) {
+        if (!recent.changed) {
+            continue;
+        }
+        recent.changed = false;
+        std::int32_t lastFirstTries = 0;
+        const auto kept =
+            std::min<std::size_t>(static_cast<std::size_t>(recent.asked), recent.response_s.size());
+        for (std::size_t i = 0; i < kept; ++i) {
+            lastFirstTries += recent.firstTry[i] ? 1 : 0;
+        }
+        std::array<float, kMasteryThresholds.lastReviews> sorted = recent.response_s;
+        std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(kept));
+        const double median_s = kept % 2 == 1
+                                    ? sorted[kept / 2]
+                                    : (static_cast<double>(sorted[kept / 2 - 1]) + sorted[kept / 2]) / 2.0;
+        const Mastery stage = masteryOf(recent.asked, lastFirstTries, median_s);
+        --stageCounts_[static_cast<std::size_t>(recent.stage)];
+        ++stageCounts_[static_cast<std::size_t>(stage)];
+        recent.stage = stage;
     }
-    std::array<float, kMasteryThresholds.lastReviews> sorted = recent.response_s;
-    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(kept));
-    const double median_s = kept % 2 == 1
-                                ? sorted[kept / 2]
-                                : (static_cast<double>(sorted[kept / 2 - 1]) + sorted[kept / 2]) / 2.0;
-    const Mastery stage = masteryOf(recent.asked, lastFirstTries, median_s);
-    --stageCounts_[static_cast<std::size_t>(recent.stage)];
-    ++stageCounts_[static_cast<std::size_t>(stage)];
-    recent.stage = stage;
 }
 
 void ReportBuilder::closeDaysBefore(std::ptrdiff_t day)
 {
+    if (daysClosed_ < std::min<std::ptrdiff_t>(day, 30)) {
+        restage();
+    }
     for (; daysClosed_ < std::min<std::ptrdiff_t>(day, 30); ++daysClosed_) {
         dayStages_[static_cast<std::size_t>(daysClosed_)] = stageCounts_;
     }
@@ -197,6 +212,7 @@ void ReportBuilder::add(const TargetRow& row)
 ProgressReport ReportBuilder::finish(double practice_s)
 {
     closeDaysBefore(30);
+    restage();
     ProgressReport report;
     report.targets = targets_;
     report.practice_s = practice_s;

@@ -102,8 +102,11 @@ private:
         std::array<float, kMasteryThresholds.lastReviews> response_s{};
         std::array<bool, kMasteryThresholds.lastReviews> firstTry{};
         Mastery stage = Mastery::New;
+        bool changed = false; // reviewed since its stage was last worked out
     };
     void review(std::size_t position, const TargetRow& row);
+    // Works out the stages of the places reviewed since it last did, and their counts.
+    void restage();
     // Writes the stage counts into every day before `day` not written yet.
     void closeDaysBefore(std::ptrdiff_t day);
 

@@ -1,0 +1,81 @@
+#include "AppSession.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::visible;
+
+struct Box {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    int right() const { return x + width; }
+    int bottom() const { return y + height; }
+    bool contains(const Box& other) const
+    {
+        return other.x >= x && other.y >= y && other.right() <= right() && other.bottom() <= bottom();
+    }
+};
+
+Box boxOf(const nlohmann::json& state, const std::string& id)
+{
+    const auto& box = state.at("elements").at(id);
+    return {box[0].get<int>(), box[1].get<int>(), box[2].get<int>(), box[3].get<int>()};
+}
+
+std::string sizeName(const std::pair<int, int>& size)
+{
+    return std::to_string(size.first) + "x" + std::to_string(size.second);
+}
+
+// The training page in the real window, at the smallest size the window takes and at two common
+// screen sizes.
+class TrainingLayout : public e2e::AppSession, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    TrainingLayout() : AppSession("layout") {}
+
+    void SetUp() override
+    {
+        AppSession::SetUp();
+        const auto [width, height] = GetParam();
+        writeSettings("[Window]\nWidth=" + std::to_string(width) + "\nHeight=" + std::to_string(height) +
+                      "\n[Training]\nMode=fretboard\nPlayReferenceNote=false\n");
+    }
+
+    // The training page, in a window of the test's size.
+    void open(e2e::ProgramRun& program)
+    {
+        ASSERT_NO_FATAL_FAILURE(openTrainingPage(program));
+        ASSERT_EQ(display.windowSize(window), GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, TrainingLayout,
+                         ::testing::Values(std::pair{800, 600}, std::pair{1280, 800}, std::pair{1920, 1080}),
+                         [](const auto& info) { return sizeName(info.param); });
+
+// Before a drill, the notes and Start are in view without scrolling.
+TEST_P(TrainingLayout, TheSetupFitsTheWindow)
+{
+    e2e::ProgramRun program(folder, environment());
+    ASSERT_NO_FATAL_FAILURE(open(program));
+    const auto [width, height] = GetParam();
+    const Box windowBox{0, 0, width, height};
+    // Wait for the mini fretboard too: until it is built the page is shorter than it will be.
+    auto state = program.waitForState([](const nlohmann::json& s) { return visible(s, "mini-setup"); }, 5s);
+    for (const char* id : {"choose-notes", "start", "selection-status"}) {
+        ASSERT_TRUE(visible(state, id)) << id;
+        EXPECT_TRUE(windowBox.contains(boxOf(state, id)))
+            << id << " at " << state["elements"][id].dump() << " is out of the " << sizeName(GetParam())
+            << " window";
+    }
+    screenshot("setup-" + sizeName(GetParam()));
+    close(program);
+}
+
+} // namespace

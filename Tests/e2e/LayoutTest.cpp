@@ -16,9 +16,14 @@ struct Box {
 
     int right() const { return x + width; }
     int bottom() const { return y + height; }
+    double centreX() const { return x + width / 2.0; }
     bool contains(const Box& other) const
     {
         return other.x >= x && other.y >= y && other.right() <= right() && other.bottom() <= bottom();
+    }
+    bool overlaps(const Box& other) const
+    {
+        return other.x < right() && x < other.right() && other.y < bottom() && y < other.bottom();
     }
 };
 
@@ -75,6 +80,35 @@ TEST_P(TrainingLayout, TheSetupFitsTheWindow)
             << " window";
     }
     screenshot("setup-" + sizeName(GetParam()));
+    close(program);
+}
+
+// In a round the target sits in the middle of the window, with the small fretboard in a corner
+// clear of it.
+TEST_P(TrainingLayout, TheTargetIsCentred)
+{
+    e2e::ProgramRun program(folder, environment());
+    ASSERT_NO_FATAL_FAILURE(open(program));
+    const int width = GetParam().first;
+    click(program, "start");
+    auto state = program.waitForState(
+        [](const nlohmann::json& s) { return visible(s, "note-octave") && visible(s, "mini-round"); }, 5s);
+    ASSERT_TRUE(visible(state, "note-octave")) << state.dump();
+    const Box letter = boxOf(state, "note-letter");
+    const Box octave = boxOf(state, "note-octave");
+    const Box note{letter.x, letter.y, octave.right() - letter.x, letter.height};
+    // Within 2 % of the window's width of its middle, letter and octave together.
+    const double slack = width * 0.02;
+    EXPECT_NEAR(note.centreX(), width / 2.0, slack) << "note at " << note.x << " to " << note.right();
+    const Box target = boxOf(state, "target");
+    EXPECT_NEAR(target.centreX(), width / 2.0, slack);
+    const Box mini = boxOf(state, "mini-round");
+    EXPECT_TRUE(target.contains(mini)) << "the small fretboard sits in the target's corner";
+    EXPECT_LE(mini.width, target.width / 3);
+    for (const char* id : {"note-letter", "note-octave", "hint", "key-hint"}) {
+        EXPECT_FALSE(mini.overlaps(boxOf(state, id))) << "the small fretboard covers " << id;
+    }
+    screenshot("round-" + sizeName(GetParam()));
     close(program);
 }
 

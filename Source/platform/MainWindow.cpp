@@ -89,6 +89,8 @@ bool MainWindow::create(const std::string& title, Hooks hooks, const WindowPlace
         log_.Message(dom::Log::LT_ERROR, "Failed to open the display");
         return false;
     }
+    // The page is dark; what GTK draws over it (a select box's list, the file chooser) is too.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
 
     closeInspectorServers();
     explainSandboxFailures();

@@ -103,6 +103,17 @@ void AppSession::screenshot(const std::string& name)
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+void AppSession::screenshotWithPopups(const std::string& name)
+{
+    std::this_thread::sleep_for(500ms);
+    const auto [width, height] = display.windowSize(window);
+    const std::filesystem::path file = testOutputFolder(outputName_) / (name + ".png");
+    // Without a window manager the window sits at the screen's top left corner.
+    const std::string command = "import -window root -crop " + std::to_string(width) + "x" +
+                                std::to_string(height) + "+0+0 +repage '" + file.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 void AppSession::pluck(int midiNote)
 {
     ASSERT_TRUE(guitar.waitUntilPlayed(10s)) << "the previous pluck is still playing";

@@ -38,6 +38,8 @@ protected:
     void close(ProgramRun& program);
     void click(ProgramRun& program, const std::string& id, bool shift = false);
     void screenshot(const std::string& name);
+    // The screen where the window is, with the popups (a select box's list) that lie over it.
+    void screenshotWithPopups(const std::string& name);
     // Each pluck is released after 1.5 s and its buffer ends in silence once the release has
     // died away; the next one starts only then, so no pluck smears into the one after it.
     void pluck(int midiNote);

@@ -1,7 +1,9 @@
 #include "AppSession.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -109,6 +111,40 @@ TEST_P(TrainingLayout, TheTargetIsCentred)
         EXPECT_FALSE(mini.overlaps(boxOf(state, id))) << "the small fretboard covers " << id;
     }
     screenshot("round-" + sizeName(GetParam()));
+    close(program);
+}
+
+class DropDown : public e2e::AppSession {
+protected:
+    DropDown() : AppSession("layout") {}
+};
+
+// A select box's list is drawn by GTK in a window of its own: it follows the dark page, not a
+// light desktop theme.
+TEST_F(DropDown, TheListOfASelectBoxIsDark)
+{
+    e2e::ProgramRun program(folder, environment());
+    ASSERT_NO_FATAL_FAILURE(openStartPage(program));
+    click(program, "reference");
+    const auto state =
+        program.waitForState([](const nlohmann::json& s) { return visible(s, "root-select"); }, 5s);
+    ASSERT_TRUE(visible(state, "root-select")) << state.dump();
+    // The page slides in; a click during the slide could miss the box.
+    std::this_thread::sleep_for(500ms);
+    click(program, "root-select");
+    std::vector<unsigned long> windows;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while ((windows = display.windowsOf(program.pid())).size() < 2 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(windows.size(), 2u) << "no list opened";
+    const unsigned long list = windows.front() == window ? windows.back() : windows.front();
+    // Let it paint before reading it.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LT(display.meanBrightness(list), 0.3);
+    EXPECT_GT(display.distinctColours(list), 16u) << "the list looks blank";
+    screenshotWithPopups("open-drop-down");
+    ASSERT_TRUE(e2e::pressKey(list, "Escape"));
     close(program);
 }
 

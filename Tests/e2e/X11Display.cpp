@@ -108,28 +108,59 @@ std::vector<unsigned long> X11Display::windowsOf(pid_t pid)
     return windows;
 }
 
-std::size_t X11Display::distinctColours(unsigned long window)
+namespace {
+
+// What the screen shows where the window is: the window's own pixels may be empty when its
+// content is drawn with GL. Null when the window is gone.
+XImage* screenImage(Display* display, Window window)
 {
-    // Read what the screen shows where the window is: the window's own pixels may be empty when
-    // its content is drawn with GL.
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display_, window, &attributes) == 0)
-        return 0;
-    const Window root = DefaultRootWindow(display_);
+    if (XGetWindowAttributes(display, window, &attributes) == 0)
+        return nullptr;
+    const Window root = DefaultRootWindow(display);
     int x = 0;
     int y = 0;
     Window child = 0;
-    XTranslateCoordinates(display_, window, root, 0, 0, &x, &y, &child);
-    XImage* image = XGetImage(display_, root, x, y, static_cast<unsigned int>(attributes.width),
-                              static_cast<unsigned int>(attributes.height), AllPlanes, ZPixmap);
+    XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+    return XGetImage(display, root, x, y, static_cast<unsigned int>(attributes.width),
+                     static_cast<unsigned int>(attributes.height), AllPlanes, ZPixmap);
+}
+
+} // namespace
+
+std::size_t X11Display::distinctColours(unsigned long window)
+{
+    XImage* image = screenImage(display_, window);
     if (image == nullptr)
         return 0;
     std::set<unsigned long> colours;
-    for (int row = 0; row < attributes.height; row += 2)
-        for (int column = 0; column < attributes.width; column += 2)
+    for (int row = 0; row < image->height; row += 2)
+        for (int column = 0; column < image->width; column += 2)
             colours.insert(XGetPixel(image, column, row));
     XDestroyImage(image);
     return colours.size();
+}
+
+double X11Display::meanBrightness(unsigned long window)
+{
+    XImage* image = screenImage(display_, window);
+    if (image == nullptr)
+        return 0.0;
+    // A channel's value from 0 to 1, wherever its mask puts it in the pixel.
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+        const unsigned long lowestBit = mask & (~mask + 1);
+        return static_cast<double>((pixel & mask) / lowestBit) / static_cast<double>(mask / lowestBit);
+    };
+    double sum = 0.0;
+    for (int row = 0; row < image->height; ++row)
+        for (int column = 0; column < image->width; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
+            sum += channel(pixel, image->red_mask) + channel(pixel, image->green_mask) +
+                   channel(pixel, image->blue_mask);
+        }
+    const double pixels = static_cast<double>(image->width) * image->height;
+    XDestroyImage(image);
+    return pixels > 0 ? sum / (3.0 * pixels) : 0.0;
 }
 
 void X11Display::sendDeleteWindow(unsigned long window)

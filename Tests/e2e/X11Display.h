@@ -29,6 +29,8 @@ public:
     std::vector<unsigned long> windowsOf(pid_t pid);
     // How many different colours the window's pixels have (1 for a blank window).
     std::size_t distinctColours(unsigned long window);
+    // The mean of the window's pixels' red, green and blue, from 0 (black) to 1 (white).
+    double meanBrightness(unsigned long window);
     // What a window manager sends when the user closes the window.
     void sendDeleteWindow(unsigned long window);
     // What a window manager announces about the space left by its panels (_NET_WORKAREA, and the

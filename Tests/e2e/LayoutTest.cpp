@@ -114,6 +114,35 @@ TEST_P(TrainingLayout, TheTargetIsCentred)
     close(program);
 }
 
+class Results : public e2e::AppSession {
+protected:
+    Results() : AppSession("layout") {}
+};
+
+// After a drill in the smallest window, the results and "Start again" are in view together.
+TEST_F(Results, StartAgainIsInViewUnderTheResultsInTheSmallestWindow)
+{
+    writeSettings("[Window]\nWidth=800\nHeight=600\n[Training]\nMode=fretboard\nPlayReferenceNote=false\n"
+                  "Selection/Strings=000011\nSelection/FretFrom=0\nSelection/FretTo=0\n");
+    e2e::ProgramRun program(folder, environment());
+    ASSERT_NO_FATAL_FAILURE(openTrainingPage(program));
+    ASSERT_EQ(display.windowSize(window), (std::pair{800, 600}));
+    click(program, "start");
+    auto state = program.waitForState([](const nlohmann::json& s) { return visible(s, "note-letter"); }, 5s);
+    ASSERT_TRUE(visible(state, "note-letter")) << state.dump();
+    state = e2e::answerEveryRound(program, state, 3, [this](int note) { pluck(note); });
+    ASSERT_TRUE(visible(state, "result-accuracy")) << state.dump();
+    state = program.waitForState([](const nlohmann::json& s) { return visible(s, "start"); }, 5s);
+    const Box windowBox{0, 0, 800, 600};
+    for (const char* id : {"result-accuracy", "result-total", "choose-notes", "start"}) {
+        ASSERT_TRUE(visible(state, id)) << id;
+        EXPECT_TRUE(windowBox.contains(boxOf(state, id)))
+            << id << " at " << state["elements"][id].dump() << " is out of the window";
+    }
+    screenshot("results-800x600");
+    close(program);
+}
+
 class DropDown : public e2e::AppSession {
 protected:
     DropDown() : AppSession("layout") {}

@@ -163,7 +163,8 @@ TEST_F(DropDown, TheListOfASelectBoxIsDark)
     click(program, "root-select");
     std::vector<unsigned long> windows;
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while ((windows = display.windowsOf(program.pid())).size() < 2 && std::chrono::steady_clock::now() < end) {
+    while ((windows = display.windowsOf(program.pid())).size() < 2 &&
+           std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(20ms);
     }
     ASSERT_EQ(windows.size(), 2u) << "no list opened";

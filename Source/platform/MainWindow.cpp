@@ -89,8 +89,18 @@ bool MainWindow::create(const std::string& title, Hooks hooks, const WindowPlace
         log_.Message(dom::Log::LT_ERROR, "Failed to open the display");
         return false;
     }
-    // The page is dark; what GTK draws over it (a select box's list, the file chooser) is too.
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    // A select box's list is a GTK popover over the page: drawn in the page's dark colours
+    // (--surface, --text, --accent, --on-accent), whatever the desktop's theme.
+    GtkCssProvider* popupColours = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(popupColours,
+                                    "popover > contents, popover treeview.view, popover listview, popover row"
+                                    " { background-color: #1b1e24; color: #e9ebef; }"
+                                    " popover treeview.view:selected, popover row:selected"
+                                    " { background-color: #f2a23a; color: #1a1207; }",
+                                    -1);
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(popupColours),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(popupColours);
 
     closeInspectorServers();
     explainSandboxFailures();

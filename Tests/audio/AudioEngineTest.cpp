@@ -59,6 +59,17 @@ std::map<std::string, int> openDescriptors()
     return kinds;
 }
 
+// Waits (up to 10 s) until the engine notices that its stream died with its server; the result
+// says whether it did.
+bool noticesStreamLoss(AudioEngine& engine)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (engine.isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return !engine.isStreamOpen();
+}
+
 } // namespace
 
 TEST(AudioEngine, OpensTheDefaultDevicesOfAJackServerAndReportsTheRate)
@@ -206,11 +217,7 @@ TEST(AudioEngine, AServerThatDiesMidStreamIsReportedWithoutHangingAndOtherDevice
     ASSERT_TRUE(engine->open(onJack)) << engine->lastError;
 
     server.kill();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (engine->isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_FALSE(engine->isStreamOpen());
+    ASSERT_TRUE(noticesStreamLoss(*engine));
     EXPECT_EQ(engine->lastError, "The audio stream stopped by itself: the audio server or device went away");
     engine->close();
 
@@ -234,11 +241,7 @@ TEST(AudioEngine, RescanReachesAJackServerThatDiedAndCameBack)
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         server.kill();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (engine.isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-        }
-        ASSERT_FALSE(engine.isStreamOpen());
+        ASSERT_TRUE(noticesStreamLoss(engine));
         ASSERT_TRUE(server.start()) << server.log();
 
         // The old catalogue still names the dead server's device, and it cannot be opened.
@@ -266,11 +269,7 @@ TEST(AudioEngine, RecoveriesFromLostServersDoNotPileUpOpenDescriptors)
     ASSERT_TRUE(engine.open(engine.requestFromSettings(onJack))) << engine.lastError;
     const auto recover = [&] {
         server.kill();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (engine.isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-        }
-        ASSERT_FALSE(engine.isStreamOpen());
+        ASSERT_TRUE(noticesStreamLoss(engine));
         ASSERT_TRUE(server.start()) << server.log();
         ASSERT_TRUE(engine.rescan()) << engine.lastError;
         ASSERT_TRUE(engine.open(engine.requestFromSettings(onJack))) << engine.lastError;
@@ -354,10 +353,7 @@ TEST(AudioEngine, ClientAndPortNamesStayTheSameAcrossReopenings)
     }
 
     server.kill();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (engine.isStreamOpen() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
+    noticesStreamLoss(engine);
     ASSERT_TRUE(server.start()) << server.log();
     ASSERT_TRUE(engine.rescan()) << engine.lastError;
     for (int press = 0; press < 2; ++press) {

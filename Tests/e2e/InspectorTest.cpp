@@ -100,7 +100,8 @@ protected:
     std::filesystem::path folder;
 };
 
-// WebKit would serve the page's inspector to every local user on the ports these name.
+// With either variable set, WebKit would serve the page's inspector on that port to every local
+// user; the program must not let it.
 TEST_F(Inspector, NoInspectorServerListensWhateverTheEnvironmentAsks)
 {
     folder = e2e::copyProgramFolder("e2e-inspector-server");
@@ -123,8 +124,8 @@ TEST_F(Inspector, NoInspectorServerListensWhateverTheEnvironmentAsks)
             EXPECT_EQ(variable.rfind("WEBKIT_INSPECTOR", 0), std::string::npos) << variable;
 }
 
-// Ctrl+Shift+I and Ctrl+Shift+D open GTK's inspector (or its warning first) in a window of its
-// own; GTK_DEBUG=interactive opens it at start.
+// GTK's own inspector comes up as a second window, on Ctrl+Shift+I or Ctrl+Shift+D or, with
+// GTK_DEBUG=interactive, at start: the program keeps to its one window.
 TEST_F(Inspector, NeitherItsKeysNorGtkDebugOpenTheGtkInspector)
 {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -158,6 +159,9 @@ TEST_F(Keyboard, ADrillRunsOnKeysAndPlucksAlone)
     state = paused(false);
     ASSERT_FALSE(HasFailure());
 
+    // After Resume the detector listens afresh, so that a note rung during the pause is no answer;
+    // its first frames are its baseline. A player's hand takes longer than that to pluck.
+    std::this_thread::sleep_for(300ms);
     state = e2e::answerEveryRound(program, state, 3, [this](int note) { pluck(note); });
     ASSERT_TRUE(visible(state, "result-accuracy")) << state.dump();
     state = program.waitForState([](const nlohmann::json& s) { return focusedId(s) == "start"; }, 5s);

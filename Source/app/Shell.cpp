@@ -70,12 +70,13 @@ bool Shell::startup()
         if (context_)
             context_->SetDensityIndependentPixelRatio(ratio);
     };
+    // Before the window: its popovers take their colours from the tokens.
+    if (!assets_.loadTokens(kTokensFile))
+        return false;
     if (!window_.create(kProductName, std::move(hooks), settings::loadWindowPlacement(), kAppId))
         return false;
     core_.windowHandle = window_.window();
 
-    if (!assets_.loadTokens(kTokensFile))
-        return false;
     context_ = std::make_unique<dom::Context>("main", assets_, renderer_, log_);
     if (!loadFonts())
         return false;

@@ -69,6 +69,28 @@ std::optional<WindowSize> workArea(GdkDisplay* display)
     return WindowSize{area.width, area.height};
 }
 
+// A select box's list is a GTK popover over the page: drawn in the page's own colours, from the
+// design tokens, whatever the desktop's theme. Without the tokens it keeps the desktop's look.
+void colourPopovers(const AssetFileInterface& assets)
+{
+    const auto& tokens = assets.tokens();
+    for (const char* name : {"--surface", "--text", "--accent", "--on-accent"}) {
+        if (!tokens.contains(name))
+            return;
+    }
+    const std::string css =
+        assets.substituteTokens("popover > contents, popover treeview.view, popover listview, popover row"
+                                " { background-color: var(--surface); color: var(--text); }"
+                                " popover treeview.view:selected, popover row:selected"
+                                " { background-color: var(--accent); color: var(--on-accent); }",
+                                "popover colours");
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css.c_str(), -1);
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
 } // namespace
 
 MainWindow::MainWindow(AssetFileInterface& assets, dom::Log& log) : assets_(assets), log_(log) {}
@@ -89,18 +111,7 @@ bool MainWindow::create(const std::string& title, Hooks hooks, const WindowPlace
         log_.Message(dom::Log::LT_ERROR, "Failed to open the display");
         return false;
     }
-    // A select box's list is a GTK popover over the page: drawn in the page's dark colours
-    // (--surface, --text, --accent, --on-accent), whatever the desktop's theme.
-    GtkCssProvider* popupColours = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(popupColours,
-                                    "popover > contents, popover treeview.view, popover listview, popover row"
-                                    " { background-color: #1b1e24; color: #e9ebef; }"
-                                    " popover treeview.view:selected, popover row:selected"
-                                    " { background-color: #f2a23a; color: #1a1207; }",
-                                    -1);
-    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(popupColours),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(popupColours);
+    colourPopovers(assets_);
 
     closeInspectorServers();
     explainSandboxFailures();

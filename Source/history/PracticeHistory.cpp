@@ -126,22 +126,17 @@ std::int64_t toMilliseconds(WallClock::time_point time)
     return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
+// Views of static texts, so SQLITE_STATIC may bind them.
 const char* modeText(training::TrainingMode mode)
 {
-    return mode == training::TrainingMode::Ear ? "ear" : "fretboard";
+    return training::trainingModeText(mode).data();
 }
 
+// The one mode a filter keeps, or "" for every mode.
 const char* filterText(ModeFilter filter)
 {
-    switch (filter) {
-    case ModeFilter::Fretboard:
-        return "fretboard";
-    case ModeFilter::Ear:
-        return "ear";
-    case ModeFilter::All:
-        break;
-    }
-    return "";
+    const std::optional<training::TrainingMode> mode = modeOf(filter);
+    return mode ? modeText(*mode) : "";
 }
 
 std::string joined(const std::vector<std::string>& names)

@@ -1,14 +1,35 @@
 #pragma once
 
+#include "training/TrainingMode.h"
+
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace history {
 
 // Which drills a report or an export covers.
-enum class ModeFilter : std::int32_t { All = 0, Fretboard = 1, Ear = 2 };
+enum class ModeFilter : std::int32_t { All = 0, Fretboard = 1, Ear = 2, EveryPlace = 3, DegreesByEar = 4 };
+
+// The one mode a filter keeps; none for All.
+inline std::optional<training::TrainingMode> modeOf(ModeFilter filter)
+{
+    switch (filter) {
+    case ModeFilter::Fretboard:
+        return training::TrainingMode::Fretboard;
+    case ModeFilter::Ear:
+        return training::TrainingMode::Ear;
+    case ModeFilter::EveryPlace:
+        return training::TrainingMode::EveryPlace;
+    case ModeFilter::DegreesByEar:
+        return training::TrainingMode::DegreesByEar;
+    case ModeFilter::All:
+        break;
+    }
+    return std::nullopt;
+}
 
 // How well a note or a place is known, by the fixed thresholds of knowledgeOf (ReportBuilder.h).
 enum class Knowledge : std::int32_t { Poor = 0, Fair = 1, Good = 2 };

@@ -84,8 +84,7 @@ std::string loadSettings(AppSettings& settings)
                                  .value_or(detection::DetectorKind::Standard);
 
     const AppSettings defaults;
-    const auto mode = ini.get("/Training/Mode");
-    settings.trainingMode = mode == "ear" ? training::TrainingMode::Ear : training::TrainingMode::Fretboard;
+    settings.trainingMode = training::parseTrainingMode(ini.getOr("/Training/Mode", ""));
     settings.playReferenceNote = defaults.playReferenceNote;
     readBool(ini, "/Training/PlayReferenceNote", settings.playReferenceNote);
     settings.showDegrees = defaults.showDegrees;
@@ -120,7 +119,7 @@ bool saveSettings(const AppSettings& settings)
     }
     ini.set("/Audio/MonitorInput", boolText(settings.monitorInput));
     ini.set("/Audio/NoteDetection", std::string(detection::detectorKindText(settings.noteDetection)));
-    ini.set("/Training/Mode", settings.trainingMode == training::TrainingMode::Ear ? "ear" : "fretboard");
+    ini.set("/Training/Mode", std::string(training::trainingModeText(settings.trainingMode)));
     ini.set("/Training/PlayReferenceNote", boolText(settings.playReferenceNote));
     ini.set("/Training/ShowDegrees", boolText(settings.showDegrees));
     ini.set("/Training/RestrictStrings", boolText(settings.restrictStrings));

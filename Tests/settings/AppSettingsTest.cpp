@@ -206,6 +206,34 @@ TEST_F(AppSettingsTest, SavesTheValuesInByteOrder)
                                "\n");
 }
 
+// Each mode is stored by its own word, the two first ones as they always were; a word spelt any
+// other way is the fretboard mode.
+TEST_F(AppSettingsTest, EveryTrainingModeIsStoredByItsOwnWord)
+{
+    const struct {
+        TrainingMode mode;
+        const char* stored;
+    } modes[] = {
+        {TrainingMode::Fretboard, "fretboard"},
+        {TrainingMode::Ear, "ear"},
+        {TrainingMode::EveryPlace, "every-place"},
+        {TrainingMode::DegreesByEar, "degrees-by-ear"},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.stored);
+        AppSettings settings;
+        settings.trainingMode = m.mode;
+        ASSERT_TRUE(saveSettings(settings));
+        EXPECT_THAT(fileBytes(), testing::HasSubstr("[Training]\nMode=" + std::string(m.stored) + "\n"));
+        EXPECT_EQ(loaded(fileBytes()).trainingMode, m.mode);
+    }
+    for (const char* other : {"Every-place", "every place", "everyplace", "degrees", "Degrees-by-ear"}) {
+        EXPECT_EQ(loaded("[Training]\nMode=" + std::string(other) + "\n").trainingMode,
+                  TrainingMode::Fretboard)
+            << other;
+    }
+}
+
 TEST_F(AppSettingsTest, SaveKeepsForeignKeysAndDropsTheOldRange)
 {
     writeFile("; hand-written\n"

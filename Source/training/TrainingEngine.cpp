@@ -2,9 +2,13 @@
 
 #include "detection/CleanSample.h"
 #include "theory/Notes.h"
+#include "training/DegreeAnswer.h"
+#include "training/EveryPlace.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace training {
@@ -16,6 +20,29 @@ constexpr float kFullVelocity = 1.0f;
 double toSeconds(std::chrono::steady_clock::duration duration)
 {
     return std::chrono::duration<double>(duration).count();
+}
+
+// "C#4" back into its MIDI note; nothing for a text that names none.
+std::optional<int> midiNoteOfName(std::string_view name)
+{
+    for (int pitch = 11; pitch >= 0; --pitch) {
+        const std::string_view letters = theory::plainSharpNames[static_cast<std::size_t>(pitch)];
+        if (name.substr(0, letters.size()) != letters) {
+            continue;
+        }
+        const std::string_view octave = name.substr(letters.size());
+        const bool negative = !octave.empty() && octave.front() == '-';
+        const std::string_view digits = octave.substr(negative ? 1 : 0);
+        if (digits.size() != 1 || digits.front() < '0' || digits.front() > '9') {
+            return std::nullopt;
+        }
+        const int note = (digits.front() - '0') * (negative ? -1 : 1) * 12 + 12 + pitch;
+        if (note < theory::lowestMidiNote || note > theory::highestMidiNote) {
+            return std::nullopt;
+        }
+        return note;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -48,6 +75,7 @@ void TrainingEngine::start(const TrainingConfig& config)
     }
     config_ = config;
     shuffler_.setNotes({notes.begin(), notes.end()}, config.noteWeights);
+    planEveryPlace();
 
     resetRingWhileWriterIsOff();
     running_.store(true);
@@ -65,8 +93,25 @@ void TrainingEngine::start(const TrainingConfig& config)
     nextTarget();
 }
 
+void TrainingEngine::planEveryPlace()
+{
+    places_.clear();
+    if (config_.mode != TrainingMode::EveryPlace || !config_.order.empty()) {
+        return;
+    }
+    const std::vector<int> names = noteNamesOf(config_.selection);
+    // The same names keep the deck, so the next drill does not ask the name this one asked.
+    if (noteNames_.notes() != names) {
+        noteNames_.setNotes(names);
+    }
+    places_ = everyPlaceOf(config_.selection, noteNames_.next());
+}
+
 std::int32_t TrainingEngine::notesPerSession() const
 {
+    if (!places_.empty()) {
+        return static_cast<std::int32_t>(places_.size());
+    }
     const auto ordered = static_cast<std::int32_t>(config_.order.size());
     return ordered > 0 ? std::min(ordered, detectionConfig_.notesPerSession)
                        : detectionConfig_.notesPerSession;
@@ -100,8 +145,9 @@ void TrainingEngine::togglePause()
 
 void TrainingEngine::replayReference()
 {
-    const bool wantsReference = config_.mode == TrainingMode::Ear || config_.playReferenceNote;
-    const bool awaitingAnswer = phase_ == TrainingPhase::Prompt || phase_ == TrainingPhase::Listen;
+    const bool wantsReference = isHeardMode(config_.mode) || config_.playReferenceNote;
+    const bool awaitingAnswer =
+        (phase_ == TrainingPhase::Prompt || phase_ == TrainingPhase::Listen) && !settingKey();
     if (running() && !paused() && wantsReference && awaitingAnswer) {
         playReference(targetNote_);
     }
@@ -110,6 +156,10 @@ void TrainingEngine::replayReference()
 void TrainingEngine::tick()
 {
     if (!running() || paused() || detector_ == nullptr) {
+        return;
+    }
+    if (settingKey()) {
+        tickCadence();
         return;
     }
     const bool changed = detector_->update(ring_);
@@ -127,8 +177,15 @@ void TrainingEngine::tick()
 
 void TrainingEngine::nextTarget()
 {
-    const int note =
-        config_.order.empty() ? shuffler_.next() : config_.order[static_cast<std::size_t>(answered_)];
+    const auto index = static_cast<std::size_t>(answered_);
+    targetString_ = places_.empty() ? -1 : places_[index].stringIndex;
+    const int note = !places_.empty()        ? places_[index].note
+                     : config_.order.empty() ? shuffler_.next()
+                                             : config_.order[index];
+    // The same note again (on another string) would be found by the pluck still ringing.
+    if (answered_ > 0 && note == targetNote_ && detector_ != nullptr) {
+        detector_->restart();
+    }
     targetNote_ = note;
     targetName_ = theory::midiNoteName(note);
     missedCurrent_ = false;
@@ -138,14 +195,55 @@ void TrainingEngine::nextTarget()
         targetChanged();
     }
     phase_ = TrainingPhase::Prompt;
-    if (config_.mode == TrainingMode::Ear || config_.playReferenceNote) {
+    if (config_.mode == TrainingMode::DegreesByEar) {
+        cadence_.begin(cadenceFor(config_.selection, cadenceTiming_), activeTime());
+        applyCadence(cadence_.advance(activeTime()));
+    } else if (config_.mode == TrainingMode::Ear || config_.playReferenceNote) {
         playReference(note);
     }
 }
 
+void TrainingEngine::tickCadence()
+{
+    // Drained but not judged: what the detector hears now is the key.
+    detector_->update(ring_);
+    applyCadence(cadence_.advance(activeTime()));
+    if (cadence_.state() == CadencePlayer::State::Finished) {
+        detector_->restart();
+        targetShownAt_ = activeTime();
+        playReference(targetNote_);
+    }
+}
+
+void TrainingEngine::applyCadence(const CadencePlayer::Change& change)
+{
+    if (!*synth_ || (change.release.empty() && change.sound.empty())) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(*synthLock_);
+    for (const int note : change.release) {
+        (*synth_)->noteOff(note);
+    }
+    for (const int note : change.sound) {
+        (*synth_)->noteOn(presetIndex_, note, cadenceTiming_.velocity);
+    }
+    if (!change.sound.empty()) {
+        referenceSounding_.store(true, std::memory_order_release);
+    }
+}
+
+bool TrainingEngine::isAnswer(const std::string& detectedName) const
+{
+    if (config_.mode != TrainingMode::DegreesByEar) {
+        return detectedName == targetName_;
+    }
+    const std::optional<int> played = midiNoteOfName(detectedName);
+    return played && answersDegree(config_.selection, targetNote_, *played);
+}
+
 void TrainingEngine::judge(const std::string& detectedName)
 {
-    if (detectedName != targetName_) {
+    if (!isAnswer(detectedName)) {
         streak_ = 0;
         missedCurrent_ = true;
         wrongNames_.push_back(detectedName);
@@ -204,10 +302,14 @@ void TrainingEngine::playReference(std::int32_t midiNote)
 
 void TrainingEngine::stopReference()
 {
+    const std::vector<int> keyNotes = cadence_.cancel();
     if (!referenceSounding() || !*synth_) {
         return;
     }
     const std::lock_guard<std::mutex> lock(*synthLock_);
+    for (const int note : keyNotes) {
+        (*synth_)->noteOff(note);
+    }
     (*synth_)->noteOff(targetNote_);
     referenceSounding_.store(false, std::memory_order_release);
 }

@@ -5,7 +5,10 @@
 #include "detection/DetectionConfig.h"
 #include "detection/NoteNamer.h"
 #include "detection/SampleRingBuffer.h"
+#include "theory/Fretboard.h"
 #include "theory/NoteSelection.h"
+#include "training/Cadence.h"
+#include "training/CadencePlayer.h"
 #include "training/NoteShuffler.h"
 #include "training/TrainingMode.h"
 
@@ -97,8 +100,13 @@ public:
     std::int32_t firstTryCorrect() const { return firstTryCorrect_; }
     std::int32_t answered() const { return answered_; }
     std::int32_t streak() const { return streak_; }
-    // The current drill's length: detection.ini's notes per session, or fewer for a shorter order.
+    // The current drill's length: detection.ini's notes per session, or fewer for a shorter order;
+    // an "every place" drill asks all of its note's places.
     std::int32_t notesPerSession() const;
+    // The string an "every place" drill names for the current target; -1 in the other drills.
+    std::int32_t targetString() const { return targetString_; }
+    // A degree drill is sounding the key before the current target; nothing is judged meanwhile.
+    bool settingKey() const { return cadence_.state() == CadencePlayer::State::Playing; }
     double responseSecondsTotal() const { return responseSecondsTotal_; }
     // The current target's: the names heard before it was found, in order, and whether none was.
     const std::vector<std::string>& wrongNames() const { return wrongNames_; }
@@ -120,6 +128,12 @@ public:
 
 private:
     void nextTarget();
+    // The places of one note name, dealt in turn, when the drill is an "every place" one.
+    void planEveryPlace();
+    // Sounds the key while it lasts, then the degree, from which the answer is timed.
+    void tickCadence();
+    void applyCadence(const CadencePlayer::Change& change);
+    bool isAnswer(const std::string& detectedName) const;
     Clock::duration activeTime() const;
     void measureLevel(const float* samples, std::int32_t count);
     void resetRingWhileWriterIsOff();
@@ -159,6 +173,14 @@ private:
     std::string targetName_;
     std::int32_t targetNote_ = 0;
     NoteShuffler shuffler_;
+    // Deals the note names of "every place" drills, so that one drill after another goes
+    // through all of them before a name comes again.
+    NoteShuffler noteNames_;
+    // The current "every place" drill's targets in order; empty in the other drills.
+    std::vector<theory::Position> places_;
+    std::int32_t targetString_ = -1;
+    const CadenceTiming cadenceTiming_{};
+    CadencePlayer cadence_;
     std::int32_t firstTryCorrect_ = 0;
     std::int32_t answered_ = 0;
     std::int32_t streak_ = 0;

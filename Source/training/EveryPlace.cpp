@@ -1,0 +1,35 @@
+#include "training/EveryPlace.h"
+
+#include "theory/Notes.h"
+
+#include <algorithm>
+
+namespace training {
+
+std::vector<int> noteNamesOf(const theory::NoteSelection& selection)
+{
+    std::vector<int> names;
+    for (const int note : selection.notes()) {
+        names.push_back(theory::pitchClass(note));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::vector<theory::Position> everyPlaceOf(const theory::NoteSelection& selection, int pitchClass)
+{
+    std::vector<theory::Position> places;
+    for (const theory::Position& position : selection.positions()) {
+        if (theory::pitchClass(position.note) == theory::pitchClass(pitchClass)) {
+            places.push_back(position);
+        }
+    }
+    // String index 5 is the low E: the drill climbs from it to the high E.
+    std::stable_sort(places.begin(), places.end(), [](const theory::Position& a, const theory::Position& b) {
+        return a.stringIndex != b.stringIndex ? a.stringIndex > b.stringIndex : a.fret < b.fret;
+    });
+    return places;
+}
+
+} // namespace training

@@ -5,6 +5,7 @@
 #include "history/DueToday.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
+#include "training/TrainingMode.h"
 #include "ui/Navigator.h"
 #include "ui/ProgressCharts.h"
 
@@ -163,9 +164,23 @@ void ProgressView::onShow(const dom::Dictionary&)
 
 void ProgressView::setFilter(const std::string& name)
 {
-    filter_ = name == "fretboard" ? history::ModeFilter::Fretboard
-              : name == "ear"     ? history::ModeFilter::Ear
-                                  : history::ModeFilter::All;
+    filter_ = history::ModeFilter::All;
+    if (name != "all") {
+        switch (training::parseTrainingMode(name)) {
+        case training::TrainingMode::Fretboard:
+            filter_ = history::ModeFilter::Fretboard;
+            break;
+        case training::TrainingMode::Ear:
+            filter_ = history::ModeFilter::Ear;
+            break;
+        case training::TrainingMode::EveryPlace:
+            filter_ = history::ModeFilter::EveryPlace;
+            break;
+        case training::TrainingMode::DegreesByEar:
+            filter_ = history::ModeFilter::DegreesByEar;
+            break;
+        }
+    }
     query();
 }
 
@@ -177,9 +192,8 @@ void ProgressView::setHeatView(const std::string& name)
 
 void ProgressView::query()
 {
-    filterName_ = filter_ == history::ModeFilter::Fretboard ? "fretboard"
-                  : filter_ == history::ModeFilter::Ear     ? "ear"
-                                                            : "all";
+    const std::optional<training::TrainingMode> mode = history::modeOf(filter_);
+    filterName_ = mode ? std::string(training::trainingModeText(*mode)) : "all";
     // An unusable history still answers, with an empty report; the notice says why.
     const history::ProgressReport report =
         history_ != nullptr ? history_->progress(filter_, now_()) : history::ProgressReport{};
@@ -202,6 +216,10 @@ void ProgressView::showReport(const history::ProgressReport& report)
         emptyLine_ = "No fretboard drills in the last 30 days.";
     } else if (filter_ == history::ModeFilter::Ear) {
         emptyLine_ = "No ear drills in the last 30 days.";
+    } else if (filter_ == history::ModeFilter::EveryPlace) {
+        emptyLine_ = "No \u201CEvery place\u201D drills in the last 30 days.";
+    } else if (filter_ == history::ModeFilter::DegreesByEar) {
+        emptyLine_ = "No scale degree drills in the last 30 days.";
     } else {
         emptyLine_ = report.practice_s > 0.0 ? "No drills in the last 30 days."
                                              : "Your progress shows up here once you have played a drill.";

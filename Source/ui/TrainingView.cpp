@@ -12,6 +12,7 @@
 #include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
+#include "training/Cadence.h"
 #include "training/TrainingEngine.h"
 #include "ui/Navigator.h"
 
@@ -112,7 +113,7 @@ TrainingView::TrainingView(Navigator& navigator, TrainingParts parts, Now now)
       now_(std::move(now)), random_(std::random_device{}()), recorder_(parts_.history)
 {
     const settings::AppSettings& stored = parts_.settings;
-    mode_ = stored.trainingMode == training::TrainingMode::Ear ? "ear" : "fretboard";
+    mode_ = std::string(training::trainingModeText(stored.trainingMode));
     playNote_ = stored.playReferenceNote;
     showDegrees_ = stored.showDegrees;
     restrictStrings_ = stored.restrictStrings;
@@ -156,7 +157,7 @@ bool TrainingView::degreePromptsApply() const
         return false;
     }
     const training::TrainingConfig& config = e->config();
-    return config.showDegrees && config.mode != training::TrainingMode::Ear &&
+    return config.showDegrees && config.mode == training::TrainingMode::Fretboard &&
            !config.selection.isChromatic();
 }
 
@@ -296,8 +297,7 @@ void TrainingView::startDue()
     if (practice == nullptr || !practice->usable()) {
         return;
     }
-    const training::TrainingMode mode =
-        mode_ == "ear" ? training::TrainingMode::Ear : training::TrainingMode::Fretboard;
+    const training::TrainingMode mode = training::parseTrainingMode(mode_);
     std::vector<history::DuePosition> due =
         history::dueToday(practice->memoryPositions(mode, selection_.positions()), history::WallClock::now())
             .due;
@@ -314,7 +314,7 @@ void TrainingView::start(const std::vector<history::DuePosition>& due)
         return;
     }
     training::TrainingConfig config;
-    config.mode = mode_ == "ear" ? training::TrainingMode::Ear : training::TrainingMode::Fretboard;
+    config.mode = training::parseTrainingMode(mode_);
     config.playReferenceNote = playNote_;
     config.showDegrees = showDegrees_;
     config.restrictStrings = restrictStrings_;
@@ -419,13 +419,17 @@ void TrainingView::refresh()
     if (running_ && e != nullptr) {
         const training::TrainingConfig& config = e->config();
         phase_ = "round";
-        showNote_ = config.mode != training::TrainingMode::Ear;
-        canRepeat_ = config.mode == training::TrainingMode::Ear || config.playReferenceNote;
+        showNote_ = !training::isHeardMode(config.mode);
+        canRepeat_ = training::isHeardMode(config.mode) || config.playReferenceNote;
         paused_ = e->paused();
         if (degreePromptsApply()) {
             hint_ = "Play this degree of " + config.selection.patternDescription() + " on the fretboard";
         } else if (config.mode == training::TrainingMode::Ear) {
             hint_ = "Listen to the note, then play it on the fretboard";
+        } else if (config.mode == training::TrainingMode::DegreesByEar) {
+            hint_ = "Listen to the key, then play the degree that follows";
+        } else if (config.mode == training::TrainingMode::EveryPlace) {
+            hint_ = "Play this note on every string, one string at a time";
         } else {
             hint_ = "Play this note on the fretboard";
         }
@@ -518,13 +522,16 @@ void TrainingView::onTargetChanged()
     stringLabel_.clear();
     promptString_ = -1;
     const auto target = static_cast<std::size_t>(e.answered());
-    if (!dueStrings_.empty()) {
+    if (e.targetString() >= 0) {
+        promptString_ = e.targetString();
+        stringLabel_ = "String " + theory::stringLabel(promptString_);
+    } else if (!dueStrings_.empty()) {
         // A due position is asked as it was asked before: on its string, or on none.
         promptString_ = target < dueStrings_.size() ? dueStrings_[target] : -1;
         if (promptString_ >= 0) {
             stringLabel_ = "String " + theory::stringLabel(promptString_);
         }
-    } else if (config.restrictStrings && config.mode != training::TrainingMode::Ear) {
+    } else if (config.restrictStrings && config.mode == training::TrainingMode::Fretboard) {
         std::vector<int> strings;
         for (const theory::Position& position : config.selection.positions()) {
             if (position.note == e.targetNote()) {
@@ -553,10 +560,18 @@ void TrainingView::onWrongNote(const std::string& heard)
 
 void TrainingView::onCorrect()
 {
-    recorder_.found(*engine(), promptString_);
+    const training::TrainingEngine& e = *engine();
+    recorder_.found(e, promptString_);
     feedbackKind_ = "correct";
     feedbackText_ = "Correct";
     feedbackDetail_.clear();
+    if (e.config().mode == training::TrainingMode::DegreesByEar) {
+        // The degree is named only now: naming it before would give the answer away.
+        const theory::NoteSelection& selection = e.config().selection;
+        feedbackDetail_ = theory::degreeLabel(theory::pitchClass(e.targetNote() - selection.root),
+                                              selection.isChord(), training::keyPattern(selection)) +
+                          separator + theory::pitchClassName(e.targetNote());
+    }
     feedbackExpiry_ = now_() + feedbackDuration;
     refresh();
 }

@@ -251,6 +251,36 @@ TEST_F(ProgressViewTest, TheFilterAsksTheHistoryAgainAndShowingThePageDoesToo)
     EXPECT_EQ(onPage("summary"), "6 notes found in the last 30 days");
 }
 
+// The teacher's drills have filters of their own: an "every place" drill's places light up under
+// its filter, and a degree drill's note, asked without a string, counts by pitch under its own.
+TEST_F(ProgressViewTest, TheTeachersDrillsAreFilteredApart)
+{
+    PracticeHistory& history = open();
+    ASSERT_NO_FATAL_FAILURE(recordAFretboardDrill(history));
+    const auto everyPlace = history.beginDrill(drill(training::TrainingMode::EveryPlace));
+    ASSERT_TRUE(everyPlace.has_value());
+    ASSERT_TRUE(history.recordTarget(*everyPlace, found(45, 5, kNoon - 6min, true, 1.0)));
+    ASSERT_TRUE(history.recordTarget(*everyPlace, found(45, 4, kNoon - 5min, true, 1.0)));
+    ASSERT_NO_FATAL_FAILURE(show());
+
+    click("filter-every-place");
+    EXPECT_TRUE(hasClass("filter-every-place", "selected"));
+    EXPECT_EQ(onPage("summary"), "2 notes found in the last 30 days");
+    EXPECT_EQ(heat(5, 5), "heat-good");
+    EXPECT_EQ(heat(4, 0), "heat-good");
+    EXPECT_EQ(heat(5, 0), "hidden") << "E2 was a fretboard drill's";
+
+    click("filter-degrees-by-ear");
+    EXPECT_TRUE(hasClass("filter-degrees-by-ear", "selected"));
+    EXPECT_EQ(onPage("empty-line"), "No scale degree drills in the last 30 days.");
+    const auto degrees = history.beginDrill(drill(training::TrainingMode::DegreesByEar));
+    ASSERT_TRUE(degrees.has_value());
+    ASSERT_TRUE(history.recordTarget(*degrees, found(50, -1, kNoon - 4min, true, 1.0)));
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_EQ(onPage("summary"), "1 note found in the last 30 days");
+    EXPECT_THAT(onPage("weak-pitch-rows"), testing::StartsWith("D3"));
+}
+
 // The mastery view paints every place ever asked by its stage, with its own legend, and the
 // good/fair/poor view comes back as it was; the stage chart counts today's places.
 TEST_F(ProgressViewTest, TheMasteryViewPaintsEachPlaceByItsStageWithItsLegend)

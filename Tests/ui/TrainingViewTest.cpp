@@ -15,6 +15,7 @@
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
 #include "theory/Catalogue.h"
+#include "theory/Notes.h"
 #include "training/TrainingEngine.h"
 #include "ui/StartView.h"
 #include "ui/ViewManager.h"
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -753,6 +755,80 @@ TEST_F(TrainingViewTest, ADrillRecordsItselfAndEachFoundNoteInThePracticeHistory
                                                      "first_try_correct, answered, session_s FROM drills");
     EXPECT_EQ(drill, (std::vector<std::vector<std::string>>{{"fretboard", settings::selectionText(aMinor()),
                                                              "3", "standard", "2", "3", "125.5"}}));
+}
+
+// One name, asked on the low strings in turn: each place its own round on its own string, and its
+// own found note in the history, under the mode's own word.
+TEST_F(TrainingViewTest, EveryPlaceAsksItsNoteOnEachStringInTurnAndRecordsEachPlace)
+{
+    practice = std::make_unique<history::PracticeHistory>(home / "history.sqlite3");
+    NoteSelection onlyA; // A2 on strings 6 and 5, A3 on string 4
+    onlyA.degrees.fill(false);
+    onlyA.degrees[0] = true;
+    onlyA.strings = {false, false, false, true, true, true};
+    onlyA.fretTo = 7;
+    stored.trainingSelection = onlyA;
+    stored.playReferenceNote = false;
+    open();
+    setVariable("mode", "every-place");
+    click("start");
+    EXPECT_EQ(engine().config().mode, TrainingMode::EveryPlace);
+    EXPECT_EQ(stored.trainingMode, TrainingMode::EveryPlace);
+    EXPECT_EQ(text("hint"), "Play this note on every string, one string at a time");
+    EXPECT_TRUE(flag("show_note"));
+    EXPECT_FALSE(flag("can_repeat"));
+    std::vector<std::string> asked;
+    while (text("phase") == "round") {
+        asked.push_back(text("round_label") + ": " + text("note_letter") + text("note_octave") + " on " +
+                        text("string_label"));
+        answer(1500ms);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"Round 1 / 3: A2 on String 6 \u00B7 E",
+                                               "Round 2 / 3: A2 on String 5 \u00B7 A",
+                                               "Round 3 / 3: A3 on String 4 \u00B7 D"}));
+    EXPECT_EQ(text("result_title"), "3/3 notes found");
+    EXPECT_EQ(historyRows(practice->file(), "SELECT d.mode, t.midi_note, t.string_index FROM targets AS t "
+                                            "JOIN drills AS d ON d.id = t.drill_id ORDER BY t.id"),
+              (std::vector<std::vector<std::string>>{
+                  {"every-place", "45", "5"}, {"every-place", "45", "4"}, {"every-place", "57", "3"}}));
+    EXPECT_EQ(historyRows(practice->file(), "SELECT count(*) FROM memory WHERE mode = 'every-place'"),
+              (std::vector<std::vector<std::string>>{{"3"}}));
+}
+
+// The degree is heard, never shown; once found, the feedback names it in the key.
+TEST_F(TrainingViewTest, ScaleDegreesByEarNameTheDegreeOnlyOnceFound)
+{
+    const std::map<int, std::string> degreesOfAMinor = {
+        {0, "I \u00B7 A"}, {2, "II \u00B7 B"}, {3, "III \u00B7 C"}, {5, "IV \u00B7 D"},
+        {7, "V \u00B7 E"}, {8, "VI \u00B7 F"}, {10, "VII \u00B7 G"}};
+    stored.trainingSelection = aMinor();
+    stored.restrictStrings = true;
+    stored.showDegrees = true;
+    open();
+    setVariable("mode", "degrees-by-ear");
+    click("start");
+    EXPECT_EQ(engine().config().mode, TrainingMode::DegreesByEar);
+    EXPECT_FALSE(flag("show_note"));
+    EXPECT_TRUE(flag("can_repeat"));
+    EXPECT_EQ(text("string_label"), "");
+    EXPECT_EQ(text("hint"), "Listen to the key, then play the degree that follows");
+    for (int round = 0; round < 3; ++round) {
+        while (engine().settingKey()) {
+            now += 50ms;
+            engine().tick();
+        }
+        const int interval = theory::pitchClass(engine().targetNote() - 9);
+        listen();
+        engine().judge(engine().targetName());
+        // The last one's feedback gives way to the results at once.
+        if (round < 2) {
+            EXPECT_EQ(text("feedback_text"), "Correct");
+            EXPECT_EQ(text("feedback_detail"), degreesOfAMinor.at(interval));
+        }
+        engine().tick();
+    }
+    EXPECT_EQ(text("phase"), "done");
+    EXPECT_EQ(text("result_title"), "3/3 notes found");
 }
 
 TEST_F(TrainingViewTest, AHistoryThatCannotBeWrittenDoesNotStopTheDrill)

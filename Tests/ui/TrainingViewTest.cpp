@@ -804,8 +804,9 @@ TEST_F(TrainingViewTest, ScaleDegreesByEarNameTheDegreeOnlyOnceFound)
     stored.trainingSelection = aMinor();
     stored.restrictStrings = true;
     stored.showDegrees = true;
+    stored.trainingMode = TrainingMode::DegreesByEar;
     open();
-    setVariable("mode", "degrees-by-ear");
+    EXPECT_EQ(text("mode"), "degrees-by-ear");
     click("start");
     EXPECT_EQ(engine().config().mode, TrainingMode::DegreesByEar);
     EXPECT_FALSE(flag("show_note"));

@@ -1,8 +1,11 @@
 #include "AppSession.h"
 #include "support/SqliteRows.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,6 +89,80 @@ TEST_F(EveryPlaceDrill, OneNoteIsFoundOnEachStringInTurnAndEachPlaceIsRecorded)
         5s);
     EXPECT_EQ(text(state, "summary"), "3 notes found in the last 30 days");
     screenshot("progress");
+    close(program);
+}
+
+// A degree drill in the real window: its key comes out of the app's output from the SoundFont,
+// nothing is judged while it sounds, and the degree (only A here: A2 or A3 sounds) is found in
+// either octave.
+class DegreesByEarDrill : public e2e::AppSession {
+protected:
+    DegreesByEarDrill() : AppSession("degrees-by-ear") {}
+
+    void SetUp() override
+    {
+        AppSession::SetUp();
+        writeSettings("[Audio]\nMonitorInput=0\n[Training]\nMode=degrees-by-ear\n"
+                      "Selection/Scale=natural-minor\nSelection/Root=9\nSelection/Degrees=100000000000\n"
+                      "Selection/Strings=000111\nSelection/FretFrom=0\nSelection/FretTo=7\n");
+    }
+
+    // The key and the gap after it take 2.4 s; the degree sounds then.
+    static constexpr auto kKeyAndGap = 2400ms;
+    test::JackClient ear{"ear"};
+};
+
+TEST_F(DegreesByEarDrill, TheKeySoundsThenTheDegreeIsFoundInAnyOctave)
+{
+    e2e::ProgramRun program(folder, environment());
+    ASSERT_NO_FATAL_FAILURE(openTrainingPage(program));
+    ASSERT_TRUE(ear.connectInputFrom("^" + server.appClientName() + ":out_0$"))
+        << "the app has no JACK output";
+    click(program, "start");
+    auto state = program.waitForState([](const nlohmann::json& s) { return visible(s, "round"); }, 5s);
+    ASSERT_TRUE(visible(state, "round")) << state.dump();
+    auto roundBegan = std::chrono::steady_clock::now();
+    // Played over the key: no answer, right though it is.
+    ASSERT_NO_FATAL_FAILURE(pluck(57));
+    ear.record(static_cast<int>(ear.sampleRate() * 2.0));
+    ASSERT_TRUE(ear.waitUntilRecorded(10s));
+    float loudest = 0.0f;
+    for (const float sample : ear.recorded()) {
+        loudest = std::max(loudest, std::abs(sample));
+    }
+    EXPECT_GT(loudest, 0.01f) << "the key is heard";
+    state = program.state();
+    EXPECT_EQ(text(state, "hint"), "Listen to the key, then play the degree that follows");
+    EXPECT_FALSE(visible(state, "note-letter")) << "the degree is heard, not shown";
+    screenshot("round");
+    std::this_thread::sleep_until(roundBegan + kKeyAndGap + 1s);
+    state = program.state();
+    EXPECT_EQ(text(state, "round-label"), "Round 1 / 3");
+    EXPECT_EQ(text(state, "feedback-text"), "");
+
+    // A3, A2, A3: each after its key, each found by its pitch class.
+    for (const int note : {57, 45, 57}) {
+        std::this_thread::sleep_until(roundBegan + kKeyAndGap + 500ms);
+        ASSERT_NO_FATAL_FAILURE(pluck(note));
+        const std::string before = text(program.state(), "round-label");
+        state = program.waitForState(
+            [&](const nlohmann::json& s) {
+                return text(s, "round-label") != before || visible(s, "result-accuracy");
+            },
+            15s);
+        ASSERT_TRUE(text(state, "round-label") != before || visible(state, "result-accuracy"))
+            << state.dump();
+        roundBegan = std::chrono::steady_clock::now();
+    }
+    state = program.waitForState([](const nlohmann::json& s) { return visible(s, "result-accuracy"); }, 5s);
+    ASSERT_TRUE(visible(state, "result-accuracy")) << state.dump();
+    EXPECT_EQ(text(state, "result-title"), "3/3 notes found");
+    screenshot("results");
+    EXPECT_EQ(
+        test::sqliteRows(configHome.path() / "Fretquill" / "history.sqlite3",
+                         "SELECT d.mode, t.midi_note % 12, t.string_index IS NULL, t.first_try FROM targets "
+                         "AS t JOIN drills AS d ON d.id = t.drill_id ORDER BY t.id"),
+        (std::vector<std::vector<std::string>>(3, {"degrees-by-ear", "9", "1", "1"})));
     close(program);
 }
 

@@ -4,6 +4,7 @@
 #include "files/IniFile.h"
 #include "files/NumberText.h"
 #include "platform/Paths.h"
+#include "settings/FretboardSettings.h"
 #include "settings/SelectionFile.h"
 #include "settings/SettingsFile.h"
 
@@ -95,6 +96,7 @@ std::string loadSettings(AppSettings& settings)
     readBool(ini, "/Training/PractiseWeakNotes", settings.practiseWeakNotes);
     settings.trainingSelection = readSelection(ini, "/Training/Selection");
     settings.referenceSelection = readSelection(ini, "/Reference/Selection");
+    settings.fretboard = readFretboardSettings(ini);
     return noteFor(file);
 }
 
@@ -126,6 +128,7 @@ bool saveSettings(const AppSettings& settings)
     ini.set("/Training/PractiseWeakNotes", boolText(settings.practiseWeakNotes));
     writeSelection(ini, "/Training/Selection", settings.trainingSelection);
     writeSelection(ini, "/Reference/Selection", settings.referenceSelection);
+    writeFretboardSettings(ini, settings.fretboard);
     // Older versions stored the fret range here; the selections hold it now.
     ini.remove("/Training/RangeStart");
     ini.remove("/Training/RangeEnd");

@@ -2,6 +2,7 @@
 
 #include "audio/AudioDeviceSettings.h"
 #include "detection/NoteNamer.h"
+#include "settings/FretboardSettings.h"
 #include "theory/NoteSelection.h"
 #include "training/TrainingMode.h"
 
@@ -27,6 +28,7 @@ struct AppSettings {
     bool practiseWeakNotes = false;
     theory::NoteSelection trainingSelection;
     theory::NoteSelection referenceSelection;
+    FretboardSettings fretboard;
 
     bool operator==(const AppSettings&) const = default;
 };

@@ -12,7 +12,8 @@ namespace settings {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> labelNames = {"degrees", "notes", "off"};
+// In the order of theory::LabelMode.
+constexpr std::array<std::string_view, 4> labelNames = {"degrees", "notes", "off", "intervals"};
 
 template <std::size_t N> std::string flagsText(const std::array<bool, N>& flags)
 {
@@ -65,7 +66,7 @@ std::optional<int> parseCount(std::string_view text, int maximum)
     return static_cast<int>(value);
 }
 
-int indexOf(std::string_view text, const std::array<std::string_view, 3>& names)
+template <std::size_t N> int indexOf(std::string_view text, const std::array<std::string_view, N>& names)
 {
     const auto it = std::find(names.begin(), names.end(), text);
     return it == names.end() ? -1 : static_cast<int>(it - names.begin());

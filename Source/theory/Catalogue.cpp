@@ -16,6 +16,8 @@ constexpr std::array<std::string_view, 12> chordToneLabels = {
     "1", "\u266D2", "2", "\u266D3", "3", "4", "\u266D5", "5", "\u266F5", "6", "\u266D7", "7"};
 
 constexpr std::string_view sharpSign = "\u266F";
+constexpr std::array<std::string_view, 12> intervalLabels = {
+    "1", "\u266D2", "2", "\u266D3", "3", "4", "\u266D5", "5", "\u266D6", "6", "\u266D7", "7"};
 
 std::vector<PatternDef> makeScales()
 {
@@ -144,12 +146,17 @@ std::string degreeLabel(int interval, bool isChord, const PatternDef& pattern)
            std::string(sharpSign);
 }
 
-std::string subPatternLabelHead(const PatternDef& scale, int root, int degreeInterval)
+std::string intervalLabel(int interval)
 {
-    return degreeLabel(degreeInterval, false, scale) + " \u00B7 " + pitchClassName(root + degreeInterval);
+    return std::string(intervalLabels[static_cast<std::size_t>(pitchClass(interval))]);
 }
 
-std::vector<SubPattern> subPatterns(const PatternDef& scale, int root)
+std::string subPatternLabelHead(const PatternDef& scale, int root, int degreeInterval, Spelling spelling)
+{
+    return degreeLabel(degreeInterval, false, scale) + " \u00B7 " + pitchClassName(root + degreeInterval, spelling);
+}
+
+std::vector<SubPattern> subPatterns(const PatternDef& scale, int root, Spelling spelling)
 {
     std::vector<SubPattern> result;
     for (int d : scale.intervals) {
@@ -157,7 +164,7 @@ std::vector<SubPattern> subPatterns(const PatternDef& scale, int root)
             if (fitsInside(scale, d, chord)) {
                 result.push_back(
                     {"chord:" + std::to_string(d) + ":" + chord.key,
-                     subPatternLabelHead(scale, root, d) + chord.symbol + " (" + chord.displayName + ")",
+                     subPatternLabelHead(scale, root, d, spelling) + chord.symbol + " (" + chord.displayName + ")",
                      SubPattern::Triad, placedIntervals(chord, d)});
             }
         }
@@ -168,7 +175,7 @@ std::vector<SubPattern> subPatterns(const PatternDef& scale, int root)
             if (fitsInside(scale, d, pentatonic)) {
                 result.push_back(
                     {"pent:" + std::to_string(d) + ":" + pentatonic.key,
-                     subPatternLabelHead(scale, root, d) + " " + lowerFirst(pentatonic.displayName),
+                     subPatternLabelHead(scale, root, d, spelling) + " " + lowerFirst(pentatonic.displayName),
                      SubPattern::Pentatonic, placedIntervals(pentatonic, d)});
             }
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theory/Notes.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,10 +45,16 @@ bool fitsInside(const PatternDef& pattern, int degreeInterval, const PatternDef&
 // Chord-tone label ("♭3") or scale degree ("IV", "IV♯") of an interval, reduced into 0..11.
 std::string degreeLabel(int interval, bool isChord, const PatternDef& pattern);
 
-// Triads, then minor pentatonics, then major pentatonics that fit inside the scale on this root.
-std::vector<SubPattern> subPatterns(const PatternDef& scale, int root);
+// The interval above the root, reduced into 0..11, as a guitarist reads it: "1", "♭2", "2", "♭3",
+// "3", "4", "♭5", "5", "♭6", "6", "♭7", "7".
+std::string intervalLabel(int interval);
+
+// Triads, then minor pentatonics, then major pentatonics that fit inside the scale on this root;
+// the labels name their notes with the spelling (the keys never do).
+std::vector<SubPattern> subPatterns(const PatternDef& scale, int root, Spelling spelling = Spelling::Sharps);
 
 // "III · C": degree of `degreeInterval` in the scale and the name of the note it falls on.
-std::string subPatternLabelHead(const PatternDef& scale, int root, int degreeInterval);
+std::string subPatternLabelHead(const PatternDef& scale, int root, int degreeInterval,
+                                Spelling spelling = Spelling::Sharps);
 
 } // namespace theory

@@ -28,7 +28,7 @@ std::optional<SubPattern> findSubPattern(const NoteSelection& selection, std::st
     if (selection.isChord()) {
         return std::nullopt;
     }
-    for (SubPattern& candidate : subPatterns(selection.pattern(), selection.root)) {
+    for (SubPattern& candidate : subPatterns(selection.pattern(), selection.root, Spelling::Sharps)) {
         if (candidate.key == key) {
             return std::move(candidate);
         }
@@ -75,7 +75,8 @@ void NoteSelection::normalise()
     if (type != SelectionType::Scale && type != SelectionType::Chord) {
         type = SelectionType::Scale;
     }
-    if (labels != LabelMode::Degrees && labels != LabelMode::Notes && labels != LabelMode::Off) {
+    if (labels != LabelMode::Degrees && labels != LabelMode::Notes && labels != LabelMode::Off &&
+        labels != LabelMode::Intervals) {
         labels = LabelMode::Degrees;
     }
     if (scaleIndex < 0 || scaleIndex >= static_cast<int>(scaleCatalogue().size())) {
@@ -109,7 +110,7 @@ void NoteSelection::normalise()
     preset = std::string(matchesPattern ? presetAll : presetCustom);
 }
 
-std::vector<Position> NoteSelection::positions() const
+std::vector<Position> NoteSelection::positions(const Tuning& tuning) const
 {
     // Frets beyond the board hold no positions, however far a stray range reaches.
     const int first = std::max(fretFrom, lowestFret);
@@ -120,19 +121,18 @@ std::vector<Position> NoteSelection::positions() const
             continue;
         }
         for (int f = first; f <= last; ++f) {
-            const Position position{s, f, positionNote(s, f)};
-            if (degrees[static_cast<std::size_t>(intervalAboveRoot(position, root))]) {
-                result.push_back(position);
+            if (degrees[static_cast<std::size_t>(tuning.intervalAt(s, f, root))]) {
+                result.push_back({s, f, tuning.positionNote(s, f)});
             }
         }
     }
     return result;
 }
 
-std::vector<int> NoteSelection::notes() const
+std::vector<int> NoteSelection::notes(const Tuning& tuning) const
 {
     std::vector<int> result;
-    for (const Position& position : positions()) {
+    for (const Position& position : positions(tuning)) {
         result.push_back(position.note);
     }
     std::sort(result.begin(), result.end());
@@ -140,15 +140,15 @@ std::vector<int> NoteSelection::notes() const
     return result;
 }
 
-std::string NoteSelection::patternDescription() const
+std::string NoteSelection::patternDescription(Spelling spelling) const
 {
     if (isChromatic()) {
         return pattern().displayName;
     }
-    return pitchClassName(root) + " " + pattern().displayName;
+    return pitchClassName(root, spelling) + " " + pattern().displayName;
 }
 
-std::string NoteSelection::stringsDescription() const
+std::string NoteSelection::stringsDescription(const Tuning& tuning, Spelling spelling) const
 {
     const auto enabled = std::count(strings.begin(), strings.end(), true);
     if (enabled == stringCount) {
@@ -161,7 +161,7 @@ std::string NoteSelection::stringsDescription() const
     bool first = true;
     for (int s = 0; s < stringCount; ++s) {
         if (strings[static_cast<std::size_t>(s)]) {
-            text += (first ? "" : ", ") + stringLabel(s);
+            text += (first ? "" : ", ") + tuning.stringLabel(s, spelling);
             first = false;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
+#include "theory/Notes.h"
+#include "theory/Tuning.h"
 
 #include <array>
 #include <cstdint>
@@ -14,8 +16,9 @@ namespace theory {
 // Whether a selection is built on a scale or on a triad.
 enum class SelectionType : std::int32_t { Scale = 0, Chord = 1 };
 
-// How drawn fretboards label the dots of a selection.
-enum class LabelMode : std::int32_t { Degrees = 0, Notes = 1, Off = 2 };
+// How drawn fretboards label the dots of a selection: scale degrees (chord tones for a triad),
+// note names, nothing, or intervals above the root (1 ♭3 4 5 ♭7).
+enum class LabelMode : std::int32_t { Degrees = 0, Notes = 1, Off = 2, Intervals = 3 };
 
 // Which notes an exercise draws from: a scale or triad on a root, the degrees of it that are
 // on, the strings and frets that may be used, and how drawn fretboards label their dots.
@@ -53,13 +56,13 @@ struct NoteSelection {
     // Brings every field into range and makes the preset agree with the degrees.
     void normalise();
 
-    // Usable positions by string index, then fret.
-    std::vector<Position> positions() const;
+    // Usable positions by string index, then fret, with the notes they sound in this tuning.
+    std::vector<Position> positions(const Tuning& tuning) const;
     // Distinct MIDI notes of the positions, ascending; empty when nothing can be played.
-    std::vector<int> notes() const;
+    std::vector<int> notes(const Tuning& tuning) const;
 
-    std::string patternDescription() const;
-    std::string stringsDescription() const;
+    std::string patternDescription(Spelling spelling = Spelling::Sharps) const;
+    std::string stringsDescription(const Tuning& tuning, Spelling spelling) const;
     std::string fretsDescription() const;
 };
 

@@ -69,7 +69,7 @@ void TrainingEngine::start(const TrainingConfig& config)
     if (running()) {
         return;
     }
-    const auto notes = config.selection.notes();
+    const auto notes = config.selection.notes(config.tuning);
     if (notes.empty()) {
         return;
     }

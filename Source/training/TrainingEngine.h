@@ -33,6 +33,8 @@ struct TrainingConfig {
     bool showDegrees = false;
     bool restrictStrings = false;
     theory::NoteSelection selection;
+    // The strings' open notes: a selection's strings and frets sound these notes plus the fret.
+    theory::Tuning tuning = theory::standardTuning();
     // The detector the session listens with, made at its start.
     detection::DetectorKind detector = detection::DetectorKind::Standard;
     // Weak notes' weights (at least 1; see NoteShuffler::setNotes); empty: every note alike.

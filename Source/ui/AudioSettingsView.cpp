@@ -3,8 +3,10 @@
 #include "audio/AudioEngine.h"
 #include "core/AppCore.h"
 #include "detection/NoteNamer.h"
+#include "dom/Context.h"
 #include "dom/ElementDocument.h"
 #include "dom/ElementFormControlSelect.h"
+#include "dom/Log.h"
 #include "dom/Markup.h"
 #include "settings/AppSettings.h"
 #include "ui/Navigator.h"
@@ -42,7 +44,8 @@ std::int32_t positionOf(const std::vector<std::int32_t>& ids, std::int32_t id)
 } // namespace
 
 AudioSettingsView::AudioSettingsView(Navigator& navigator, core::AppCore& core)
-    : View(ViewKind::Page, "audio_settings", "ui/audio_settings.rml"), navigator_(navigator), core_(core)
+    : View(ViewKind::Page, "audio_settings", "ui/audio_settings.rml"), navigator_(navigator), core_(core),
+      fretboard_(core)
 {
 }
 
@@ -75,6 +78,16 @@ void AudioSettingsView::onDocumentLoaded(dom::ElementDocument& document)
     listen(&document, "change", [this](dom::Event&) { setStatus(""); });
     reloadDevices(devicesToShow());
     fillNoteDetection();
+    fretboard_.attach(document);
+    for (const char* id : FretboardChoices::selectIds) {
+        listen(document.GetElementById(id), "change", [this, id](dom::Event&) {
+            if (!fretboard_.choose(id) && context() != nullptr) {
+                context()->log().Message(dom::Log::LT_WARNING, "Could not save the fretboard settings to '%s'",
+                                         settings::settingsFilePath().string().c_str());
+            }
+        });
+    }
+    fretboard_.show();
 }
 
 void AudioSettingsView::onShow(const dom::Dictionary&)
@@ -86,6 +99,7 @@ void AudioSettingsView::onShow(const dom::Dictionary&)
     }
     reloadDevices(devicesToShow());
     fillNoteDetection();
+    fretboard_.show();
     streamWasOpen_ = core_.audioEngine->isStreamOpen();
     model().DirtyAllVariables();
 }

@@ -2,6 +2,7 @@
 
 #include "audio/AudioDeviceSettings.h"
 #include "audio/AudioDevices.h"
+#include "ui/FretboardChoices.h"
 #include "ui/View.h"
 
 #include <cstdint>
@@ -20,7 +21,8 @@ namespace ui {
 class Navigator;
 
 // The page on which the user picks the host API, the input and output devices and the rate,
-// switches monitoring, and applies the choice to the running audio engine and settings.ini.
+// switches monitoring, and applies the choice to the running audio engine and settings.ini. Its
+// "Fretboard" section (tuning, hand, note names) takes each choice at once.
 // Every failure ends as the status line. Main thread only.
 class AudioSettingsView : public View {
 public:
@@ -73,6 +75,7 @@ private:
     // Whether the engine had a stream at the last tick, so a stream that dies while the page
     // shows is reported once.
     bool streamWasOpen_ = false;
+    FretboardChoices fretboard_;
 };
 
 } // namespace ui

@@ -74,7 +74,16 @@ std::string fretNumberMarkup(int fret, int width_dp, const std::string& extraCla
            inlayDots(fret) + "</div></div>";
 }
 
-Markup markup()
+namespace {
+
+std::string stringName(const theory::Tuning& tuning, int stringIndex, theory::Spelling spelling)
+{
+    return dom::escapeMarkup(theory::pitchClassName(tuning.openNote(stringIndex), spelling));
+}
+
+} // namespace
+
+Markup markup(const theory::Tuning& tuning, theory::Spelling spelling)
 {
     Markup result;
     result.pinned =
@@ -87,7 +96,7 @@ Markup markup()
                          "' data-string='" + string + "' style='width: " + dp(labelWidth_dp) +
                          "'><div class='fb-badge' id='badge-" + string + "'>" + std::to_string(s + 1) +
                          "</div><div class='fb-name'>" +
-                         dom::escapeMarkup(theory::pitchClassName(theory::openNote(s))) + "</div></div>" +
+                         stringName(tuning, s, spelling) + "</div></div>" +
                          cellMarkup(s, 0, openWidth_dp) +
                          "<div class='fb-nut' style='width: " + dp(nutWidth_dp) + "'></div></div>";
         result.scrolling += "<div class='fb-row g" + string + "' id='row-" + string + "'>";
@@ -108,9 +117,9 @@ Markup markup()
     return result;
 }
 
-Elements build(dom::ElementDocument& document)
+Elements build(dom::ElementDocument& document, const theory::Tuning& tuning, theory::Spelling spelling)
 {
-    const Markup board = markup();
+    const Markup board = markup(tuning, spelling);
     if (dom::Element* pinned = document.GetElementById("fb-pinned")) {
         pinned->SetInnerRML(board.pinned);
     }
@@ -120,10 +129,15 @@ Elements build(dom::ElementDocument& document)
     }
     Elements elements;
     elements.scroll = document.GetElementById("fb-scroll");
+    elements.board = document.GetElementById("board");
     for (int s = 0; s < stringCount; ++s) {
         const std::string string = std::to_string(s);
         const auto row = static_cast<std::size_t>(s);
         elements.badges[row] = document.GetElementById("badge-" + string);
+        if (dom::Element* label = document.GetElementById("str-" + string)) {
+            elements.names[row] = label->GetChild(1);
+            elements.namesWritten[row] = stringName(tuning, s, spelling);
+        }
         for (int f = 0; f < fretCount; ++f) {
             const std::string position = string + "-" + std::to_string(f);
             elements.cells[row][static_cast<std::size_t>(f)] = document.GetElementById("cell-" + position);
@@ -136,6 +150,21 @@ Elements build(dom::ElementDocument& document)
             document.GetElementById("fretno-" + std::to_string(f));
     }
     return elements;
+}
+
+void showNeck(Elements& elements, const theory::Tuning& tuning, theory::Spelling spelling, bool leftHanded)
+{
+    for (int s = 0; s < stringCount; ++s) {
+        const auto row = static_cast<std::size_t>(s);
+        const std::string name = stringName(tuning, s, spelling);
+        if (elements.names[row] != nullptr && elements.namesWritten[row] != name) {
+            elements.names[row]->SetInnerRML(name);
+            elements.namesWritten[row] = name;
+        }
+    }
+    if (elements.board != nullptr) {
+        elements.board->SetClass("left-handed", leftHanded);
+    }
 }
 
 } // namespace ui::board

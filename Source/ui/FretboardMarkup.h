@@ -1,6 +1,8 @@
 #pragma once
 
 #include "theory/Fretboard.h"
+#include "theory/Notes.h"
+#include "theory/Tuning.h"
 
 #include <array>
 #include <string>
@@ -31,12 +33,13 @@ std::string cellMarkup(int stringIndex, int fret, int width_dp);
 std::string fretNumberMarkup(int fret, int width_dp, const std::string& extraClass,
                              const std::string& extraStyle);
 
-// The two parts of the board, row for row: caption, six strings, fret numbers.
+// The two parts of the board, row for row: caption, six strings, fret numbers. Each string is
+// named by its open note in the tuning.
 struct Markup {
     std::string pinned;    // labels, the open strings and the nut, into "fb-pinned"
     std::string scrolling; // frets 1 to 24, into "fb-inner"
 };
-Markup markup();
+Markup markup(const theory::Tuning& tuning, theory::Spelling spelling);
 
 // Handles of a board written into a document; null where the document lacks an element.
 struct Elements {
@@ -46,8 +49,16 @@ struct Elements {
     std::array<dom::Element*, stringCount> badges{};
     std::array<dom::Element*, fretCount> fretNumbers{};
     dom::Element* scroll = nullptr; // "fb-scroll"
+    dom::Element* board = nullptr;  // "board", around both parts
+    // The open-string names ("fb-name") and what was last written into each.
+    std::array<dom::Element*, stringCount> names{};
+    std::array<std::string, stringCount> namesWritten{};
 };
 // Writes the board into the document's "fb-pinned" and "fb-inner" and looks up its elements.
-Elements build(dom::ElementDocument& document);
+Elements build(dom::ElementDocument& document, const theory::Tuning& tuning, theory::Spelling spelling);
+
+// Names the strings by the tuning, rewriting only names that changed, and sets "left-handed" on
+// "board", which the style sheet mirrors (nut on the right, frets rising to the left).
+void showNeck(Elements& elements, const theory::Tuning& tuning, theory::Spelling spelling, bool leftHanded);
 
 } // namespace ui::board

@@ -4,6 +4,7 @@
 #include "theory/Fretboard.h"
 #include "theory/NoteSelection.h"
 #include "theory/Notes.h"
+#include "theory/Tuning.h"
 
 #include <algorithm>
 
@@ -65,7 +66,7 @@ std::string MiniFretboard::inlayMarkup(int start, int column)
     return {};
 }
 
-MiniFretboard::Look MiniFretboard::compute(const theory::NoteSelection& selection)
+MiniFretboard::Look MiniFretboard::compute(const theory::NoteSelection& selection, const theory::Tuning& tuning)
 {
     Look look;
     look.windowStart = windowStart(selection.fretFrom, selection.fretTo);
@@ -76,7 +77,7 @@ MiniFretboard::Look MiniFretboard::compute(const theory::NoteSelection& selectio
     for (int string = 0; string < stringCount; ++string) {
         for (int column = 0; column < columnCount; ++column) {
             const int fret = look.windowStart + column;
-            const int interval = theory::pitchClass(theory::openNote(string) + fret - selection.root);
+            const int interval = tuning.intervalAt(string, fret, selection.root);
             Dot& dot = look.dots[string][column];
             dot.enabled = selection.degrees[interval];
             if (!dot.enabled) {
@@ -105,6 +106,7 @@ void MiniFretboard::clearReferences()
     nut_ = {};
     inlay_ = {};
     inlayRow_ = nullptr;
+    container_ = nullptr;
 }
 
 void MiniFretboard::attach(dom::Element* container)
@@ -113,6 +115,7 @@ void MiniFretboard::attach(dom::Element* container)
     if (container == nullptr) {
         return;
     }
+    container_ = container;
     container->SetInnerRML(markup());
     dom::Element* rows = container->GetChild(0);
     inlayRow_ = container->GetChild(1);
@@ -139,9 +142,12 @@ void MiniFretboard::attach(dom::Element* container)
     }
 }
 
-void MiniFretboard::update(const theory::NoteSelection& selection)
+void MiniFretboard::update(const theory::NoteSelection& selection, const theory::Tuning& tuning, bool leftHanded)
 {
-    const Look look = compute(selection);
+    if (container_ != nullptr) {
+        container_->SetClass("left-handed", leftHanded);
+    }
+    const Look look = compute(selection, tuning);
     const bool atNut = look.windowStart == 0;
     for (int string = 0; string < stringCount; ++string) {
         if (nut_[string] != nullptr) {

@@ -5,7 +5,8 @@
 
 namespace theory {
 struct NoteSelection;
-}
+struct Tuning;
+} // namespace theory
 
 namespace dom {
 class Element;
@@ -49,13 +50,14 @@ public:
     // Contents of the inlay under window column `column` when the window starts at `start`.
     static std::string inlayMarkup(int start, int column);
 
-    static Look compute(const theory::NoteSelection& selection);
+    static Look compute(const theory::NoteSelection& selection, const theory::Tuning& tuning);
 
     // Generates the markup into `container` and keeps references to its elements; a null
     // container leaves every reference null, so later updates change nothing.
     void attach(dom::Element* container);
 
-    void update(const theory::NoteSelection& selection);
+    // leftHanded sets "left-handed" on the container, which the style sheet mirrors.
+    void update(const theory::NoteSelection& selection, const theory::Tuning& tuning, bool leftHanded);
 
 private:
     void clearReferences();
@@ -65,6 +67,7 @@ private:
     std::array<dom::Element*, stringCount> nut_{};
     std::array<dom::Element*, columnCount> inlay_{};
     dom::Element* inlayRow_ = nullptr;
+    dom::Element* container_ = nullptr;
 };
 
 } // namespace ui

@@ -6,6 +6,8 @@
 #include "theory/Notes.h"
 #include "ui/NotePickerView.h"
 
+#include "settings/FretboardSettings.h"
+
 #include <algorithm>
 
 namespace ui {
@@ -32,6 +34,18 @@ const std::vector<theory::PatternDef>& catalogueOf(theory::SelectionType type)
 
 } // namespace
 
+// Each root as it is spelled when chosen: by key, F and B♭ but E and F♯ for a major scale.
+std::array<std::string, 12> NotePickerView::rootNames() const
+{
+    std::array<std::string, degreeCount> names;
+    theory::NoteSelection onRoot = selection_;
+    for (int i = 0; i < degreeCount; ++i) {
+        onRoot.root = i;
+        names[static_cast<std::size_t>(i)] = theory::pitchClassName(i, fretboard().spellingFor(onRoot));
+    }
+    return names;
+}
+
 void NotePickerView::fillRootSelect()
 {
     if (rootSelect_ == nullptr) {
@@ -39,13 +53,17 @@ void NotePickerView::fillRootSelect()
     }
     FlagScope filling(filling_);
     rootSelect_->RemoveAll();
+    rootNamesWritten_ = rootNames();
     for (int i = 0; i < degreeCount; ++i) {
-        rootSelect_->Add(dom::escapeMarkup(theory::pitchClassName(i)), std::to_string(i));
+        rootSelect_->Add(dom::escapeMarkup(rootNamesWritten_[static_cast<std::size_t>(i)]), std::to_string(i));
     }
 }
 
 void NotePickerView::syncSelects()
 {
+    if (rootSelect_ != nullptr && rootNames() != rootNamesWritten_) {
+        fillRootSelect();
+    }
     FlagScope filling(filling_);
     if (rootSelect_ != nullptr) {
         rootSelect_->SetSelection(selection_.root);
@@ -83,7 +101,8 @@ void NotePickerView::fillSubpatternSelect()
         return;
     }
     const PresetListKey key{selection_.type, selection_.scaleIndex, selection_.root,
-                            selection_.preset == theory::NoteSelection::presetCustom};
+                            selection_.preset == theory::NoteSelection::presetCustom,
+                            fretboard().spellingFor(selection_)};
     if (!presetListValid_ || !(key == presetListKey_)) {
         presetListValid_ = true;
         presetListKey_ = key;
@@ -99,7 +118,7 @@ void NotePickerView::fillSubpatternSelect()
         }
         add("All scale notes", std::string(theory::NoteSelection::presetAll), true);
         const std::vector<theory::SubPattern> subs =
-            theory::subPatterns(selection_.pattern(), selection_.root);
+            theory::subPatterns(selection_.pattern(), selection_.root, key.spelling);
         for (const auto& [kind, heading] :
              {std::pair{theory::SubPattern::Triad, "\u2014 Chords \u2014"},
               std::pair{theory::SubPattern::Pentatonic, "\u2014 Pentatonics \u2014"}}) {

@@ -7,6 +7,7 @@
 #include "dom/Log.h"
 #include "dom/Markup.h"
 #include "settings/AppSettings.h"
+#include "settings/FretboardSettings.h"
 #include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
@@ -74,15 +75,20 @@ std::string argument(const dom::VariantList& arguments)
 
 } // namespace
 
-NotePickerView::NotePickerView(Navigator& navigator)
-    : View(ViewKind::Dialog, "note_picker", "ui/note_picker.rml"), navigator_(navigator)
+NotePickerView::NotePickerView(Navigator& navigator, const settings::FretboardSettings& fretboard)
+    : View(ViewKind::Dialog, "note_picker", "ui/note_picker.rml"), navigator_(navigator), fretboard_(&fretboard)
 {
 }
 
 NotePickerView::NotePickerView(Navigator& navigator, settings::AppSettings& settings)
     : View(ViewKind::Page, "fretboard_reference", "ui/fretboard_reference.rml"), navigator_(navigator),
-      settings_(&settings)
+      settings_(&settings), fretboard_(&settings.fretboard)
 {
+}
+
+theory::Spelling NotePickerView::spelling() const
+{
+    return fretboard().spellingFor(selection_);
 }
 
 void NotePickerView::bindModel(dom::DataModelConstructor& constructor)
@@ -144,9 +150,10 @@ void NotePickerView::clearDegrees()
 void NotePickerView::setLabels(const dom::VariantList& arguments)
 {
     const std::string mode = argument(arguments);
-    selection_.labels = mode == "notes" ? theory::LabelMode::Notes
-                        : mode == "off" ? theory::LabelMode::Off
-                                        : theory::LabelMode::Degrees;
+    selection_.labels = mode == "notes"       ? theory::LabelMode::Notes
+                        : mode == "off"       ? theory::LabelMode::Off
+                        : mode == "intervals" ? theory::LabelMode::Intervals
+                                              : theory::LabelMode::Degrees;
     edited();
 }
 
@@ -167,10 +174,8 @@ void NotePickerView::edited()
 void NotePickerView::onDocumentLoaded(dom::ElementDocument& document)
 {
     chips_ = {};
-    badges_ = {};
     positions_ = {};
-    fretNumbers_ = {};
-    scroll_ = nullptr;
+    neck_ = {};
     patternListFilled_ = false;
     presetListValid_ = false;
     rootSelect_ = dynamic_cast<dom::ElementFormControlSelect*>(document.GetElementById("root-select"));
@@ -183,7 +188,7 @@ void NotePickerView::onDocumentLoaded(dom::ElementDocument& document)
     fillRootSelect();
     listen(document.GetElementById("chips"), "click", [this](dom::Event& event) { onChipClick(event); });
     listen(document.GetElementById("board"), "click", [this](dom::Event& event) { onBoardClick(event); });
-    listen(scroll_, "mousescroll", [this](dom::Event& event) { onBoardWheel(event); });
+    listen(neck_.scroll, "mousescroll", [this](dom::Event& event) { onBoardWheel(event); });
     for (const char* id : {"root-select", "pattern-select", "subpattern-select"}) {
         listen(document.GetElementById(id), "change", [this, id](dom::Event&) { onSelectChange(id); });
     }
@@ -216,7 +221,7 @@ void NotePickerView::buildChips(dom::ElementDocument& document)
 
 void NotePickerView::buildBoard(dom::ElementDocument& document)
 {
-    const board::Elements elements = board::build(document);
+    board::Elements elements = board::build(document, fretboard().tuning, spelling());
     // The picker's string labels and fret numbers are pressed like buttons, by keys too; the
     // reference page ignores them.
     if (!referenceMode()) {
@@ -227,15 +232,13 @@ void NotePickerView::buildBoard(dom::ElementDocument& document)
             pressable(number);
         }
     }
-    scroll_ = elements.scroll;
-    badges_ = elements.badges;
-    fretNumbers_ = elements.fretNumbers;
     for (std::size_t s = 0; s < positions_.size(); ++s) {
         for (std::size_t f = 0; f < positions_[s].size(); ++f) {
             positions_[s][f].cell = elements.cells[s][f];
             positions_[s][f].marker = elements.markers[s][f];
         }
     }
+    neck_ = std::move(elements);
 }
 
 void NotePickerView::onShow(const dom::Dictionary& parameters)
@@ -257,8 +260,8 @@ void NotePickerView::onShow(const dom::Dictionary& parameters)
         }
     }
     selection_.normalise();
-    if (scroll_ != nullptr) {
-        scroll_->SetScrollLeft(0);
+    if (neck_.scroll != nullptr) {
+        neck_.scroll->SetScrollLeft(0);
     }
     refresh();
     model().DirtyAllVariables();
@@ -295,27 +298,38 @@ void NotePickerView::refresh()
 {
     isScale_ = !selection_.isChord();
     isChromaticScale_ = selection_.isChromatic();
-    hasNotes_ = !selection_.notes().empty();
+    const theory::Tuning& tuning = fretboard().tuning;
+    const theory::Spelling spelled = spelling();
+    hasNotes_ = !selection_.notes(tuning).empty();
 
-    subtitle_ = selection_.patternDescription() + separator + "Standard tuning";
+    subtitle_ = selection_.patternDescription(spelled) + separator + tuning.name();
     noteNames_.clear();
     for (int i = 0; i < degreeCount; ++i) {
         if (selection_.degrees[static_cast<std::size_t>(i)]) {
-            noteNames_ += (noteNames_.empty() ? "" : " ") + theory::pitchClassName(selection_.root + i);
+            noteNames_ += (noteNames_.empty() ? "" : " ") + theory::pitchClassName(selection_.root + i, spelled);
         }
     }
-    summary_ = selection_.stringsDescription() + separator + selection_.fretsDescription();
+    summary_ = selection_.stringsDescription(tuning, spelled) + separator + selection_.fretsDescription();
     degreeButton_ = isScale_ ? "Scale notes" : "Chord tones";
     patternType_ = isScale_ ? "scale" : "chord";
-    labelMode_ = selection_.labels == theory::LabelMode::Notes ? "notes"
-                 : selection_.labels == theory::LabelMode::Off ? "off"
-                                                               : "degrees";
+    labelMode_ = selection_.labels == theory::LabelMode::Notes       ? "notes"
+                 : selection_.labels == theory::LabelMode::Off       ? "off"
+                 : selection_.labels == theory::LabelMode::Intervals ? "intervals"
+                                                                     : "degrees";
     if (model()) {
         model().DirtyAllVariables();
     }
     updateChips();
     updateBoard();
     syncSelects();
+}
+
+// The degree (or chord tone) of an interval, or the interval itself in the intervals mode.
+std::string NotePickerView::degreeText(int interval) const
+{
+    return selection_.labels == theory::LabelMode::Intervals
+               ? theory::intervalLabel(interval)
+               : theory::degreeLabel(interval, selection_.isChord(), selection_.pattern());
 }
 
 void NotePickerView::setLabel(dom::Element* element, std::string& written, const std::string& markup)
@@ -330,6 +344,7 @@ void NotePickerView::updateChips()
 {
     const bool notesMode = selection_.labels == theory::LabelMode::Notes;
     const bool chromatic = selection_.isChromatic();
+    const theory::Spelling spelled = spelling();
     for (int i = 0; i < degreeCount; ++i) {
         Chip& chip = chips_[static_cast<std::size_t>(i)];
         if (chip.chip == nullptr) {
@@ -337,9 +352,8 @@ void NotePickerView::updateChips()
         }
         setRole(*chip.chip, roleOf(selection_, i));
         chip.chip->SetClass("off", !selection_.degrees[static_cast<std::size_t>(i)]);
-        const std::string degree =
-            dom::escapeMarkup(theory::degreeLabel(i, selection_.isChord(), selection_.pattern()));
-        const std::string note = dom::escapeMarkup(theory::pitchClassName(selection_.root + i));
+        const std::string degree = dom::escapeMarkup(degreeText(i));
+        const std::string note = dom::escapeMarkup(theory::pitchClassName(selection_.root + i, spelled));
         setLabel(chip.main, chip.mainWritten, notesMode ? note : degree);
         setLabel(chip.sub, chip.subWritten, chromatic ? std::string() : notesMode ? degree : note);
     }
@@ -348,19 +362,20 @@ void NotePickerView::updateChips()
 void NotePickerView::updateBoard()
 {
     const bool notesMode = selection_.labels == theory::LabelMode::Notes;
+    const theory::Tuning& tuning = fretboard().tuning;
+    const theory::Spelling spelled = spelling();
+    board::showNeck(neck_, tuning, spelled, fretboard().leftHanded);
     std::array<std::string, degreeCount> labels;
     std::array<const char*, degreeCount> roles{};
     for (int j = 0; j < degreeCount; ++j) {
-        const std::string text = notesMode
-                                     ? theory::pitchClassName(j + selection_.root)
-                                     : theory::degreeLabel(j, selection_.isChord(), selection_.pattern());
+        const std::string text = notesMode ? theory::pitchClassName(j + selection_.root, spelled) : degreeText(j);
         labels[static_cast<std::size_t>(j)] = "<div>" + dom::escapeMarkup(text) + "</div>";
         roles[static_cast<std::size_t>(j)] = roleOf(selection_, j);
     }
 
     for (int s = 0; s < stringCount; ++s) {
         const bool stringOn = selection_.strings[static_cast<std::size_t>(s)];
-        if (dom::Element* badge = badges_[static_cast<std::size_t>(s)]) {
+        if (dom::Element* badge = neck_.badges[static_cast<std::size_t>(s)]) {
             badge->SetClass("off", !stringOn);
         }
         for (int f = 0; f < fretCount; ++f) {
@@ -368,8 +383,7 @@ void NotePickerView::updateBoard()
             if (at.cell == nullptr || at.marker == nullptr) {
                 continue;
             }
-            const auto interval =
-                static_cast<std::size_t>(theory::pitchClass(theory::openNote(s) + f - selection_.root));
+            const auto interval = static_cast<std::size_t>(tuning.intervalAt(s, f, selection_.root));
             const bool inside = stringOn && selection_.fretFrom <= f && f <= selection_.fretTo;
             const bool shown = selection_.labels != theory::LabelMode::Off && selection_.degrees[interval];
             at.cell->SetClass("active", inside);
@@ -385,7 +399,7 @@ void NotePickerView::updateBoard()
     }
 
     for (int f = 0; f < fretCount; ++f) {
-        dom::Element* number = fretNumbers_[static_cast<std::size_t>(f)];
+        dom::Element* number = neck_.fretNumbers[static_cast<std::size_t>(f)];
         if (number == nullptr) {
             continue;
         }
@@ -438,10 +452,11 @@ void NotePickerView::onBoardWheel(dom::Event& event)
 {
     const double lines =
         event.GetParameter<double>("wheel_delta_x", 0.0) + event.GetParameter<double>("wheel_delta_y", 0.0);
-    if (lines == 0.0 || scroll_ == nullptr) {
+    if (lines == 0.0 || neck_.scroll == nullptr) {
         return;
     }
-    scroll_->SetScrollLeft(static_cast<float>(scroll_->GetScrollLeft() + lines * wheelLine_px));
+    // A mirrored neck is drawn mirrored, scroller and all: the same offset still leads to the high frets.
+    neck_.scroll->SetScrollLeft(static_cast<float>(neck_.scroll->GetScrollLeft() + lines * wheelLine_px));
     if (event.IsInterruptible()) {
         event.StopPropagation();
     }

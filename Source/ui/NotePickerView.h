@@ -14,7 +14,8 @@ class ElementFormControlSelect;
 } // namespace dom
 namespace settings {
 struct AppSettings;
-}
+struct FretboardSettings;
+} // namespace settings
 
 namespace ui {
 
@@ -27,7 +28,8 @@ class Navigator;
 // document load; edits only switch classes and rewrite labels that changed. Main thread only.
 class NotePickerView : public View {
 public:
-    explicit NotePickerView(Navigator& navigator);
+    // fretboard (the tuning, hand and spelling the neck is drawn with) must outlive the view.
+    NotePickerView(Navigator& navigator, const settings::FretboardSettings& fretboard);
     // settings must outlive the view; saved after every edit.
     NotePickerView(Navigator& navigator, settings::AppSettings& settings);
 
@@ -45,6 +47,8 @@ private:
     static constexpr int fretCount = board::fretCount;
 
     bool referenceMode() const { return settings_ != nullptr; }
+    const settings::FretboardSettings& fretboard() const { return *fretboard_; }
+    theory::Spelling spelling() const;
 
     // Every edit ends here: the page follows the selection, which reference mode saves.
     void edited();
@@ -63,10 +67,12 @@ private:
     void buildBoard(dom::ElementDocument& document);
     void updateChips();
     void updateBoard();
+    std::string degreeText(int interval) const;
     // Writes a label only when it differs from the one last written there.
     static void setLabel(dom::Element* element, std::string& written, const std::string& markup);
 
     // The select boxes (NotePickerSelects.cpp).
+    std::array<std::string, 12> rootNames() const;
     void fillRootSelect();
     void syncSelects();
     void fillPatternSelect();
@@ -75,6 +81,7 @@ private:
 
     Navigator& navigator_;
     settings::AppSettings* settings_ = nullptr;
+    const settings::FretboardSettings* fretboard_ = nullptr;
     theory::NoteSelection selection_;
 
     // Bound variables, in the order they are bound.
@@ -102,10 +109,9 @@ private:
         std::string labelWritten;
     };
     std::array<Chip, degreeCount> chips_{};
-    std::array<dom::Element*, stringCount> badges_{};
     std::array<std::array<Position, fretCount>, stringCount> positions_{};
-    std::array<dom::Element*, fretCount> fretNumbers_{};
-    dom::Element* scroll_ = nullptr;
+    // The board's badges, fret numbers, string names and scroll container.
+    board::Elements neck_{};
     dom::ElementFormControlSelect* rootSelect_ = nullptr;
     dom::ElementFormControlSelect* patternSelect_ = nullptr;
     dom::ElementFormControlSelect* subpatternSelect_ = nullptr;
@@ -116,8 +122,11 @@ private:
         int scaleIndex = 0;
         int root = 0;
         bool custom = false;
+        theory::Spelling spelling = theory::Spelling::Sharps;
         bool operator==(const PresetListKey&) const = default;
     };
+    // The root names "root-select" was filled with.
+    std::array<std::string, 12> rootNamesWritten_{};
     bool patternListFilled_ = false;
     theory::SelectionType patternListType_ = theory::SelectionType::Scale;
     bool presetListValid_ = false;

@@ -138,7 +138,7 @@ void ProgressView::bindModel(dom::DataModelConstructor& constructor)
 
 void ProgressView::onDocumentLoaded(dom::ElementDocument& document)
 {
-    board_ = board::build(document);
+    board_ = board::build(document, theory::standardTuning(), theory::Spelling::Sharps);
     labelsWritten_ = {};
     titlesWritten_ = {};
     accuracyWritten_.clear();

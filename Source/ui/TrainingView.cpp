@@ -17,6 +17,7 @@
 #include "ui/Navigator.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 
@@ -169,7 +170,7 @@ std::map<std::int32_t, double> TrainingView::weakNoteWeights(training::TrainingM
     if (!weakNotes_ || practice == nullptr || !practice->usable()) {
         return {};
     }
-    return practice->weakNoteWeights(mode, selection_.notes(), history::WallClock::now());
+    return practice->weakNoteWeights(mode, selection_.notes(tuning()), history::WallClock::now());
 }
 
 void TrainingView::bindModel(dom::DataModelConstructor& constructor)
@@ -225,8 +226,7 @@ void TrainingView::onDocumentLoaded(dom::ElementDocument& document)
     listen(&document, "keydown", [this](dom::Event& event) { onKey(event); });
     miniSetup_.attach(document.GetElementById("mini-setup"));
     miniRound_.attach(document.GetElementById("mini-round"));
-    miniSetup_.update(selection_);
-    miniRound_.update(selection_);
+    updateMiniFretboards();
 }
 
 void TrainingView::onShow(const dom::Dictionary& parameters)
@@ -299,7 +299,7 @@ void TrainingView::startDue()
     }
     const training::TrainingMode mode = training::parseTrainingMode(mode_);
     std::vector<history::DuePosition> due =
-        history::dueToday(practice->memoryPositions(mode, selection_.positions()), history::WallClock::now())
+        history::dueToday(practice->memoryPositions(mode, selection_.positions(tuning())), history::WallClock::now())
             .due;
     if (!due.empty()) {
         spreadRepeats(due);
@@ -310,7 +310,7 @@ void TrainingView::startDue()
 void TrainingView::start(const std::vector<history::DuePosition>& due)
 {
     training::TrainingEngine* e = engine();
-    if (e == nullptr || selection_.notes().empty() || audioInput() != AudioInput::Open) {
+    if (e == nullptr || selection_.notes(tuning()).empty() || audioInput() != AudioInput::Open) {
         return;
     }
     training::TrainingConfig config;
@@ -319,6 +319,7 @@ void TrainingView::start(const std::vector<history::DuePosition>& due)
     config.showDegrees = showDegrees_;
     config.restrictStrings = restrictStrings_;
     config.selection = selection_;
+    config.tuning = tuning();
     config.detector = parts_.settings.noteDetection;
     config.noteWeights = weakNoteWeights(config.mode);
     dueStrings_.clear();
@@ -423,7 +424,8 @@ void TrainingView::refresh()
         canRepeat_ = training::isHeardMode(config.mode) || config.playReferenceNote;
         paused_ = e->paused();
         if (degreePromptsApply()) {
-            hint_ = "Play this degree of " + config.selection.patternDescription() + " on the fretboard";
+            hint_ = "Play this degree of " + config.selection.patternDescription(spelling(config.selection)) +
+                    " on the fretboard";
         } else if (config.mode == training::TrainingMode::Ear) {
             hint_ = "Listen to the note, then play it on the fretboard";
         } else if (config.mode == training::TrainingMode::DegreesByEar) {
@@ -442,34 +444,51 @@ void TrainingView::refresh()
     model().DirtyAllVariables();
 }
 
+const theory::Tuning& TrainingView::tuning() const
+{
+    return parts_.settings.fretboard.tuning;
+}
+
+theory::Spelling TrainingView::spelling(const theory::NoteSelection& selection) const
+{
+    return parts_.settings.fretboard.spellingFor(selection);
+}
+
+void TrainingView::updateMiniFretboards()
+{
+    miniSetup_.update(selection_, tuning(), parts_.settings.fretboard.leftHanded);
+    miniRound_.update(selection_, tuning(), parts_.settings.fretboard.leftHanded);
+}
+
 void TrainingView::refreshSelection()
 {
     selectionTitle_ = "Custom selection";
+    const theory::Spelling spelled = spelling(selection_);
     if (selection_.preset == theory::NoteSelection::presetAll) {
-        selectionTitle_ = selection_.patternDescription();
+        selectionTitle_ = selection_.patternDescription(spelled);
     } else if (selection_.preset != theory::NoteSelection::presetCustom && !selection_.isChord()) {
-        for (const theory::SubPattern& sub : theory::subPatterns(selection_.pattern(), selection_.root)) {
+        for (const theory::SubPattern& sub : theory::subPatterns(selection_.pattern(), selection_.root, spelled)) {
             if (sub.key == selection_.preset) {
-                selectionTitle_ = selection_.patternDescription() + separator + sub.label;
+                selectionTitle_ = selection_.patternDescription(spelled) + separator + sub.label;
                 break;
             }
         }
     }
-    selectionDetails_ = selection_.stringsDescription() + separator + selection_.fretsDescription();
+    selectionDetails_ = selection_.stringsDescription(tuning(), spelled) + separator + selection_.fretsDescription();
     selectionRange_ = selectionDetails_;
 
-    const std::vector<int> notes = selection_.notes();
+    const std::vector<int> notes = selection_.notes(tuning());
     if (notes.empty()) {
         selectionStatus_ = "No notes selected, choose at least one note";
     } else if (notes.size() == 1) {
-        selectionStatus_ = "1 note: " + theory::midiNoteName(notes.front());
+        selectionStatus_ = "1 note: " + theory::noteName(notes.front(), spelled);
     } else {
         selectionStatus_ = std::to_string(notes.size()) + " different notes, " +
-                           theory::midiNoteName(notes.front()) + " to " + theory::midiNoteName(notes.back());
+                           theory::noteName(notes.front(), spelled) + " to " +
+                           theory::noteName(notes.back(), spelled);
     }
     hasNotes_ = !notes.empty();
-    miniSetup_.update(selection_);
-    miniRound_.update(selection_);
+    updateMiniFretboards();
     isChromatic_ = selection_.isChromatic();
 }
 
@@ -502,21 +521,17 @@ void TrainingView::onTargetChanged()
     const training::TrainingConfig& config = e.config();
     if (degreePromptsApply()) {
         const int interval = theory::pitchClass(e.targetNote() - config.selection.root);
-        noteLetter_ = theory::degreeLabel(interval, config.selection.isChord(), config.selection.pattern());
+        noteLetter_ = config.selection.labels == theory::LabelMode::Intervals
+                          ? theory::intervalLabel(interval)
+                          : theory::degreeLabel(interval, config.selection.isChord(), config.selection.pattern());
         noteAccidental_.clear();
         noteOctave_.clear();
     } else {
-        // "C#4": the letter, then an optional sharp, then the octave.
-        const std::string& name = e.targetName();
+        // "D♭": the letter, then the sign if any; the octave beside them.
+        const std::string name = theory::pitchClassName(e.targetNote(), spelling(config.selection));
         noteLetter_ = name.substr(0, 1);
-        std::size_t rest = std::min<std::size_t>(1, name.size());
-        if (rest < name.size() && name[rest] == '#') {
-            noteAccidental_ = "\u266F";
-            ++rest;
-        } else {
-            noteAccidental_.clear();
-        }
-        noteOctave_ = name.substr(rest);
+        noteAccidental_ = name.substr(1);
+        noteOctave_ = std::to_string(e.targetNote() / 12 - 1);
     }
 
     stringLabel_.clear();
@@ -529,11 +544,11 @@ void TrainingView::onTargetChanged()
         // A due position is asked as it was asked before: on its string, or on none.
         promptString_ = target < dueStrings_.size() ? dueStrings_[target] : -1;
         if (promptString_ >= 0) {
-            stringLabel_ = "String " + theory::stringLabel(promptString_);
+            stringLabel_ = "String " + config.tuning.stringLabel(promptString_, spelling(config.selection));
         }
     } else if (config.restrictStrings && config.mode == training::TrainingMode::Fretboard) {
         std::vector<int> strings;
-        for (const theory::Position& position : config.selection.positions()) {
+        for (const theory::Position& position : config.selection.positions(config.tuning)) {
             if (position.note == e.targetNote()) {
                 strings.push_back(position.stringIndex);
             }
@@ -541,7 +556,7 @@ void TrainingView::onTargetChanged()
         if (!strings.empty()) {
             std::uniform_int_distribution<std::size_t> pick(0, strings.size() - 1);
             promptString_ = strings[pick(random_)];
-            stringLabel_ = "String " + theory::stringLabel(promptString_);
+            stringLabel_ = "String " + config.tuning.stringLabel(promptString_, spelling(config.selection));
         }
     }
     flashPhase_ = flashPhase_ == 1 ? 2 : 1;
@@ -552,7 +567,11 @@ void TrainingView::onTargetChanged()
 void TrainingView::onWrongNote(const std::string& heard)
 {
     feedbackKind_ = "incorrect";
-    feedbackText_ = "Heard " + heard;
+    // The detector names notes with sharps ("C#4"); where the page spells with flats, so does this.
+    const std::optional<int> note = theory::parseMidiNoteName(heard);
+    const training::TrainingEngine* e = engine();
+    const bool flats = e != nullptr && spelling(e->config().selection) == theory::Spelling::Flats;
+    feedbackText_ = "Heard " + (note && flats ? theory::noteName(*note, theory::Spelling::Flats) : heard);
     feedbackDetail_ = "try again";
     feedbackExpiry_ = now_() + feedbackDuration;
     refresh();

@@ -69,6 +69,10 @@ private:
     // Sets "audio_ready" and "audio_problem", marking them only when they change.
     void showAudioInput(AudioInput input);
     bool degreePromptsApply() const;
+    // The stored tuning and spelling, read afresh so a change on the settings page shows at once.
+    const theory::Tuning& tuning() const;
+    theory::Spelling spelling(const theory::NoteSelection& selection) const;
+    void updateMiniFretboards();
     std::map<std::int32_t, double> weakNoteWeights(training::TrainingMode mode) const;
 
     void connectController();

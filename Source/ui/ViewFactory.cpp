@@ -13,6 +13,12 @@ namespace ui {
 
 // The one place that knows which class serves which identifier. Identifiers without a view yet
 // yield null, which the view manager logs as a failed navigation.
+namespace {
+
+const settings::FretboardSettings defaultNeck;
+
+} // namespace
+
 ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
 {
     return [core, services = std::move(services)](ViewId id, Navigator& navigator) -> std::unique_ptr<View> {
@@ -28,7 +34,8 @@ ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
         case ViewId::About:
             return std::make_unique<AboutView>(navigator, services);
         case ViewId::NotePicker:
-            return std::make_unique<NotePickerView>(navigator);
+            // Without the application core the neck is the default one: standard, right-handed, sharps.
+            return std::make_unique<NotePickerView>(navigator, core != nullptr ? core->fretboard : defaultNeck);
         case ViewId::FretboardReference:
             // The reference page edits and saves the stored reference selection.
             return core != nullptr ? std::make_unique<NotePickerView>(navigator, *core) : nullptr;

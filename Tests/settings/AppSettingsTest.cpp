@@ -170,6 +170,31 @@ TEST_F(AppSettingsTest, OdditiesFallBackQuietly)
         {"[Training]\nPractiseWeakNotes=1\n", [](auto& s) { s.practiseWeakNotes = true; }},
         {"[Training]\nSelection/Root=12\nSelection/Degrees=11111111111\n", {}},
         {"Mode=ear\n[training]\nMode=ear\n", {}},
+        {"[Fretboard]\nTuning=drop-d\n", [](auto& s) { s.fretboard.tuning = *theory::parseTuning("drop-d"); }},
+        {"[Fretboard]\nTuning = open-g \n", [](auto& s) { s.fretboard.tuning = *theory::parseTuning("open-g"); }},
+        {"[Fretboard]\nTuning=Drop-D\n", {}},
+        {"[Fretboard]\nTuning=drop-c\n", {}},
+        {"[Fretboard]\nTuning=\n", {}},
+        // A list that is a named tuning is that tuning.
+        {"[Fretboard]\nTuning=38 45 50 55 59 64\n",
+         [](auto& s) { s.fretboard.tuning = *theory::parseTuning("drop-d"); }},
+        {"[Fretboard]\nTuning=38,45,50,55,59,63\n",
+         [](auto& s) { s.fretboard.tuning = theory::Tuning{"", {63, 59, 55, 50, 45, 38}}; }},
+        {"[Fretboard]\nTuning=37 45 50 55 59 64\n", {}},
+        {"[Fretboard]\nTuning=40 45 50 55 59 70\n", {}},
+        {"[Fretboard]\nTuning=40 45 50 55 59\n", {}},
+        {"[Fretboard]\nTuning=40 45 50 55 59 64 64\n", {}},
+        {"[Fretboard]\nTuning=40 45 50 55 59 6x\n", {}},
+        {"[Fretboard]\nTuning=40 45 50 55 59 -64\n", {}},
+        {"[Fretboard]\nLeftHanded=1\n", [](auto& s) { s.fretboard.leftHanded = true; }},
+        {"[Fretboard]\nLeftHanded=true\n", [](auto& s) { s.fretboard.leftHanded = true; }},
+        {"[Fretboard]\nLeftHanded=yes\n", {}},
+        {"[Fretboard]\nLeftHanded=2\n", {}},
+        {"[Fretboard]\nAccidentals=flats\n",
+         [](auto& s) { s.fretboard.accidentals = theory::Accidentals::Flats; }},
+        {"[Fretboard]\nAccidentals=key\n", [](auto& s) { s.fretboard.accidentals = theory::Accidentals::Key; }},
+        {"[Fretboard]\nAccidentals=Flats\n", {}},
+        {"[Fretboard]\nAccidentals=naturals\n", {}},
     };
     for (const auto& c : cases) {
         AppSettings expected;
@@ -192,6 +217,11 @@ TEST_F(AppSettingsTest, SavesTheValuesInByteOrder)
                            "NoteDetection=standard\n"
                            "OutputDevice=Speakers\n"
                            "SampleRate=44100\n"
+                           "\n"
+                           "[Fretboard]\n"
+                           "Accidentals=sharps\n"
+                           "LeftHanded=0\n"
+                           "Tuning=standard\n"
                            "\n"
                            "[Reference]\n" +
                                selectionKeys +
@@ -234,6 +264,34 @@ TEST_F(AppSettingsTest, EveryTrainingModeIsStoredByItsOwnWord)
     }
 }
 
+TEST_F(AppSettingsTest, FretboardValuesComeBackAsSaved)
+{
+    struct Case {
+        std::string tuning;
+        bool leftHanded;
+        theory::Accidentals accidentals;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"dadgad", true, theory::Accidentals::Flats, "[Fretboard]\nAccidentals=flats\nLeftHanded=1\nTuning=dadgad\n"},
+        {"38 45 50 55 59 63", false, theory::Accidentals::Key,
+         "[Fretboard]\nAccidentals=key\nLeftHanded=0\nTuning=38 45 50 55 59 63\n"},
+        {"all-fourths", false, theory::Accidentals::Sharps,
+         "[Fretboard]\nAccidentals=sharps\nLeftHanded=0\nTuning=all-fourths\n"},
+    };
+    for (const Case& c : cases) {
+        AppSettings settings;
+        settings.fretboard.tuning = *theory::parseTuning(c.tuning);
+        settings.fretboard.leftHanded = c.leftHanded;
+        settings.fretboard.accidentals = c.accidentals;
+        ASSERT_TRUE(saveSettings(settings));
+        EXPECT_NE(fileBytes().find(c.written), std::string::npos) << fileBytes();
+        AppSettings read;
+        loadSettings(read);
+        EXPECT_EQ(read.fretboard, settings.fretboard) << c.tuning;
+    }
+}
+
 TEST_F(AppSettingsTest, SaveKeepsForeignKeysAndDropsTheOldRange)
 {
     writeFile("; hand-written\n"
@@ -247,7 +305,8 @@ TEST_F(AppSettingsTest, SaveKeepsForeignKeysAndDropsTheOldRange)
     const std::string saved = fileBytes();
     EXPECT_NE(saved.find("[Audio]\nHostApi=OSS\nLatency=low\nMonitorInput=0\nNoteDetection=standard\n"
                          "OutputDevice=/dev/dsp\n"
-                         "SampleRate=22050\n\n[Plugins]\nTheme=dark\n\n[Reference]\n"),
+                         "SampleRate=22050\n\n[Fretboard]\nAccidentals=sharps\nLeftHanded=0\nTuning=standard\n\n"
+                         "[Plugins]\nTheme=dark\n\n[Reference]\n"),
               std::string::npos)
         << saved;
     EXPECT_EQ(saved.find("Range"), std::string::npos) << saved;

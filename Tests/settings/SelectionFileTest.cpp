@@ -64,6 +64,9 @@ TEST(SelectionFile, WrittenSelectionsReadBackUnchanged)
     custom.fretTo = 24;
     custom.fretAnchor = 24;
     selections.push_back(custom);
+    NoteSelection intervals = scaleSelection("minor-pentatonic", 9);
+    intervals.labels = LabelMode::Intervals;
+    selections.push_back(intervals);
 
     for (const NoteSelection& s : selections) {
         IniFile file;

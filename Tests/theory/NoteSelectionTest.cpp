@@ -25,12 +25,12 @@ TEST(NoteSelection, DefaultSelectionYieldsEveryNoteOnAllStringsUpToFret12)
     EXPECT_TRUE(s.isChromatic());
     EXPECT_EQ(s.root, 9);
     EXPECT_EQ(s.preset, "custom");
-    const auto positions = s.positions();
+    const auto positions = s.positions(theory::standardTuning());
     ASSERT_EQ(positions.size(), 78u);
     EXPECT_EQ(positions.front(), (Position{0, 0, 64}));
     EXPECT_EQ(positions[13], (Position{1, 0, 59}));
     EXPECT_EQ(positions.back(), (Position{5, 12, 52}));
-    const auto notes = s.notes();
+    const auto notes = s.notes(theory::standardTuning());
     ASSERT_EQ(notes.size(), 37u);
     EXPECT_EQ(notes.front(), 40);
     EXPECT_EQ(notes.back(), 76);
@@ -41,23 +41,23 @@ TEST(NoteSelection, PositionsKeepOnlyWantedDegreesOnEnabledStringsWithinTheFrets
     NoteSelection s = scaleSelection("minor-pentatonic", 9);
     s.strings = {false, false, false, false, false, true};
     s.fretTo = 5;
-    EXPECT_EQ(s.positions(), (std::vector<Position>{{5, 0, 40}, {5, 3, 43}, {5, 5, 45}}));
+    EXPECT_EQ(s.positions(theory::standardTuning()), (std::vector<Position>{{5, 0, 40}, {5, 3, 43}, {5, 5, 45}}));
 
     s.strings = {true, false, false, false, false, true};
     s.fretFrom = 5;
     s.fretTo = 5;
-    EXPECT_EQ(s.positions(), (std::vector<Position>{{0, 5, 69}, {5, 5, 45}}));
-    EXPECT_EQ(s.notes(), (std::vector<int>{45, 69}));
+    EXPECT_EQ(s.positions(theory::standardTuning()), (std::vector<Position>{{0, 5, 69}, {5, 5, 45}}));
+    EXPECT_EQ(s.notes(theory::standardTuning()), (std::vector<int>{45, 69}));
 
     s.strings = {};
-    EXPECT_TRUE(s.notes().empty());
+    EXPECT_TRUE(s.notes(theory::standardTuning()).empty());
 }
 
 TEST(NoteSelection, NotesAreDistinctAndAscendingAcrossStrings)
 {
     NoteSelection s = chordSelection("major", 4);
     s.fretTo = 24;
-    const auto notes = s.notes();
+    const auto notes = s.notes(theory::standardTuning());
     EXPECT_TRUE(std::is_sorted(notes.begin(), notes.end()));
     EXPECT_EQ(std::adjacent_find(notes.begin(), notes.end()), notes.end());
     EXPECT_EQ(notes.front(), 40);
@@ -74,7 +74,7 @@ TEST(NoteSelection, PositionsNeverLeaveTheFretboardEvenBeforeNormalising)
     s.fretFrom = -2147483647 - 1;
     s.fretTo = 2147483647;
     s.root = -13;
-    const auto positions = s.positions();
+    const auto positions = s.positions(theory::standardTuning());
     EXPECT_EQ(positions.size(), 150u);
     EXPECT_EQ(positions.back(), (Position{5, 24, 64}));
 }
@@ -226,7 +226,7 @@ TEST(NoteSelection, Descriptions)
     for (const auto& c : stringCases) {
         NoteSelection s;
         s.strings = c.strings;
-        EXPECT_EQ(s.stringsDescription(), c.text);
+        EXPECT_EQ(s.stringsDescription(theory::standardTuning(), theory::Spelling::Sharps), c.text);
     }
 
     const struct {

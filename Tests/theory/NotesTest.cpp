@@ -53,10 +53,33 @@ TEST(Notes, PitchClassNameUsesTheMusicalSharpAndReducesAnyInteger)
     }
 }
 
-TEST(Notes, NoNameEverUsesAFlat)
+TEST(Notes, SharpNamesNeverUseAFlat)
 {
     for (int note = 0; note <= 127; ++note) {
         EXPECT_EQ(midiNoteName(note).find("b"), std::string::npos) << note;
         EXPECT_EQ(pitchClassName(note).find("\xE2\x99\xAD"), std::string::npos) << note;
+    }
+}
+
+TEST(Notes, FlatNamesSpellEveryBlackKeyWithTheFlatSign)
+{
+    const char* flats[] = {"C", "D\u266D", "D", "E\u266D", "E", "F", "G\u266D", "G", "A\u266D", "A", "B\u266D", "B"};
+    for (int pc = 0; pc < 12; ++pc) {
+        EXPECT_EQ(pitchClassName(pc, Spelling::Flats), flats[pc]) << pc;
+        EXPECT_EQ(pitchClassName(pc - 12, Spelling::Flats), flats[pc]) << pc;
+    }
+    EXPECT_EQ(noteName(61, Spelling::Flats), "D\u266D4");
+    EXPECT_EQ(noteName(61, Spelling::Sharps), "C\u266F4");
+    EXPECT_EQ(noteName(0, Spelling::Flats), "C-1");
+    EXPECT_THROW(noteName(128, Spelling::Flats), std::invalid_argument);
+}
+
+TEST(Notes, PlainNamesReadBackAsTheirNotes)
+{
+    for (int note = 0; note <= 127; ++note) {
+        EXPECT_EQ(parseMidiNoteName(midiNoteName(note)), note) << note;
+    }
+    for (const char* bad : {"", "H2", "C", "C#", "Db4", "C10", "G#9", "C-2", "E2 ", "c4", "C##4"}) {
+        EXPECT_EQ(parseMidiNoteName(bad), std::nullopt) << bad;
     }
 }

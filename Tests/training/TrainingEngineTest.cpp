@@ -4,12 +4,14 @@
 #include "support/RenderedGuitar.h"
 #include "support/TestPaths.h"
 #include "theory/Notes.h"
+#include "theory/Tuning.h"
 
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
+#include <set>
 #include <thread>
 
 using namespace audio;
@@ -188,6 +190,24 @@ TEST(TrainingEngine, AnOrderIsAskedAsGivenAndEndsTheDrill)
         EXPECT_EQ(h.events.back(),
                   "finished " + std::to_string(c.asked.size()) + "/" + std::to_string(c.asked.size()));
     }
+}
+
+// The selection holds strings and frets; the drill asks what they sound in the config's tuning.
+TEST(TrainingEngine, ADrillAsksTheNotesOfItsTuning)
+{
+    Harness h(8);
+    TrainingConfig config = configFor(lowStringSelection(2));
+    config.tuning = *theory::parseTuning("drop-d");
+    h.engine.start(config);
+    std::set<int> asked;
+    while (h.engine.running()) {
+        asked.insert(h.engine.targetNote());
+        EXPECT_EQ(h.engine.targetName(), midiNoteName(h.engine.targetNote()));
+        h.listen();
+        h.engine.judge(h.engine.targetName());
+        h.engine.tick();
+    }
+    EXPECT_EQ(asked, (std::set<int>{38, 39, 40})) << "D2, D#2 and E2 on the low string";
 }
 
 TEST(TrainingEngine, ASelectionWithoutNotesStartsNothing)

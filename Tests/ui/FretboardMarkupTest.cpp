@@ -47,7 +47,7 @@ TEST(FretboardMarkup, CellsAndFretNumbersAreWrittenExactly)
 
 TEST(FretboardMarkup, PinnedPartHoldsLabelsOpenStringsAndNutScrollingPartTheFrets)
 {
-    const Markup board = markup();
+    const Markup board = markup(theory::standardTuning(), theory::Spelling::Sharps);
     for (const std::string* part : {&board.pinned, &board.scrolling}) {
         EXPECT_EQ(count(*part, "<div class='fb-caption'"), 1);
         EXPECT_EQ(count(*part, "<div class='fb-row g"), 6);

@@ -7,6 +7,7 @@
 #include "support/dom/RecordingRenderer.h"
 #include "theory/Catalogue.h"
 #include "theory/NoteSelection.h"
+#include "theory/Tuning.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -84,7 +85,7 @@ TEST_F(MiniFretboardTest, GeneratesSixRowsOfFourteenChildrenAndThirteenInlays)
 
 TEST_F(MiniFretboardTest, OpenPositionShowsTheNutTheOpenColumnAndRingsOnOpenStrings)
 {
-    board_.update(frets(0, 12));
+    board_.update(frets(0, 12), standardTuning(), false);
     for (int string = 0; string < 6; ++string) {
         EXPECT_FALSE(nut(string)->IsClassSet("hidden"));
         EXPECT_TRUE(cell(string, 0)->IsClassSet("mb-open"));
@@ -102,7 +103,7 @@ TEST_F(MiniFretboardTest, OpenPositionShowsTheNutTheOpenColumnAndRingsOnOpenStri
 
 TEST_F(MiniFretboardTest, NarrowLowRangeKeepsTheOpenWindowAndMarksFretsOutsideIt)
 {
-    board_.update(frets(5, 9));
+    board_.update(frets(5, 9), standardTuning(), false);
     EXPECT_TRUE(cell(0, 0)->IsClassSet("mb-open"));
     for (int column = 0; column < 13; ++column) {
         const bool outside = column < 5 || column > 9;
@@ -114,7 +115,7 @@ TEST_F(MiniFretboardTest, NarrowLowRangeKeepsTheOpenWindowAndMarksFretsOutsideIt
 
 TEST_F(MiniFretboardTest, HighRangeMovesTheWindowHidesTheNutAndNumbersTheFirstFret)
 {
-    board_.update(frets(13, 17));
+    board_.update(frets(13, 17), standardTuning(), false);
     for (int string = 0; string < 6; ++string) {
         EXPECT_TRUE(nut(string)->IsClassSet("hidden"));
         EXPECT_FALSE(cell(string, 0)->IsClassSet("mb-open"));
@@ -136,7 +137,7 @@ TEST_F(MiniFretboardTest, HighRangeMovesTheWindowHidesTheNutAndNumbersTheFirstFr
 
 TEST_F(MiniFretboardTest, RangeWiderThanTheWindowShowsFromTheNutWithNothingOutside)
 {
-    board_.update(frets(2, 17));
+    board_.update(frets(2, 17), standardTuning(), false);
     EXPECT_TRUE(cell(0, 0)->IsClassSet("mb-open"));
     for (int column = 0; column < 13; ++column) {
         EXPECT_FALSE(dot(5, column)->IsClassSet("outside")) << column;
@@ -150,7 +151,7 @@ TEST_F(MiniFretboardTest, DotsTakeTheirRoleFromTheScaleAndHideDisabledDegrees)
     NoteSelection selection;
     selection.scaleIndex = findScale("natural-minor");
     selection.preset = "custom";
-    board_.update(selection);
+    board_.update(selection, standardTuning(), false);
     // High E string: fret 5 is A (root), fret 1 is F (minor sixth), fret 2 is F# (outside the scale).
     EXPECT_EQ(dot(0, 5)->GetClassNames(), "mb-dot root");
     EXPECT_EQ(dot(0, 1)->GetClassNames(), "mb-dot scale");
@@ -158,7 +159,7 @@ TEST_F(MiniFretboardTest, DotsTakeTheirRoleFromTheScaleAndHideDisabledDegrees)
 
     selection.resetDegrees();
     selection.strings[0] = false;
-    board_.update(selection);
+    board_.update(selection, standardTuning(), false);
     EXPECT_TRUE(dot(0, 2)->IsClassSet("hidden"));
     EXPECT_EQ(dot(0, 5)->GetClassNames(), "mb-dot outside root");
     EXPECT_EQ(dot(1, 1)->GetClassNames(), "mb-dot scale"); // C on the B string
@@ -171,10 +172,32 @@ TEST_F(MiniFretboardTest, ChordSelectionsUseTheTriadsTones)
     selection.chordIndex = findChord("minor");
     selection.root = 4; // E minor: E G B
     selection.preset = "custom";
-    board_.update(selection);
+    board_.update(selection, standardTuning(), false);
     EXPECT_TRUE(dot(0, 0)->IsClassSet("root"));      // E
     EXPECT_TRUE(dot(0, 3)->IsClassSet("scale"));     // G
     EXPECT_TRUE(dot(0, 1)->IsClassSet("chromatic")); // F
+}
+
+// Drop D lowers the sixth string: its open D is the root of D major there, its E at fret 2; and a
+// left-handed player's diagram carries the class the style sheet mirrors.
+TEST_F(MiniFretboardTest, TheTuningPlacesTheNotesAndTheHandMirrorsTheDiagram)
+{
+    NoteSelection selection;
+    selection.type = SelectionType::Chord;
+    selection.chordIndex = findChord("major");
+    selection.root = 2; // D F# A
+    selection.resetDegrees();
+    board_.update(selection, *parseTuning("drop-d"), true);
+    EXPECT_TRUE(dot(5, 0)->IsClassSet("root"));
+    EXPECT_TRUE(dot(5, 0)->IsClassSet("ring"));
+    EXPECT_TRUE(dot(5, 2)->IsClassSet("hidden")) << "E is no tone of D major";
+    EXPECT_TRUE(dot(4, 0)->IsClassSet("scale")) << "the A string is untouched";
+    EXPECT_TRUE(container_->IsClassSet("left-handed"));
+
+    board_.update(selection, standardTuning(), false);
+    EXPECT_TRUE(dot(5, 0)->IsClassSet("hidden"));
+    EXPECT_TRUE(dot(5, 2)->IsClassSet("scale"));
+    EXPECT_FALSE(container_->IsClassSet("left-handed"));
 }
 
 // A selection that was never normalised reads an index outside its catalogue as the first entry.
@@ -203,10 +226,10 @@ TEST_F(MiniFretboardTest, IndicesOutsideTheCataloguesReadAsTheirFirstEntry)
         NoteSelection first = selection;
         first.scaleIndex = 0;
         first.chordIndex = 0;
-        const std::string expected = roles(ui::MiniFretboard::compute(first));
-        EXPECT_EQ(roles(ui::MiniFretboard::compute(selection)), expected)
+        const std::string expected = roles(ui::MiniFretboard::compute(first, standardTuning()));
+        EXPECT_EQ(roles(ui::MiniFretboard::compute(selection, standardTuning())), expected)
             << static_cast<int>(c.type) << " " << c.scaleIndex << " " << c.chordIndex;
-        board_.update(selection);
+        board_.update(selection, standardTuning(), false);
         EXPECT_TRUE(dot(0, 0)->IsClassSet("root"));
     }
 }
@@ -215,9 +238,9 @@ TEST_F(MiniFretboardTest, MissingContainerLeavesTheOtherDiagramWorking)
 {
     ui::MiniFretboard missing;
     missing.attach(document_->GetElementById("no-such-container"));
-    missing.update(frets(13, 17));
+    missing.update(frets(13, 17), standardTuning(), false);
 
-    board_.update(frets(13, 17));
+    board_.update(frets(13, 17), standardTuning(), false);
     EXPECT_TRUE(nut(0)->IsClassSet("hidden"));
     EXPECT_EQ(document_->GetElementById("mini-round")->GetNumChildren(), 0);
 }
@@ -225,7 +248,7 @@ TEST_F(MiniFretboardTest, MissingContainerLeavesTheOtherDiagramWorking)
 TEST_F(MiniFretboardTest, ClassesAndInlaysReachThePage)
 {
     document_->Show();
-    board_.update(frets(13, 17));
+    board_.update(frets(13, 17), standardTuning(), false);
     context_.Render();
     const dom::PageMirror& page = renderer_.page();
     const dom::PageMirror::Node* shown = page.node(nut(3)->uid());

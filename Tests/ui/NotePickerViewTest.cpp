@@ -14,11 +14,15 @@
 #include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
+#include "theory/Accidentals.h"
+#include "theory/Tuning.h"
 #include "ui/StartView.h"
 #include "ui/TrainingView.h"
 #include "ui/ViewManager.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -170,7 +174,7 @@ protected:
                                         nav, ui::TrainingParts{stored, nullptr,
                                                                [] { return ui::AudioInput::Open; }});
                                 case ViewId::NotePicker:
-                                    return std::make_unique<ui::NotePickerView>(nav);
+                                    return std::make_unique<ui::NotePickerView>(nav, stored.fretboard);
                                 case ViewId::FretboardReference:
                                     return std::make_unique<ui::NotePickerView>(nav, stored);
                                 default:
@@ -648,6 +652,171 @@ TEST_F(NotePickerViewTest, WheelScrollsTheFretsTheSameDistanceAtEveryScale)
     manager.processPending();
     openPicker(nullptr);
     EXPECT_FLOAT_EQ(byId("fb-scroll")->GetScrollLeft(), 0.0f);
+}
+
+// Each tuning names the strings by its open notes, places every note by them and is named in
+// the subtitle; the selection keeps its strings and frets.
+TEST_F(NotePickerViewTest, EveryTuningLabelsTheStringsAndPlacesTheNotes)
+{
+    struct Case {
+        std::string tuning;
+        std::string subtitle;
+        std::string strings; // the names shown, string 1 first
+    };
+    const Case cases[] = {
+        {"standard", "Standard tuning", "EBGDAE"},
+        {"drop-d", "Drop D", "EBGDAD"},
+        {"half-step-down", "Half-step down", "D\u266FA\u266FF\u266FC\u266FG\u266FD\u266F"},
+        {"dadgad", "DADGAD", "DAGDAD"},
+        {"open-g", "Open G", "DBGDGD"},
+        {"open-d", "Open D", "DAF\u266FDAD"},
+        {"open-e", "Open E", "EBG\u266FEBE"},
+        {"all-fourths", "All fourths", "FCGDAE"},
+        {"40 45 50 55 59 62", "Custom tuning", "DBGDAE"},
+    };
+    NoteSelection selection = test::scaleSelection("chromatic", 0);
+    selection.labels = LabelMode::Notes;
+    stored.referenceSelection = selection;
+    for (const Case& c : cases) {
+        stored.fretboard.tuning = *parseTuning(c.tuning);
+        openReference();
+        EXPECT_EQ(text("subtitle"), "Chromatic \u00B7 " + c.subtitle);
+        std::string names;
+        std::string opens;
+        for (int s = 0; s < stringCount; ++s) {
+            const std::string label = onPage("str-" + std::to_string(s));
+            EXPECT_EQ(label.substr(0, 1), std::to_string(s + 1)) << c.tuning;
+            names += label.substr(1);
+            opens += onPage(marker(s, 0));
+        }
+        EXPECT_EQ(names, c.strings) << c.tuning;
+        EXPECT_EQ(opens, c.strings) << "the open strings sound the tuning's notes";
+        // Fret 5 of string 6 sounds its open note and five semitones.
+        EXPECT_EQ(onPage(marker(5, 5)), pitchClassName(stored.fretboard.tuning.openNotes[5] + 5)) << c.tuning;
+        EXPECT_EQ(edited().strings, (std::array<bool, 6>{true, true, true, true, true, true}));
+        ASSERT_TRUE(click("back"));
+        manager.processPending();
+    }
+    EXPECT_THAT(harness.problems(), IsEmpty());
+
+    // In the picker the summary names the strings by the tuning, and the notes follow it.
+    stored.fretboard.tuning = *parseTuning("drop-d");
+    NoteSelection low = test::scaleSelection("major", 2); // D major
+    low.strings = {false, false, false, false, false, true};
+    low.fretFrom = low.fretTo = low.fretAnchor = 0;
+    openPicker(low);
+    EXPECT_EQ(text("summary"), "String 6 \u00B7 D \u00B7 Open strings");
+    EXPECT_EQ(text("subtitle"), "D Major (Ionian) \u00B7 Drop D");
+    EXPECT_TRUE(flag("has_notes")) << "the low D is the root of D major";
+    EXPECT_TRUE(hasClass(marker(5, 0), "root"));
+}
+
+// A left-handed neck is the same board mirrored by the style sheet: the class on "board", every
+// element and label where it was, and the string labels, fret numbers and wheel still work.
+TEST_F(NotePickerViewTest, ALeftHandedNeckIsMirroredAndStillTakesClicksAndTheWheel)
+{
+    stored.fretboard.leftHanded = true;
+    openPicker(test::scaleSelection("major", 0));
+    EXPECT_TRUE(harness.pageHasClass(source, "board", "left-handed"));
+    EXPECT_EQ(onPage("str-5"), "6E");
+    EXPECT_EQ(onPage(marker(5, 3)), "V") << "G on the low E string in C major";
+
+    ASSERT_TRUE(click("fretno-7"));
+    ASSERT_TRUE(click("fretno-3", true));
+    EXPECT_EQ(edited().fretFrom, 3);
+    EXPECT_EQ(edited().fretTo, 7);
+    ASSERT_TRUE(click("str-0"));
+    EXPECT_FALSE(edited().strings[0]);
+    ASSERT_TRUE(send({{"type", "wheel"}, {"n", byId("fb-inner")->uid()}, {"dx", 0}, {"dy", 2}}));
+    EXPECT_FLOAT_EQ(byId("fb-scroll")->GetScrollLeft(), 120.0f) << "towards the high frets, as drawn";
+
+    // Back to right-handed: the next showing drops the class.
+    ASSERT_TRUE(click("cancel"));
+    manager.processPending();
+    stored.fretboard.leftHanded = false;
+    openPicker(nullptr);
+    EXPECT_FALSE(harness.pageHasClass(source, "board", "left-handed"));
+
+    // The real style sheet mirrors the board and turns its texts back.
+    std::ifstream sheet(harness.root / "ui" / "fretboard.rcss");
+    const std::string rules{std::istreambuf_iterator<char>(sheet), std::istreambuf_iterator<char>()};
+    EXPECT_NE(rules.find(".board.left-handed {\n    transform: scaleX(-1);"), std::string::npos);
+}
+
+// Sharps, flats, or the key signature of the selection: names everywhere a note is shown
+// (subtitle, note names, chips, markers, the root and preset lists), never the stored keys.
+TEST_F(NotePickerViewTest, NotesAreSpelledAsTheSettingsAsk)
+{
+    struct Case {
+        Accidentals accidentals;
+        NoteSelection selection;
+        std::string subtitle;
+        std::string noteNames;
+        std::string rootOption10;
+    };
+    const Case cases[] = {
+        {Accidentals::Sharps, test::scaleSelection("major", 5), "F Major (Ionian)", "F G A A\u266F C D E",
+         "A\u266F"},
+        {Accidentals::Flats, test::scaleSelection("major", 4), "E Major (Ionian)",
+         "E G\u266D A\u266D A B D\u266D E\u266D", "B\u266D"},
+        {Accidentals::Flats, test::scaleSelection("chromatic", 1), "Chromatic",
+         "D\u266D D E\u266D E F G\u266D G A\u266D A B\u266D B C", "B\u266D"},
+        {Accidentals::Key, test::scaleSelection("major", 5), "F Major (Ionian)", "F G A B\u266D C D E", "B\u266D"},
+        {Accidentals::Key, test::scaleSelection("major", 4), "E Major (Ionian)",
+         "E F\u266F G\u266F A B C\u266F D\u266F", "B\u266D"},
+        {Accidentals::Key, test::scaleSelection("major", 10), "B\u266D Major (Ionian)", "B\u266D C D E\u266D F G A",
+         "B\u266D"},
+        {Accidentals::Key, test::scaleSelection("dorian", 7), "G Dorian", "G A B\u266D C D E F", "B\u266D"},
+        // B♭ minor has five flats: the root list names each root as it would be spelled.
+        {Accidentals::Key, test::scaleSelection("natural-minor", 9), "A Natural minor (Aeolian)",
+         "A B C D E F G", "B\u266D"},
+        {Accidentals::Key, test::chordSelection("minor", 10), "B\u266D Minor", "B\u266D D\u266D F", "B\u266D"},
+        {Accidentals::Key, test::scaleSelection("chromatic", 10), "Chromatic",
+         "A\u266F B C C\u266F D D\u266F E F F\u266F G G\u266F A", "A\u266F"},
+    };
+    for (const Case& c : cases) {
+        stored.fretboard.accidentals = c.accidentals;
+        NoteSelection selection = c.selection;
+        selection.labels = LabelMode::Notes;
+        openPicker(selection);
+        EXPECT_EQ(text("subtitle"), c.subtitle + " \u00B7 Standard tuning");
+        EXPECT_EQ(text("note_names"), c.noteNames) << c.subtitle;
+        EXPECT_EQ(optionTexts("root-select")[10], c.rootOption10) << c.subtitle;
+        // In the notes mode a chip's main label is its note.
+        const std::string second = pitchClassName(selection.root + 1, spellingOf(c.accidentals, selection));
+        EXPECT_EQ(onPage("chip-1").substr(0, second.size()), second) << c.subtitle;
+        EXPECT_EQ(edited().root, c.selection.root) << "the stored root stays a number";
+        ASSERT_TRUE(click("cancel"));
+        manager.processPending();
+    }
+
+    // The presets name their chords' roots by the key, and keep their keys.
+    stored.fretboard.accidentals = Accidentals::Key;
+    openPicker(test::scaleSelection("major", 5));
+    EXPECT_NE(optionIndex("subpattern-select", "IV \u00B7 B\u266D (Major)"), -1);
+    EXPECT_THAT(harness.problems(), IsEmpty());
+}
+
+// The fourth label mode names each note by its interval above the root.
+TEST_F(NotePickerViewTest, IntervalLabelsReadTheMinorPentatonicAsAGuitaristDoes)
+{
+    NoteSelection selection = test::scaleSelection("minor-pentatonic", 9); // A C D E G
+    openPicker(selection);
+    ASSERT_TRUE(click("labels-intervals"));
+    EXPECT_EQ(text("label_mode"), "intervals");
+    EXPECT_EQ(edited().labels, LabelMode::Intervals);
+    std::string chips;
+    for (int i : {0, 3, 5, 7, 10}) {
+        chips += onPage("chip-" + std::to_string(i)) + " ";
+    }
+    EXPECT_EQ(chips, "1A \u266D3C 4D 5E \u266D7G ");
+    EXPECT_EQ(onPage(marker(5, 5)), "1") << "A on the low E string";
+    EXPECT_EQ(onPage(marker(5, 8)), "\u266D3");
+    EXPECT_EQ(onPage(marker(4, 0)), "1");
+    EXPECT_TRUE(harness.pageHasClass(source, "labels-intervals", "selected"));
+
+    ASSERT_TRUE(click("labels-degrees"));
+    EXPECT_EQ(onPage(marker(5, 8)), "II") << "the degree of C in the minor pentatonic";
 }
 
 // The program's own factory: "Choose notes" opens a dialog (it did nothing before).

@@ -14,8 +14,10 @@
 #include "support/SqliteRows.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "theory/Accidentals.h"
 #include "theory/Catalogue.h"
 #include "theory/Notes.h"
+#include "theory/Tuning.h"
 #include "training/TrainingEngine.h"
 #include "ui/StartView.h"
 #include "ui/ViewManager.h"
@@ -266,7 +268,7 @@ TEST_F(TrainingViewTest, SelectionTitleAndStatusDescribeTheChosenNotes)
         if (!c.status.empty()) {
             EXPECT_EQ(text("selection_status"), c.status);
         }
-        EXPECT_EQ(flag("has_notes"), !c.selection.notes().empty());
+        EXPECT_EQ(flag("has_notes"), !c.selection.notes(theory::standardTuning()).empty());
     }
 }
 
@@ -609,6 +611,40 @@ TEST_F(TrainingViewTest, SharpTargetsSplitIntoLetterSignAndOctave)
     EXPECT_EQ(text("note_letter"), "F");
     EXPECT_EQ(text("note_accidental"), "\u266F");
     EXPECT_EQ(text("note_octave"), "2");
+}
+
+// Drop D and flats: the drill asks the low string's D2, E♭2 and E2 (stored as frets 0 to 2); the
+// target, the string and a wrong note heard are spelled with flats, the status names the notes.
+TEST_F(TrainingViewTest, ADrillInDropDWithFlatsAsksAndSpellsTheTuningsNotes)
+{
+    NoteSelection low; // the low string, open to fret 2
+    low.strings = {false, false, false, false, false, true};
+    low.fretTo = 2;
+    stored.trainingSelection = low;
+    stored.restrictStrings = true;
+    stored.fretboard.tuning = *parseTuning("drop-d");
+    stored.fretboard.accidentals = Accidentals::Flats;
+    open();
+    EXPECT_EQ(text("selection_status"), "3 different notes, D2 to E2");
+    EXPECT_EQ(text("selection_details"), "String 6 · D · Frets 0–2");
+    click("start");
+    for (int round = 0; round < 3; ++round) {
+        const int target = engine().targetNote();
+        EXPECT_TRUE(target >= 38 && target <= 40) << target;
+        EXPECT_EQ(text("note_letter") + text("note_accidental") + text("note_octave"),
+                  noteName(target, Spelling::Flats));
+        EXPECT_EQ(text("string_label"), "String 6 · D");
+        listen();
+        engine().judge(midiNoteName(target == 39 ? 40 : 39));
+        EXPECT_EQ(text("feedback_text"), target == 39 ? "Heard E2" : "Heard E♭2");
+        engine().judge(engine().targetName());
+        engine().tick();
+    }
+
+    // Back in standard tuning with sharps, the same frets are E2 to F♯2 again.
+    stored.fretboard = {};
+    open();
+    EXPECT_EQ(text("selection_status"), "3 different notes, E2 to F♯2");
 }
 
 TEST_F(TrainingViewTest, DegreePromptsShowTheDegreeOnlyForScalesAndChordsInFretboardMode)

@@ -72,7 +72,7 @@ Spelling spellingOf(Accidentals accidentals, const NoteSelection& selection)
     const std::string_view key = selection.pattern().key;
     const int offset = selection.isChord() ? toMajor(chordKeys, key) : toMajor(scaleKeys, key);
     return flatMajorKeys[static_cast<std::size_t>(pitchClass(selection.root + offset))] ? Spelling::Flats
-                                                                                       : Spelling::Sharps;
+                                                                                        : Spelling::Sharps;
 }
 
 } // namespace theory

@@ -153,7 +153,8 @@ std::string intervalLabel(int interval)
 
 std::string subPatternLabelHead(const PatternDef& scale, int root, int degreeInterval, Spelling spelling)
 {
-    return degreeLabel(degreeInterval, false, scale) + " \u00B7 " + pitchClassName(root + degreeInterval, spelling);
+    return degreeLabel(degreeInterval, false, scale) + " \u00B7 " +
+           pitchClassName(root + degreeInterval, spelling);
 }
 
 std::vector<SubPattern> subPatterns(const PatternDef& scale, int root, Spelling spelling)
@@ -162,10 +163,10 @@ std::vector<SubPattern> subPatterns(const PatternDef& scale, int root, Spelling 
     for (int d : scale.intervals) {
         for (const PatternDef& chord : chordCatalogue()) {
             if (fitsInside(scale, d, chord)) {
-                result.push_back(
-                    {"chord:" + std::to_string(d) + ":" + chord.key,
-                     subPatternLabelHead(scale, root, d, spelling) + chord.symbol + " (" + chord.displayName + ")",
-                     SubPattern::Triad, placedIntervals(chord, d)});
+                result.push_back({"chord:" + std::to_string(d) + ":" + chord.key,
+                                  subPatternLabelHead(scale, root, d, spelling) + chord.symbol + " (" +
+                                      chord.displayName + ")",
+                                  SubPattern::Triad, placedIntervals(chord, d)});
             }
         }
     }

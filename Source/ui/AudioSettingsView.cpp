@@ -82,7 +82,8 @@ void AudioSettingsView::onDocumentLoaded(dom::ElementDocument& document)
     for (const char* id : FretboardChoices::selectIds) {
         listen(document.GetElementById(id), "change", [this, id](dom::Event&) {
             if (!fretboard_.choose(id) && context() != nullptr) {
-                context()->log().Message(dom::Log::LT_WARNING, "Could not save the fretboard settings to '%s'",
+                context()->log().Message(dom::Log::LT_WARNING,
+                                         "Could not save the fretboard settings to '%s'",
                                          settings::settingsFilePath().string().c_str());
             }
         });

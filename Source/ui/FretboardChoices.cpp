@@ -17,8 +17,8 @@ namespace {
 enum Box : std::size_t { TuningBox = 0, HandBox = 1, AccidentalsBox = 2 };
 
 // In the order of theory::Accidentals.
-constexpr std::array<std::string_view, 3> accidentalsTexts = {"Sharps (C\u266F, F\u266F)", "Flats (D\u266D, G\u266D)",
-                                                              "By the key signature"};
+constexpr std::array<std::string_view, 3> accidentalsTexts = {
+    "Sharps (C\u266F, F\u266F)", "Flats (D\u266D, G\u266D)", "By the key signature"};
 constexpr std::array<std::string_view, 2> handTexts = {"Right-handed", "Left-handed"};
 
 // "Drop D (D A D G B E)": the name and the open strings from string 6 up.

@@ -95,8 +95,7 @@ Markup markup(const theory::Tuning& tuning, theory::Spelling spelling)
         result.pinned += "<div class='fb-row g" + string + "'><div class='fb-str' id='str-" + string +
                          "' data-string='" + string + "' style='width: " + dp(labelWidth_dp) +
                          "'><div class='fb-badge' id='badge-" + string + "'>" + std::to_string(s + 1) +
-                         "</div><div class='fb-name'>" +
-                         stringName(tuning, s, spelling) + "</div></div>" +
+                         "</div><div class='fb-name'>" + stringName(tuning, s, spelling) + "</div></div>" +
                          cellMarkup(s, 0, openWidth_dp) +
                          "<div class='fb-nut' style='width: " + dp(nutWidth_dp) + "'></div></div>";
         result.scrolling += "<div class='fb-row g" + string + "' id='row-" + string + "'>";

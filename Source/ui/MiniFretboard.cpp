@@ -66,7 +66,8 @@ std::string MiniFretboard::inlayMarkup(int start, int column)
     return {};
 }
 
-MiniFretboard::Look MiniFretboard::compute(const theory::NoteSelection& selection, const theory::Tuning& tuning)
+MiniFretboard::Look MiniFretboard::compute(const theory::NoteSelection& selection,
+                                           const theory::Tuning& tuning)
 {
     Look look;
     look.windowStart = windowStart(selection.fretFrom, selection.fretTo);
@@ -142,7 +143,8 @@ void MiniFretboard::attach(dom::Element* container)
     }
 }
 
-void MiniFretboard::update(const theory::NoteSelection& selection, const theory::Tuning& tuning, bool leftHanded)
+void MiniFretboard::update(const theory::NoteSelection& selection, const theory::Tuning& tuning,
+                           bool leftHanded)
 {
     if (container_ != nullptr) {
         container_->SetClass("left-handed", leftHanded);

@@ -2,11 +2,10 @@
 // line with the selection, and turned into edits without taking their own rewriting for input.
 #include "dom/ElementFormControlSelect.h"
 #include "dom/Markup.h"
+#include "settings/FretboardSettings.h"
 #include "theory/Catalogue.h"
 #include "theory/Notes.h"
 #include "ui/NotePickerView.h"
-
-#include "settings/FretboardSettings.h"
 
 #include <algorithm>
 
@@ -55,7 +54,8 @@ void NotePickerView::fillRootSelect()
     rootSelect_->RemoveAll();
     rootNamesWritten_ = rootNames();
     for (int i = 0; i < degreeCount; ++i) {
-        rootSelect_->Add(dom::escapeMarkup(rootNamesWritten_[static_cast<std::size_t>(i)]), std::to_string(i));
+        rootSelect_->Add(dom::escapeMarkup(rootNamesWritten_[static_cast<std::size_t>(i)]),
+                         std::to_string(i));
     }
 }
 

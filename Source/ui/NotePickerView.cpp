@@ -76,7 +76,8 @@ std::string argument(const dom::VariantList& arguments)
 } // namespace
 
 NotePickerView::NotePickerView(Navigator& navigator, const settings::FretboardSettings& fretboard)
-    : View(ViewKind::Dialog, "note_picker", "ui/note_picker.rml"), navigator_(navigator), fretboard_(&fretboard)
+    : View(ViewKind::Dialog, "note_picker", "ui/note_picker.rml"), navigator_(navigator),
+      fretboard_(&fretboard)
 {
 }
 
@@ -306,7 +307,8 @@ void NotePickerView::refresh()
     noteNames_.clear();
     for (int i = 0; i < degreeCount; ++i) {
         if (selection_.degrees[static_cast<std::size_t>(i)]) {
-            noteNames_ += (noteNames_.empty() ? "" : " ") + theory::pitchClassName(selection_.root + i, spelled);
+            noteNames_ +=
+                (noteNames_.empty() ? "" : " ") + theory::pitchClassName(selection_.root + i, spelled);
         }
     }
     summary_ = selection_.stringsDescription(tuning, spelled) + separator + selection_.fretsDescription();
@@ -368,7 +370,8 @@ void NotePickerView::updateBoard()
     std::array<std::string, degreeCount> labels;
     std::array<const char*, degreeCount> roles{};
     for (int j = 0; j < degreeCount; ++j) {
-        const std::string text = notesMode ? theory::pitchClassName(j + selection_.root, spelled) : degreeText(j);
+        const std::string text =
+            notesMode ? theory::pitchClassName(j + selection_.root, spelled) : degreeText(j);
         labels[static_cast<std::size_t>(j)] = "<div>" + dom::escapeMarkup(text) + "</div>";
         roles[static_cast<std::size_t>(j)] = roleOf(selection_, j);
     }

@@ -66,8 +66,8 @@ void StartView::refreshDue()
     }
     const history::WallClock::time_point now = due_.now();
     const history::DueToday today = history::dueToday(
-        practice->memoryPositions(due_.settings->trainingMode,
-                                  due_.settings->trainingSelection.positions(due_.settings->fretboard.tuning)),
+        practice->memoryPositions(due_.settings->trainingMode, due_.settings->trainingSelection.positions(
+                                                                   due_.settings->fretboard.tuning)),
         now);
     hasDue_ = !today.due.empty();
     dueStatus_ = dueStatus(today, now);

@@ -17,9 +17,9 @@
 #include "ui/Navigator.h"
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace ui {
 
@@ -299,7 +299,8 @@ void TrainingView::startDue()
     }
     const training::TrainingMode mode = training::parseTrainingMode(mode_);
     std::vector<history::DuePosition> due =
-        history::dueToday(practice->memoryPositions(mode, selection_.positions(tuning())), history::WallClock::now())
+        history::dueToday(practice->memoryPositions(mode, selection_.positions(tuning())),
+                          history::WallClock::now())
             .due;
     if (!due.empty()) {
         spreadRepeats(due);
@@ -467,14 +468,16 @@ void TrainingView::refreshSelection()
     if (selection_.preset == theory::NoteSelection::presetAll) {
         selectionTitle_ = selection_.patternDescription(spelled);
     } else if (selection_.preset != theory::NoteSelection::presetCustom && !selection_.isChord()) {
-        for (const theory::SubPattern& sub : theory::subPatterns(selection_.pattern(), selection_.root, spelled)) {
+        for (const theory::SubPattern& sub :
+             theory::subPatterns(selection_.pattern(), selection_.root, spelled)) {
             if (sub.key == selection_.preset) {
                 selectionTitle_ = selection_.patternDescription(spelled) + separator + sub.label;
                 break;
             }
         }
     }
-    selectionDetails_ = selection_.stringsDescription(tuning(), spelled) + separator + selection_.fretsDescription();
+    selectionDetails_ =
+        selection_.stringsDescription(tuning(), spelled) + separator + selection_.fretsDescription();
     selectionRange_ = selectionDetails_;
 
     const std::vector<int> notes = selection_.notes(tuning());
@@ -521,9 +524,10 @@ void TrainingView::onTargetChanged()
     const training::TrainingConfig& config = e.config();
     if (degreePromptsApply()) {
         const int interval = theory::pitchClass(e.targetNote() - config.selection.root);
-        noteLetter_ = config.selection.labels == theory::LabelMode::Intervals
-                          ? theory::intervalLabel(interval)
-                          : theory::degreeLabel(interval, config.selection.isChord(), config.selection.pattern());
+        noteLetter_ =
+            config.selection.labels == theory::LabelMode::Intervals
+                ? theory::intervalLabel(interval)
+                : theory::degreeLabel(interval, config.selection.isChord(), config.selection.pattern());
         noteAccidental_.clear();
         noteOctave_.clear();
     } else {

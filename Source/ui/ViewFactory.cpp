@@ -35,7 +35,8 @@ ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
             return std::make_unique<AboutView>(navigator, services);
         case ViewId::NotePicker:
             // Without the application core the neck is the default one: standard, right-handed, sharps.
-            return std::make_unique<NotePickerView>(navigator, core != nullptr ? core->fretboard : defaultNeck);
+            return std::make_unique<NotePickerView>(navigator,
+                                                    core != nullptr ? core->fretboard : defaultNeck);
         case ViewId::FretboardReference:
             // The reference page edits and saves the stored reference selection.
             return core != nullptr ? std::make_unique<NotePickerView>(navigator, *core) : nullptr;

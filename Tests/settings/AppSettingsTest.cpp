@@ -170,8 +170,10 @@ TEST_F(AppSettingsTest, OdditiesFallBackQuietly)
         {"[Training]\nPractiseWeakNotes=1\n", [](auto& s) { s.practiseWeakNotes = true; }},
         {"[Training]\nSelection/Root=12\nSelection/Degrees=11111111111\n", {}},
         {"Mode=ear\n[training]\nMode=ear\n", {}},
-        {"[Fretboard]\nTuning=drop-d\n", [](auto& s) { s.fretboard.tuning = *theory::parseTuning("drop-d"); }},
-        {"[Fretboard]\nTuning = open-g \n", [](auto& s) { s.fretboard.tuning = *theory::parseTuning("open-g"); }},
+        {"[Fretboard]\nTuning=drop-d\n",
+         [](auto& s) { s.fretboard.tuning = *theory::parseTuning("drop-d"); }},
+        {"[Fretboard]\nTuning = open-g \n",
+         [](auto& s) { s.fretboard.tuning = *theory::parseTuning("open-g"); }},
         {"[Fretboard]\nTuning=Drop-D\n", {}},
         {"[Fretboard]\nTuning=drop-c\n", {}},
         {"[Fretboard]\nTuning=\n", {}},
@@ -179,7 +181,9 @@ TEST_F(AppSettingsTest, OdditiesFallBackQuietly)
         {"[Fretboard]\nTuning=38 45 50 55 59 64\n",
          [](auto& s) { s.fretboard.tuning = *theory::parseTuning("drop-d"); }},
         {"[Fretboard]\nTuning=38,45,50,55,59,63\n",
-         [](auto& s) { s.fretboard.tuning = theory::Tuning{"", {63, 59, 55, 50, 45, 38}}; }},
+         [](auto& s) {
+             s.fretboard.tuning = theory::Tuning{"", {63, 59, 55, 50, 45, 38}};
+         }},
         {"[Fretboard]\nTuning=37 45 50 55 59 64\n", {}},
         {"[Fretboard]\nTuning=40 45 50 55 59 70\n", {}},
         {"[Fretboard]\nTuning=40 45 50 55 59\n", {}},
@@ -192,7 +196,8 @@ TEST_F(AppSettingsTest, OdditiesFallBackQuietly)
         {"[Fretboard]\nLeftHanded=2\n", {}},
         {"[Fretboard]\nAccidentals=flats\n",
          [](auto& s) { s.fretboard.accidentals = theory::Accidentals::Flats; }},
-        {"[Fretboard]\nAccidentals=key\n", [](auto& s) { s.fretboard.accidentals = theory::Accidentals::Key; }},
+        {"[Fretboard]\nAccidentals=key\n",
+         [](auto& s) { s.fretboard.accidentals = theory::Accidentals::Key; }},
         {"[Fretboard]\nAccidentals=Flats\n", {}},
         {"[Fretboard]\nAccidentals=naturals\n", {}},
     };
@@ -273,7 +278,8 @@ TEST_F(AppSettingsTest, FretboardValuesComeBackAsSaved)
         std::string written;
     };
     const Case cases[] = {
-        {"dadgad", true, theory::Accidentals::Flats, "[Fretboard]\nAccidentals=flats\nLeftHanded=1\nTuning=dadgad\n"},
+        {"dadgad", true, theory::Accidentals::Flats,
+         "[Fretboard]\nAccidentals=flats\nLeftHanded=1\nTuning=dadgad\n"},
         {"38 45 50 55 59 63", false, theory::Accidentals::Key,
          "[Fretboard]\nAccidentals=key\nLeftHanded=0\nTuning=38 45 50 55 59 63\n"},
         {"all-fourths", false, theory::Accidentals::Sharps,
@@ -303,11 +309,12 @@ TEST_F(AppSettingsTest, SaveKeepsForeignKeysAndDropsTheOldRange)
     ASSERT_TRUE(saveSettings(settings));
 
     const std::string saved = fileBytes();
-    EXPECT_NE(saved.find("[Audio]\nHostApi=OSS\nLatency=low\nMonitorInput=0\nNoteDetection=standard\n"
-                         "OutputDevice=/dev/dsp\n"
-                         "SampleRate=22050\n\n[Fretboard]\nAccidentals=sharps\nLeftHanded=0\nTuning=standard\n\n"
-                         "[Plugins]\nTheme=dark\n\n[Reference]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        saved.find("[Audio]\nHostApi=OSS\nLatency=low\nMonitorInput=0\nNoteDetection=standard\n"
+                   "OutputDevice=/dev/dsp\n"
+                   "SampleRate=22050\n\n[Fretboard]\nAccidentals=sharps\nLeftHanded=0\nTuning=standard\n\n"
+                   "[Plugins]\nTheme=dark\n\n[Reference]\n"),
+        std::string::npos)
         << saved;
     EXPECT_EQ(saved.find("Range"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Mode=fretboard\n"), std::string::npos) << saved;

@@ -31,26 +31,26 @@ TEST(Accidentals, TheKeySignatureOfTheSelectionChoosesSharpsOrFlats)
         int root;
         Spelling spelling;
     } cases[] = {
-        {false, "major", 5, Spelling::Flats},           // F major: B♭
-        {false, "major", 4, Spelling::Sharps},          // E major: D♯
-        {false, "major", 0, Spelling::Sharps},          // C major: none, so sharps
-        {false, "major", 6, Spelling::Sharps},          // F♯ major rather than G♭
-        {false, "major", 1, Spelling::Flats},           // D♭ major rather than C♯
-        {false, "natural-minor", 2, Spelling::Flats},   // D minor: F major
-        {false, "natural-minor", 4, Spelling::Sharps},  // E minor: G major
-        {false, "harmonic-minor", 0, Spelling::Flats},  // C minor: E♭ major
-        {false, "dorian", 2, Spelling::Sharps},         // D dorian: C major
-        {false, "dorian", 7, Spelling::Flats},          // G dorian: F major
-        {false, "phrygian", 4, Spelling::Sharps},       // E phrygian: C major
-        {false, "lydian", 10, Spelling::Flats},         // B♭ lydian: F major
-        {false, "mixolydian", 0, Spelling::Flats},      // C mixolydian: F major
-        {false, "locrian", 11, Spelling::Sharps},       // B locrian: C major
+        {false, "major", 5, Spelling::Flats},              // F major: B♭
+        {false, "major", 4, Spelling::Sharps},             // E major: D♯
+        {false, "major", 0, Spelling::Sharps},             // C major: none, so sharps
+        {false, "major", 6, Spelling::Sharps},             // F♯ major rather than G♭
+        {false, "major", 1, Spelling::Flats},              // D♭ major rather than C♯
+        {false, "natural-minor", 2, Spelling::Flats},      // D minor: F major
+        {false, "natural-minor", 4, Spelling::Sharps},     // E minor: G major
+        {false, "harmonic-minor", 0, Spelling::Flats},     // C minor: E♭ major
+        {false, "dorian", 2, Spelling::Sharps},            // D dorian: C major
+        {false, "dorian", 7, Spelling::Flats},             // G dorian: F major
+        {false, "phrygian", 4, Spelling::Sharps},          // E phrygian: C major
+        {false, "lydian", 10, Spelling::Flats},            // B♭ lydian: F major
+        {false, "mixolydian", 0, Spelling::Flats},         // C mixolydian: F major
+        {false, "locrian", 11, Spelling::Sharps},          // B locrian: C major
         {false, "phrygian-dominant", 4, Spelling::Sharps}, // E phrygian dominant: A minor
         {false, "minor-pentatonic", 0, Spelling::Flats},   // C minor pentatonic: E♭ major
         {false, "major-pentatonic", 3, Spelling::Flats},
         {true, "major", 10, Spelling::Flats},
         {true, "minor", 9, Spelling::Sharps},
-        {true, "minor", 5, Spelling::Flats}, // F minor: A♭ major
+        {true, "minor", 5, Spelling::Flats},        // F minor: A♭ major
         {true, "diminished", 11, Spelling::Sharps}, // B°: C major
         {true, "diminished", 4, Spelling::Flats},   // E°: F major
         {true, "augmented", 8, Spelling::Flats},

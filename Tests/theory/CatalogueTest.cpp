@@ -208,7 +208,8 @@ TEST(Catalogue, MinorPentatonicHoldsTwoTriadsAndItsOwnTwoReadings)
 
 TEST(Catalogue, IntervalLabelsNameEverySemitoneAboveTheRoot)
 {
-    const char* expected[] = {"1", "\u266D2", "2", "\u266D3", "3", "4", "\u266D5", "5", "\u266D6", "6", "\u266D7", "7"};
+    const char* expected[] = {"1",       "\u266D2", "2",       "\u266D3", "3",       "4",
+                              "\u266D5", "5",       "\u266D6", "6",       "\u266D7", "7"};
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(intervalLabel(i), expected[i]) << i;
         EXPECT_EQ(intervalLabel(i + 12), expected[i]) << i;
@@ -218,7 +219,8 @@ TEST(Catalogue, IntervalLabelsNameEverySemitoneAboveTheRoot)
 
 TEST(Catalogue, SubPatternLabelsNameTheirRootsWithTheSpelling)
 {
-    const auto subs = subPatterns(scaleCatalogue()[static_cast<std::size_t>(findScale("major"))], 5, Spelling::Flats);
+    const auto subs =
+        subPatterns(scaleCatalogue()[static_cast<std::size_t>(findScale("major"))], 5, Spelling::Flats);
     ASSERT_GE(subs.size(), 4u);
     EXPECT_EQ(subs[3].label, "IV \u00B7 B\u266D (Major)");
     EXPECT_EQ(subs[3].key, "chord:5:major") << "the key never changes with the spelling";

@@ -41,7 +41,8 @@ TEST(NoteSelection, PositionsKeepOnlyWantedDegreesOnEnabledStringsWithinTheFrets
     NoteSelection s = scaleSelection("minor-pentatonic", 9);
     s.strings = {false, false, false, false, false, true};
     s.fretTo = 5;
-    EXPECT_EQ(s.positions(theory::standardTuning()), (std::vector<Position>{{5, 0, 40}, {5, 3, 43}, {5, 5, 45}}));
+    EXPECT_EQ(s.positions(theory::standardTuning()),
+              (std::vector<Position>{{5, 0, 40}, {5, 3, 43}, {5, 5, 45}}));
 
     s.strings = {true, false, false, false, false, true};
     s.fretFrom = 5;

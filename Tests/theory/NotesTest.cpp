@@ -63,7 +63,8 @@ TEST(Notes, SharpNamesNeverUseAFlat)
 
 TEST(Notes, FlatNamesSpellEveryBlackKeyWithTheFlatSign)
 {
-    const char* flats[] = {"C", "D\u266D", "D", "E\u266D", "E", "F", "G\u266D", "G", "A\u266D", "A", "B\u266D", "B"};
+    const char* flats[] = {"C",       "D\u266D", "D",       "E\u266D", "E",       "F",
+                           "G\u266D", "G",       "A\u266D", "A",       "B\u266D", "B"};
     for (int pc = 0; pc < 12; ++pc) {
         EXPECT_EQ(pitchClassName(pc, Spelling::Flats), flats[pc]) << pc;
         EXPECT_EQ(pitchClassName(pc - 12, Spelling::Flats), flats[pc]) << pc;

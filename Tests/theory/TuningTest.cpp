@@ -49,9 +49,9 @@ TEST(Tuning, ListsOfSixNotesAreReadFromTheLowestString)
     EXPECT_EQ(tuningText(*own), "40 45 50 55 59 62");
     EXPECT_EQ(parseTuning(tuningText(*own)), own);
 
-    for (const char* bad : {"", "Standard", "drop-c", "40 45 50 55 59", "40 45 50 55 59 64 69", "37 45 50 55 59 64",
-                            "40 45 50 55 59 70", "40 45 50 55 59 6.4", "40 45 50 55 59 -64", "40 45 50 55 59 0064",
-                            "40;45;50;55;59;64"}) {
+    for (const char* bad : {"", "Standard", "drop-c", "40 45 50 55 59", "40 45 50 55 59 64 69",
+                            "37 45 50 55 59 64", "40 45 50 55 59 70", "40 45 50 55 59 6.4",
+                            "40 45 50 55 59 -64", "40 45 50 55 59 0064", "40;45;50;55;59;64"}) {
         EXPECT_EQ(parseTuning(bad), std::nullopt) << bad;
     }
 }

@@ -11,10 +11,10 @@
 #include "support/ScopedEnv.h"
 #include "support/Selections.h"
 #include "support/TempDir.h"
+#include "theory/Accidentals.h"
 #include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
-#include "theory/Accidentals.h"
 #include "theory/Tuning.h"
 #include "ui/StartView.h"
 #include "ui/TrainingView.h"
@@ -22,10 +22,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -761,16 +761,18 @@ TEST_F(NotePickerViewTest, NotesAreSpelledAsTheSettingsAsk)
          "E G\u266D A\u266D A B D\u266D E\u266D", "B\u266D"},
         {Accidentals::Flats, test::scaleSelection("chromatic", 1), "Chromatic",
          "D\u266D D E\u266D E F G\u266D G A\u266D A B\u266D B C", "B\u266D"},
-        {Accidentals::Key, test::scaleSelection("major", 5), "F Major (Ionian)", "F G A B\u266D C D E", "B\u266D"},
+        {Accidentals::Key, test::scaleSelection("major", 5), "F Major (Ionian)", "F G A B\u266D C D E",
+         "B\u266D"},
         {Accidentals::Key, test::scaleSelection("major", 4), "E Major (Ionian)",
          "E F\u266F G\u266F A B C\u266F D\u266F", "B\u266D"},
-        {Accidentals::Key, test::scaleSelection("major", 10), "B\u266D Major (Ionian)", "B\u266D C D E\u266D F G A",
-         "B\u266D"},
+        {Accidentals::Key, test::scaleSelection("major", 10), "B\u266D Major (Ionian)",
+         "B\u266D C D E\u266D F G A", "B\u266D"},
         {Accidentals::Key, test::scaleSelection("dorian", 7), "G Dorian", "G A B\u266D C D E F", "B\u266D"},
         // B♭ minor has five flats: the root list names each root as it would be spelled.
         {Accidentals::Key, test::scaleSelection("natural-minor", 9), "A Natural minor (Aeolian)",
          "A B C D E F G", "B\u266D"},
-        {Accidentals::Key, test::chordSelection("minor", 10), "B\u266D Minor", "B\u266D D\u266D F", "B\u266D"},
+        {Accidentals::Key, test::chordSelection("minor", 10), "B\u266D Minor", "B\u266D D\u266D F",
+         "B\u266D"},
         {Accidentals::Key, test::scaleSelection("chromatic", 10), "Chromatic",
          "A\u266F B C C\u266F D D\u266F E F F\u266F G G\u266F A", "A\u266F"},
     };

@@ -3,6 +3,7 @@
 #include "dom/ElementDocument.h"
 #include "dom/Markup.h"
 #include "history/DueToday.h"
+#include "settings/FretboardSettings.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
 #include "training/TrainingMode.h"
@@ -54,12 +55,6 @@ std::string stageName(history::Mastery stage)
     return "new";
 }
 
-// "C♯4".
-std::string noteName(int midiNote)
-{
-    return theory::pitchClassName(midiNote) + std::to_string(midiNote / 12 - 1);
-}
-
 // "100,000 notes", "1 note".
 std::string plural(int count, const char* one, const char* many)
 {
@@ -70,12 +65,12 @@ std::string plural(int count, const char* one, const char* many)
     return digits + " " + (count == 1 ? one : many);
 }
 
-std::string positionTitle(const history::PositionKnowledge& position)
+std::string positionTitle(const history::PositionKnowledge& position, theory::Spelling spelling)
 {
-    return noteName(position.midiNote) + separator + "string " + std::to_string(position.stringIndex + 1) +
-           ", fret " + std::to_string(position.fret) + separator + "asked " + std::to_string(position.asked) +
-           separator + charts::percent(position.firstTryRate) + " first try" + separator +
-           charts::seconds(position.medianResponse_s);
+    return theory::noteName(position.midiNote, spelling) + separator + "string " +
+           std::to_string(position.stringIndex + 1) + ", fret " + std::to_string(position.fret) + separator +
+           "asked " + std::to_string(position.asked) + separator + charts::percent(position.firstTryRate) +
+           " first try" + separator + charts::seconds(position.medianResponse_s);
 }
 
 std::string setAsideLine(const history::SetAsideFile& kept)
@@ -99,9 +94,10 @@ void setInner(dom::Element* element, std::string& written, std::string markup)
 } // namespace
 
 ProgressView::ProgressView(Navigator& navigator, history::PracticeHistory* history,
-                           std::function<void(const std::string&, SaveFileChosen)> chooseSaveFile, Now now)
+                           std::function<void(const std::string&, SaveFileChosen)> chooseSaveFile, Now now,
+                           const settings::FretboardSettings* fretboard)
     : View(ViewKind::Page, "progress", "ui/progress.rml"), navigator_(navigator), history_(history),
-      chooseSaveFile_(std::move(chooseSaveFile)), now_(std::move(now)),
+      fretboard_(fretboard), chooseSaveFile_(std::move(chooseSaveFile)), now_(std::move(now)),
       self_(std::make_shared<ProgressView*>(this))
 {
 }
@@ -153,9 +149,20 @@ void ProgressView::onDocumentLoaded(dom::ElementDocument& document)
     weakPitchRows_ = document.GetElementById("weak-pitch-rows");
 }
 
+// The history places its notes by standard tuning; the names follow the chosen sign, with no
+// selection to take a key from.
+theory::Spelling ProgressView::spelling() const
+{
+    return fretboard_ != nullptr && fretboard_->accidentals == theory::Accidentals::Flats
+               ? theory::Spelling::Flats
+               : theory::Spelling::Sharps;
+}
+
 void ProgressView::onShow(const dom::Dictionary&)
 {
     status_.clear();
+    board::showNeck(board_, theory::standardTuning(), spelling(),
+                    fretboard_ != nullptr && fretboard_->leftHanded);
     if (board_.scroll != nullptr) {
         board_.scroll->SetScrollLeft(0);
     }
@@ -273,8 +280,8 @@ void ProgressView::paintBoard(const history::ProgressReport& report)
                 continue;
             }
             setInner(marker, labelsWritten_[s][f],
-                     dom::escapeMarkup(theory::pitchClassName(position->midiNote)));
-            std::string title = positionTitle(*position);
+                     dom::escapeMarkup(theory::pitchClassName(position->midiNote, spelling())));
+            std::string title = positionTitle(*position, spelling());
             if (titlesWritten_[s][f] != title) {
                 marker->SetAttribute("title", title);
                 titlesWritten_[s][f] = std::move(title);
@@ -313,8 +320,8 @@ void ProgressView::paintMastery(const history::ProgressReport& report)
                 continue;
             }
             setInner(marker, labelsWritten_[s][f],
-                     dom::escapeMarkup(theory::pitchClassName(position->midiNote)));
-            std::string title = noteName(position->midiNote) + separator + "string " +
+                     dom::escapeMarkup(theory::pitchClassName(position->midiNote, spelling())));
+            std::string title = theory::noteName(position->midiNote, spelling()) + separator + "string " +
                                 std::to_string(position->stringIndex + 1) + ", fret " +
                                 std::to_string(position->fret) + separator + stageName(position->stage);
             if (titlesWritten_[s][f] != title) {
@@ -328,13 +335,16 @@ void ProgressView::paintMastery(const history::ProgressReport& report)
 void ProgressView::paintWeakest(const history::ProgressReport& report)
 {
     // Note, string (on the first table only), asked, first try, median response.
-    const auto rows = [](const std::vector<history::WeakNote>& notes, bool withString) {
+    const theory::Spelling spelled = spelling();
+    const auto rows = [spelled](const std::vector<history::WeakNote>& notes, bool withString) {
         std::string markup;
         for (const history::WeakNote& note : notes) {
             markup += "<tr class='level-" + levelName(note.level) + "'><td class='weak-note'>" +
-                      dom::escapeMarkup(noteName(note.midiNote)) + "</td>";
+                      dom::escapeMarkup(theory::noteName(note.midiNote, spelled)) + "</td>";
             if (withString) {
-                markup += "<td>" + dom::escapeMarkup(theory::stringLabel(note.stringIndex)) + "</td>";
+                markup += "<td>" +
+                          dom::escapeMarkup(theory::standardTuning().stringLabel(note.stringIndex, spelled)) +
+                          "</td>";
             }
             markup += "<td class='number'>" + std::to_string(note.asked) + "</td><td class='number'>" +
                       charts::percent(note.firstTryRate) + "</td><td class='number'>" +

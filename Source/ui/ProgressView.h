@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+namespace settings {
+struct FretboardSettings;
+}
+
 namespace ui {
 
 class Navigator;
@@ -24,15 +28,17 @@ public:
     using Now = std::function<history::WallClock::time_point()>;
 
     // history may be null (there is none); it must outlive the view. chooseSaveFile may be empty.
+    // fretboard (the hand and the sign of note names; none: right-handed, sharps) must outlive it.
     ProgressView(Navigator& navigator, history::PracticeHistory* history,
                  std::function<void(const std::string&, SaveFileChosen)> chooseSaveFile,
-                 Now now = history::WallClock::now);
+                 Now now = history::WallClock::now, const settings::FretboardSettings* fretboard = nullptr);
 
     void onShow(const dom::Dictionary& parameters) override;
     void bindModel(dom::DataModelConstructor& constructor) override;
     void onDocumentLoaded(dom::ElementDocument& document) override;
 
 private:
+    theory::Spelling spelling() const;
     void setFilter(const std::string& name);
     void setHeatView(const std::string& name);
     void query();
@@ -45,6 +51,7 @@ private:
 
     Navigator& navigator_;
     history::PracticeHistory* history_;
+    const settings::FretboardSettings* fretboard_;
     std::function<void(const std::string&, SaveFileChosen)> chooseSaveFile_;
     Now now_;
     history::ModeFilter filter_ = history::ModeFilter::All;

@@ -44,7 +44,8 @@ ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
             return std::make_unique<MessageView>(navigator);
         case ViewId::Progress:
             return std::make_unique<ProgressView>(navigator, core != nullptr ? core->history.get() : nullptr,
-                                                  services.chooseSaveFile);
+                                                  services.chooseSaveFile, history::WallClock::now,
+                                                  core != nullptr ? &core->fretboard : nullptr);
         default:
             return nullptr;
         }

@@ -37,7 +37,8 @@ protected:
         }
         ASSERT_TRUE(e2e::pressKey(window, keys));
         const auto deadline = std::chrono::steady_clock::now() + kPageTimeout;
-        while (savedSettings().find(saved) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        while (savedSettings().find(saved) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(100ms);
         }
         EXPECT_NE(savedSettings().find(saved), std::string::npos) << savedSettings();
@@ -61,14 +62,16 @@ TEST_F(FretboardOptions, DropDLeftHandedAndFlatsReachTheReferencePage)
     ASSERT_NO_FATAL_FAILURE(openStartPage(program));
     click(program, "reference");
     auto state = program.waitForState(
-        [](const nlohmann::json& s) { return text(s, "subtitle") == "D\u266F Major (Ionian) \u00B7 Standard tuning"; },
+        [](const nlohmann::json& s) {
+            return text(s, "subtitle") == "D\u266F Major (Ionian) \u00B7 Standard tuning";
+        },
         kPageTimeout);
     ASSERT_EQ(text(state, "subtitle"), "D\u266F Major (Ionian) \u00B7 Standard tuning") << "sharps before";
     click(program, "back");
 
     click(program, "audio-settings");
-    ASSERT_TRUE(showing(program.waitForState([](const nlohmann::json& s) { return visible(s, "tuning-label"); },
-                                             kPageTimeout),
+    ASSERT_TRUE(showing(program.waitForState(
+                            [](const nlohmann::json& s) { return visible(s, "tuning-label"); }, kPageTimeout),
                         "ui/audio_settings.rml"));
     ASSERT_NO_FATAL_FAILURE(choose(program, "tuning-label", "d r", "Tuning=drop-d"));
     ASSERT_NO_FATAL_FAILURE(choose(program, "hand-label", "l", "LeftHanded=1"));
@@ -101,7 +104,9 @@ TEST_F(FretboardOptions, DropDLeftHandedAndFlatsReachTheReferencePage)
     const int scrollLeft = left(state, "fb-scroll");
     ASSERT_TRUE(e2e::wheelAt(window, x, y, 40, true));
     state = program.waitForState(
-        [&](const nlohmann::json& s) { return visible(s, "fretno-24") && left(s, "fretno-24") >= scrollLeft - 2; },
+        [&](const nlohmann::json& s) {
+            return visible(s, "fretno-24") && left(s, "fretno-24") >= scrollLeft - 2;
+        },
         5s);
     EXPECT_GE(left(state, "fretno-24"), scrollLeft - 2) << state.dump();
     screenshot("reference-left-handed-high-frets");

@@ -4,6 +4,7 @@
 #include "ViewHarness.h"
 #include "dom/ElementDocument.h"
 #include "history/HistoryFixture.h"
+#include "settings/FretboardSettings.h"
 #include "ui/ViewManager.h"
 
 #include <gmock/gmock.h>
@@ -109,8 +110,9 @@ protected:
                                         suggestedName = name;
                                         answer = std::move(chosen);
                                     },
-                                    [this] { return now; });
+                                    [this] { return now; }, &fretboard);
                             }};
+    settings::FretboardSettings fretboard;
 };
 
 // Low E string (5): E2 open, F2 at 1, G2 at 3; A string (4): A2 open.
@@ -175,6 +177,24 @@ TEST_F(ProgressViewTest, TheNeckIsTintedByHowWellEachAskedPositionIsKnown)
 
 // A hand-written file with a time that is no duration and a string past the sixth: the page shows
 // what the figures can use, and no number that overflowed on the way.
+// The history places its notes by standard tuning; a left-handed player sees that neck mirrored,
+// and the notes named with the sign chosen.
+TEST_F(ProgressViewTest, TheNeckFollowsTheHandAndTheSignOfTheNoteNames)
+{
+    fretboard.leftHanded = true;
+    fretboard.accidentals = theory::Accidentals::Flats;
+    PracticeHistory& practice = open();
+    const auto id = practice.beginDrill(drill());
+    ASSERT_TRUE(id.has_value()) << practice.lastError();
+    practice.recordTarget(*id, found(42, 5, kNoon - 10min, true, 1.0));
+    ASSERT_TRUE(practice.endDrill(*id, DrillEnd{1, 1, 60.0})) << practice.lastError();
+    ASSERT_NO_FATAL_FAILURE(show());
+    EXPECT_TRUE(harness.pageHasClass(kDocument, "board", "left-handed"));
+    EXPECT_EQ(onPage(marker(5, 2)), "G\u266D");
+    EXPECT_EQ(byId(marker(5, 2))->GetAttribute("title")->substr(0, 5), "G\u266D2");
+    EXPECT_EQ(onPage("str-5"), "6E") << "the strings of the neck the history knows";
+}
+
 TEST_F(ProgressViewTest, AHandWrittenFileWithImpossibleValuesShowsOnlyWhatItCanUse)
 {
     craftHistory(file);

@@ -10,15 +10,15 @@ namespace detection {
 
 namespace {
 
-constexpr int kLowestMidiNote = 40;
+constexpr int kLowestMidiNote = 38;
 // A spectrum whose total is below this holds only rounding: a note near -140 dBFS, below a
 // 24-bit converter's least step. Anything louder is judged by its harmonic share alone.
 constexpr float kSilentTotal = 1e-7f;
 // A candidate's harmonic product multiplies its bin, the octave and the octave plus fifth.
 constexpr std::uint32_t kOctave = 12;
 constexpr std::uint32_t kTwelfth = 19;
-// Candidates run from E2 to E6, the fretboard's range (string 1, fret 24).
-constexpr std::uint32_t kHighestCandidate = 48;
+// Candidates run from D2 to E6, the fretboard's range (drop D's open string 6 to string 1, fret 24).
+constexpr std::uint32_t kHighestCandidate = 50;
 // How much stronger a candidate with factors in the full-row bins must be than the best lower one.
 constexpr float kHighTierDominance = 30.0f;
 
@@ -26,7 +26,7 @@ constexpr float kHighTierDominance = 30.0f;
 
 float NoteDetector::maxFrequency_Hz()
 {
-    return kMinFrequency_Hz * std::pow(2.0f, 79.0f / 12.0f);
+    return kMinFrequency_Hz * std::pow(2.0f, 81.0f / 12.0f);
 }
 
 NoteDetector::NoteDetector(float sampleRate_Hz, const DetectionConfig& config)

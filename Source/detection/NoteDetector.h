@@ -17,8 +17,8 @@ namespace detection {
 // the collection's semitone spectrum names the strongest harmonic series.
 class NoteDetector : public NoteNamer {
 public:
-    // Lowest bin of the kernel: the guitar's low E string.
-    static constexpr float kMinFrequency_Hz = 82.41f;
+    // Lowest bin of the kernel: D2, the lowest open string of the tunings offered (drop D).
+    static constexpr float kMinFrequency_Hz = 73.42f;
     static constexpr std::uint32_t kOnsetFrameExponent = 10;
 
     // Builds the kernel (tens of milliseconds): call at session start, not per tick.
@@ -41,7 +41,7 @@ public:
     std::size_t noteBufferLength() const { return noteBuffer_.size(); }
     const VariableQ& kernel() const { return variableQ_; }
 
-    // The maximum frequency of the kernel: 79 semitones above the low E, computed in float.
+    // The maximum frequency of the kernel: 81 semitones above D2, computed in float.
     static float maxFrequency_Hz();
 
     // Names the strongest harmonic product of a semitone spectrum; empty when the spectrum is

@@ -33,9 +33,13 @@ TEST(NoteDetector, NamesRenderedGuitarNotesAcrossTheFretboard)
         int midiNote;
         const char* name;
     };
-    // Low E, the open strings' region, and the top of the neck, where the highest kernel bins count.
+    // Drop D's low D, the low E, the open strings' region, and the top of the neck, where the
+    // highest kernel bins count.
     const Case cases[] = {
+        {44100, test::RenderedGuitar::kSteelGuitar, 38, "D2"},
         {44100, test::RenderedGuitar::kSteelGuitar, 40, "E2"},
+        {48000, test::RenderedGuitar::kNylonGuitar, 38, "D2"},
+        {48000, test::RenderedGuitar::kCleanGuitar, 39, "D#2"},
         {44100, test::RenderedGuitar::kNylonGuitar, 57, "A3"},
         {44100, test::RenderedGuitar::kCleanGuitar, 76, "E5"},
         {44100, test::RenderedGuitar::kSteelGuitar, 79, "G5"},
@@ -208,11 +212,11 @@ TEST(NoteDetector, TheAttackSkipNeverSwallowsTheWholeBuffer)
 // A spectrum whose harmonic product is strongest at bin m, plus background in other bins.
 std::vector<float> spectrumWithNote(std::uint32_t m, float background = 0.0f)
 {
-    std::vector<float> spectrum(79, 0.0f);
+    std::vector<float> spectrum(81, 0.0f);
     spectrum[m] = 1.0f;
     spectrum[m + 12] = 1.0f;
     spectrum[m + 19] = 1.0f;
-    spectrum[78] += background;
+    spectrum[80] += background;
     return spectrum;
 }
 
@@ -223,39 +227,39 @@ TEST(NoteDetector, NamesTheStrongestHarmonicProduct)
         std::uint32_t bin;
         const char* name;
     };
-    for (const Case& c :
-         {Case{0, "E2"}, Case{8, "C3"}, Case{20, "C4"}, Case{36, "E5"}, Case{39, "G5"}, Case{48, "E6"}})
+    for (const Case& c : {Case{0, "D2"}, Case{2, "E2"}, Case{10, "C3"}, Case{22, "C4"}, Case{38, "E5"},
+                          Case{41, "G5"}, Case{50, "E6"}})
         EXPECT_EQ(detector.nameFromSpectrum(spectrumWithNote(c.bin)), c.name) << c.bin;
     // Bins above E6 are beyond the fretboard: never named, even when strongest.
-    EXPECT_EQ(detector.nameFromSpectrum(spectrumWithNote(59)), "");
+    EXPECT_EQ(detector.nameFromSpectrum(spectrumWithNote(61)), "");
     // Equal products: the lower bin wins.
-    std::vector<float> tie = spectrumWithNote(5);
-    tie[10] = tie[22] = tie[29] = 1.0f;
+    std::vector<float> tie = spectrumWithNote(7);
+    tie[12] = tie[24] = tie[31] = 1.0f;
     EXPECT_EQ(detector.nameFromSpectrum(tie), "A2");
 }
 
 TEST(NoteDetector, RejectsSilenceAndNotesThatDoNotStandOut)
 {
     const NoteDetector detector(44100, DetectionConfig{});
-    EXPECT_EQ(detector.nameFromSpectrum(std::vector<float>(79, 0.0f)), "");
+    EXPECT_EQ(detector.nameFromSpectrum(std::vector<float>(81, 0.0f)), "");
     // Harmonic share 3 / (3 + 7) is exactly the default threshold 0.3: accepted. The background
-    // sits in bin 40, below the full-row bins, so it counts in the total.
-    std::vector<float> spectrum = spectrumWithNote(0);
-    spectrum[40] = 7.0f;
+    // sits in bin 42, below the full-row bins, so it counts in the total.
+    std::vector<float> spectrum = spectrumWithNote(2);
+    spectrum[42] = 7.0f;
     EXPECT_EQ(detector.nameFromSpectrum(spectrum), "E2");
-    spectrum[40] = 7.01f;
+    spectrum[42] = 7.01f;
     EXPECT_EQ(detector.nameFromSpectrum(spectrum), "");
 }
 
 TEST(NoteDetector, AHighCandidateWinsOnlyWhenItClearlyDominates)
 {
     const NoteDetector detector(44100, DetectionConfig{});
-    ASSERT_EQ(detector.kernel().firstFullRowBin(), 56u);
-    // Low candidate A2 (bin 5) with product 1; high candidate G5 (bin 39) with product p.
+    ASSERT_EQ(detector.kernel().firstFullRowBin(), 58u);
+    // Low candidate A2 (bin 7) with product 1; high candidate G5 (bin 41) with product p.
     const auto spectrumWith = [](float highProduct) {
-        std::vector<float> spectrum = spectrumWithNote(5);
+        std::vector<float> spectrum = spectrumWithNote(7);
         const float factor = std::cbrt(highProduct);
-        spectrum[39] = spectrum[51] = spectrum[58] = factor;
+        spectrum[41] = spectrum[53] = spectrum[60] = factor;
         return spectrum;
     };
     EXPECT_EQ(detector.nameFromSpectrum(spectrumWith(20.0f)), "A2");

@@ -31,7 +31,7 @@ std::vector<float> tone(double frequency, float sampleRate, std::size_t length)
     return samples;
 }
 
-TEST(VariableQ, TheGuitarRangeHas79BinsAndAPowerOfTwoTransformPerRate)
+TEST(VariableQ, TheGuitarRangeHas81BinsAndAPowerOfTwoTransformPerRate)
 {
     struct Case {
         float sampleRate;
@@ -41,7 +41,7 @@ TEST(VariableQ, TheGuitarRangeHas79BinsAndAPowerOfTwoTransformPerRate)
                           {88200, 32768}, {96000, 32768}, {176400, 65536}, {192000, 65536}};
     for (const Case& c : cases) {
         const ConstantQ kernel(NoteDetector::kMinFrequency_Hz, NoteDetector::maxFrequency_Hz(), c.sampleRate);
-        EXPECT_EQ(kernel.binCount(), 79u) << c.sampleRate;
+        EXPECT_EQ(kernel.binCount(), 81u) << c.sampleRate;
         EXPECT_EQ(kernel.fftLength(), c.fftLength) << c.sampleRate;
     }
     EXPECT_NEAR(ConstantQ(82.41f, 164.82f, 44100).q(), 16.817f, 1e-3f);
@@ -53,7 +53,7 @@ TEST(VariableQ, APureToneShowsAtItsOwnBinAndFadesTwoBinsAway)
         const auto built = builtKernel(rate);
         VariableQ& kernel = *built;
         std::vector<float> spectrum(kernel.binCount());
-        // Bins from the low E to the top of the fretboard's octave-plus-fifth, high bins included.
+        // Bins from D2 to the top of the fretboard's octave-plus-fifth, high bins included.
         for (std::uint32_t bin : {0u, 7u, 20u, 33u, 45u, 55u, 58u, 62u, 67u}) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, bin " << bin);
             kernel.transform(tone(kernel.binFrequency(bin), rate, kernel.fftLength()), spectrum);
@@ -75,7 +75,7 @@ TEST(VariableQ, OnlyRowsWhosePeakLiesBeyondTheirWindowUseEveryColumn)
         float sampleRate;
         std::uint32_t firstFullRow;
     };
-    for (const Case& c : {Case{44100, 56}, Case{48000, 57}}) {
+    for (const Case& c : {Case{44100, 58}, Case{48000, 59}}) {
         SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz");
         const auto built = builtKernel(c.sampleRate);
         const VariableQ& kernel = *built;

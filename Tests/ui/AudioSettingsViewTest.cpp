@@ -13,6 +13,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/TestPaths.h"
+#include "theory/Tuning.h"
 #include "ui/ViewManager.h"
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 
@@ -343,6 +345,48 @@ TEST_F(AudioSettingsViewTest, TheSavedDevicesAreFoundAgainAfterThePageShowedWhil
 
 // Applying again restarts the library so the JACK ports keep their names: the lists still name
 // the devices they show, and a second Apply opens the same ones.
+// The Fretboard section takes each choice at once, without Apply, and saves it; a tuning of the
+// user's own from settings.ini is offered while it is the one in use.
+TEST_F(AudioSettingsViewTest, TheFretboardChoicesAreTakenAndSavedAtOnce)
+{
+    const auto pick = [&](const std::string& id, const std::string& text) {
+        const auto texts = options(id);
+        const auto found = std::find(texts.begin(), texts.end(), text);
+        ASSERT_NE(found, texts.end()) << text << " in " << id;
+        harness.context.Render();
+        const nlohmann::json message = {
+            {"type", "change"}, {"n", select(id)->uid()}, {"index", static_cast<int>(found - texts.begin())}};
+        harness.renderer.page().userInput(message);
+        ASSERT_TRUE(harness.context.handlePageMessage(message.dump()));
+    };
+    EXPECT_EQ(options("fretboard-tuning").size(), theory::tuningCatalogue().size());
+    EXPECT_EQ(chosen("fretboard-tuning"), "Standard tuning (E A D G B E)");
+    EXPECT_EQ(chosen("fretboard-hand"), "Right-handed");
+    EXPECT_EQ(chosen("fretboard-accidentals"), "Sharps (C\u266F, F\u266F)");
+
+    ASSERT_NO_FATAL_FAILURE(pick("fretboard-tuning", "Open G (D G D G B D)"));
+    EXPECT_EQ(core->fretboard.tuning, *theory::parseTuning("open-g"));
+    ASSERT_NO_FATAL_FAILURE(pick("fretboard-hand", "Left-handed"));
+    ASSERT_NO_FATAL_FAILURE(pick("fretboard-accidentals", "By the key signature"));
+    EXPECT_TRUE(core->fretboard.leftHanded);
+    EXPECT_EQ(core->fretboard.accidentals, theory::Accidentals::Key);
+    EXPECT_NE(readFile(settingsFile()).find("[Fretboard]\nAccidentals=key\nLeftHanded=1\nTuning=open-g\n"),
+              std::string::npos)
+        << readFile(settingsFile());
+    EXPECT_EQ(status(), "") << "no Apply was needed";
+
+    core->fretboard.tuning = *theory::parseTuning("40 45 50 55 59 62");
+    manager->navigate(ViewId::Start, {});
+    manager->processPending();
+    manager->navigate(ViewId::AudioSettings, {});
+    manager->processPending();
+    EXPECT_EQ(options("fretboard-tuning").size(), theory::tuningCatalogue().size() + 1);
+    EXPECT_EQ(chosen("fretboard-tuning"), "Custom tuning (E A D G B D)");
+    EXPECT_EQ(chosen("fretboard-hand"), "Left-handed");
+    ASSERT_NO_FATAL_FAILURE(pick("fretboard-tuning", "Drop D (D A D G B E)"));
+    EXPECT_EQ(core->fretboard.tuning, *theory::parseTuning("drop-d"));
+}
+
 TEST_F(AudioSettingsViewTest, ApplyingAgainOnJackKeepsThePortNamesAndTheChoice)
 {
     choose("host-api", kJack);

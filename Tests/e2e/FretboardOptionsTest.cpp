@@ -110,6 +110,18 @@ TEST_F(FretboardOptions, DropDLeftHandedAndFlatsReachTheReferencePage)
         5s);
     EXPECT_GE(left(state, "fretno-24"), scrollLeft - 2) << state.dump();
     screenshot("reference-left-handed-high-frets");
+
+    // Intervals above the root: E♭ on the low string's first fret is the root, D the major seventh.
+    click(program, "labels-intervals");
+    state = program.waitForState([](const nlohmann::json& s) { return text(s, "marker-5-1") == "1"; }, 5s);
+    EXPECT_EQ(text(state, "marker-5-1"), "1");
+    EXPECT_EQ(text(state, "marker-5-0"), "7");
+    EXPECT_NE(savedSettings().find("Selection/Labels=intervals"), std::string::npos) << savedSettings();
+
+    // The training page's small fretboard is mirrored too.
+    click(program, "back");
+    ASSERT_NO_FATAL_FAILURE(openTrainingPage(program));
+    screenshot("training-left-handed");
     close(program);
 
     const std::string saved = savedSettings();

@@ -22,11 +22,11 @@ constexpr std::array<std::string_view, 3> accidentalsTexts = {
 constexpr std::array<std::string_view, 2> handTexts = {"Right-handed", "Left-handed"};
 
 // "Drop D (D A D G B E)": the name and the open strings from string 6 up.
-std::string optionText(const theory::Tuning& tuning)
+std::string optionText(const theory::Tuning& tuning, theory::Spelling spelling)
 {
     std::string notes;
     for (auto note = tuning.openNotes.rbegin(); note != tuning.openNotes.rend(); ++note) {
-        notes += (notes.empty() ? "" : " ") + theory::pitchClassName(*note);
+        notes += (notes.empty() ? "" : " ") + theory::pitchClassName(*note, spelling);
     }
     return tuning.name() + " (" + notes + ")";
 }
@@ -66,19 +66,29 @@ void FretboardChoices::attach(dom::ElementDocument& document)
     }
 }
 
-void FretboardChoices::show()
+void FretboardChoices::fillTunings()
 {
-    filling_ = true;
     const settings::FretboardSettings& fretboard = settings_.fretboard;
+    // The open strings read as the rest of the program names notes: E♭ A♭ D♭ with flats.
+    const theory::Spelling spelling = fretboard.accidentals == theory::Accidentals::Flats
+                                          ? theory::Spelling::Flats
+                                          : theory::Spelling::Sharps;
     std::vector<std::string> tunings;
     std::size_t chosen = 0;
     for (const theory::Tuning& tuning : offeredTunings(fretboard.tuning)) {
         if (tuning == fretboard.tuning) {
             chosen = tunings.size();
         }
-        tunings.push_back(optionText(tuning));
+        tunings.push_back(optionText(tuning, spelling));
     }
     fill(selects_[TuningBox], tunings, chosen);
+}
+
+void FretboardChoices::show()
+{
+    filling_ = true;
+    const settings::FretboardSettings& fretboard = settings_.fretboard;
+    fillTunings();
     fill(selects_[HandBox], {handTexts.begin(), handTexts.end()}, fretboard.leftHanded ? 1 : 0);
     fill(selects_[AccidentalsBox], {accidentalsTexts.begin(), accidentalsTexts.end()},
          static_cast<std::size_t>(fretboard.accidentals));
@@ -106,6 +116,9 @@ bool FretboardChoices::choose(const std::string& id)
             fretboard.leftHanded = index == 1;
         } else if (index < accidentalsTexts.size()) {
             fretboard.accidentals = static_cast<theory::Accidentals>(index);
+            filling_ = true;
+            fillTunings();
+            filling_ = false;
         }
         return settings::saveSettings(settings_);
     }

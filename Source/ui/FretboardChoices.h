@@ -34,6 +34,8 @@ public:
     bool choose(const std::string& id);
 
 private:
+    void fillTunings();
+
     settings::AppSettings& settings_;
     std::array<dom::ElementFormControlSelect*, 3> selects_{};
     // Set while show rewrites the boxes: the change events that causes are not the user's.

@@ -367,7 +367,13 @@ TEST_F(AudioSettingsViewTest, TheFretboardChoicesAreTakenAndSavedAtOnce)
     ASSERT_NO_FATAL_FAILURE(pick("fretboard-tuning", "Open G (D G D G B D)"));
     EXPECT_EQ(core->fretboard.tuning, *theory::parseTuning("open-g"));
     ASSERT_NO_FATAL_FAILURE(pick("fretboard-hand", "Left-handed"));
+    ASSERT_NO_FATAL_FAILURE(pick("fretboard-accidentals", "Flats (D\u266D, G\u266D)"));
+    EXPECT_EQ(options("fretboard-tuning")[2],
+              "Half-step down (E\u266D A\u266D D\u266D G\u266D B\u266D E\u266D)");
+    EXPECT_EQ(chosen("fretboard-tuning"), "Open G (D G D G B D)");
     ASSERT_NO_FATAL_FAILURE(pick("fretboard-accidentals", "By the key signature"));
+    EXPECT_EQ(options("fretboard-tuning")[2],
+              "Half-step down (D\u266F G\u266F C\u266F F\u266F A\u266F D\u266F)");
     EXPECT_TRUE(core->fretboard.leftHanded);
     EXPECT_EQ(core->fretboard.accidentals, theory::Accidentals::Key);
     EXPECT_NE(readFile(settingsFile()).find("[Fretboard]\nAccidentals=key\nLeftHanded=1\nTuning=open-g\n"),

@@ -1,7 +1,5 @@
 #include "theory/Fretboard.h"
 
-#include "theory/Notes.h"
-
 namespace theory {
 
 int openNote(int stringIndex)
@@ -12,16 +10,6 @@ int openNote(int stringIndex)
 int positionNote(int stringIndex, int fret)
 {
     return openNote(stringIndex) + fret;
-}
-
-int intervalAboveRoot(const Position& position, int root)
-{
-    return pitchClass(position.note - pitchClass(root));
-}
-
-std::string stringLabel(int stringIndex)
-{
-    return std::to_string(stringIndex + 1) + " \u00B7 " + pitchClassName(openNote(stringIndex));
 }
 
 } // namespace theory

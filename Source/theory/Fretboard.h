@@ -5,8 +5,9 @@
 
 namespace theory {
 
-// One instrument: a six-string guitar in standard tuning. String index 0 is the high E
-// (shown as string 1), index 5 the low E; frets run from 0 (open) to 24.
+// One instrument: a six-string guitar. String index 0 is the highest string (shown as string 1),
+// index 5 the lowest; frets run from 0 (open) to 24. The open notes here are standard tuning's,
+// by which the practice history places its notes; a Tuning (Tuning.h) gives those of any other.
 
 inline constexpr int stringCount = 6;
 inline constexpr int lowestFret = 0;
@@ -26,11 +27,5 @@ struct Position {
 int openNote(int stringIndex);
 
 int positionNote(int stringIndex, int fret);
-
-// Semitones of the position's note above the root pitch class, in 0..11.
-int intervalAboveRoot(const Position& position, int root);
-
-// "1 · E" ... "6 · E": the string number and the display name of its open note.
-std::string stringLabel(int stringIndex);
 
 } // namespace theory

@@ -43,7 +43,7 @@ std::string Tuning::name() const
 const std::vector<NamedTuning>& tuningCatalogue()
 {
     static const std::vector<NamedTuning> catalogue = {
-        {"standard", "Standard tuning", {64, 59, 55, 50, 45, 40}},
+        {"standard", "Standard tuning", openNotes},
         {"drop-d", "Drop D", {64, 59, 55, 50, 45, 38}},
         {"half-step-down", "Half-step down", {63, 58, 54, 49, 44, 39}},
         {"dadgad", "DADGAD", {62, 57, 55, 50, 45, 38}},

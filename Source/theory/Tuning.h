@@ -17,7 +17,7 @@ namespace theory {
 struct Tuning {
     // The catalogue key ("drop-d"), or empty for a list of the user's own.
     std::string key;
-    std::array<int, stringCount> openNotes = {64, 59, 55, 50, 45, 40};
+    std::array<int, stringCount> openNotes = theory::openNotes;
 
     bool operator==(const Tuning&) const = default;
 

@@ -1,5 +1,7 @@
 #include "theory/Fretboard.h"
 
+#include "theory/Tuning.h"
+
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -26,19 +28,20 @@ TEST(Fretboard, OpenNoteRejectsAStringThatDoesNotExist)
     EXPECT_THROW(openNote(6), std::out_of_range);
 }
 
-TEST(Fretboard, IntervalAboveRootIsReducedIntoAnOctave)
-{
-    EXPECT_EQ(intervalAboveRoot({4, 3, 48}, 0), 0);
-    EXPECT_EQ(intervalAboveRoot({5, 0, 40}, 9), 7);
-    EXPECT_EQ(intervalAboveRoot({0, 24, 88}, 4), 0);
-    EXPECT_EQ(intervalAboveRoot({5, 1, 41}, -1), 6);
-}
-
 TEST(Fretboard, StringLabelsShowNumberAndOpenNoteWithMiddleDot)
 {
     const char* expected[] = {"1 \xC2\xB7 E", "2 \xC2\xB7 B", "3 \xC2\xB7 G",
                               "4 \xC2\xB7 D", "5 \xC2\xB7 A", "6 \xC2\xB7 E"};
     for (int s = 0; s < stringCount; ++s) {
-        EXPECT_EQ(stringLabel(s), expected[s]);
+        EXPECT_EQ(standardTuning().stringLabel(s, Spelling::Sharps), expected[s]);
     }
+}
+
+TEST(Fretboard, IntervalsAboveTheRootAreReducedIntoAnOctave)
+{
+    const Tuning standard = standardTuning();
+    EXPECT_EQ(standard.intervalAt(4, 3, 0), 0);
+    EXPECT_EQ(standard.intervalAt(5, 0, 9), 7);
+    EXPECT_EQ(standard.intervalAt(0, 24, 4), 0);
+    EXPECT_EQ(standard.intervalAt(5, 1, -1), 6);
 }

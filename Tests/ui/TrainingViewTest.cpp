@@ -490,7 +490,8 @@ TEST_F(TrainingViewTest, ADueDrillAsksTheSelectionsDuePositionsMostOverdueFirst)
         asked.emplace_back(engine().targetNote(), text("string_label"));
         answer(700ms);
     }
-    const std::string lowString = "String " + theory::stringLabel(5);
+    const std::string lowString =
+        "String " + theory::standardTuning().stringLabel(5, theory::Spelling::Sharps);
     EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>>{{41, lowString}, {40, ""}, {43, lowString}}));
     EXPECT_EQ(test::sqliteRows(home / "history.sqlite3",
                                "SELECT midi_note, string_index, reviews FROM memory WHERE reviews = 2 "
@@ -529,8 +530,8 @@ TEST_F(TrainingViewTest, ADueDrillNeverAsksOneNoteTwiceInARow)
         asked.emplace_back(engine().targetNote(), text("string_label"));
         answer(700ms);
     }
-    const std::string low = "String " + theory::stringLabel(5);
-    const std::string a = "String " + theory::stringLabel(4);
+    const std::string low = "String " + theory::standardTuning().stringLabel(5, theory::Spelling::Sharps);
+    const std::string a = "String " + theory::standardTuning().stringLabel(4, theory::Spelling::Sharps);
     EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>>{{45, low}, {47, a}, {45, a}}));
 }
 

@@ -129,4 +129,32 @@ TEST_F(FretboardOptions, DropDLeftHandedAndFlatsReachTheReferencePage)
         << saved;
 }
 
+// In the smallest window the four label modes still share one row of the side column, one line
+// each, and the mirrored neck keeps its labels in view on the right.
+TEST_F(FretboardOptions, TheFourLabelModesFitTheSmallestWindow)
+{
+    writeSettings("[Window]\nWidth=800\nHeight=600\n[Fretboard]\nLeftHanded=1\nTuning=dadgad\n");
+    e2e::ProgramRun program(folder, environment());
+    ASSERT_NO_FATAL_FAILURE(openStartPage(program));
+    ASSERT_EQ(display.windowSize(window), (std::pair{800, 600}));
+    click(program, "reference");
+    const auto state = program.waitForState(
+        [](const nlohmann::json& s) { return visible(s, "labels-intervals") && visible(s, "str-5"); },
+        kPageTimeout);
+    ASSERT_TRUE(visible(state, "labels-intervals")) << state.dump();
+    const auto& degrees = state["elements"]["labels-degrees"];
+    for (const char* id : {"labels-intervals", "labels-notes", "labels-off"}) {
+        const auto& box = state["elements"][id];
+        EXPECT_EQ(box[1], degrees[1]) << id << " on the row of Degrees";
+        EXPECT_EQ(box[3], degrees[3]) << id << " one line high";
+    }
+    const auto& off = state["elements"]["labels-off"];
+    EXPECT_LE(off[0].get<int>() + off[2].get<int>(), 800);
+    EXPECT_EQ(text(state, "str-5"), "6D");
+    const auto& label = state["elements"]["str-5"];
+    EXPECT_LE(label[0].get<int>() + label[2].get<int>(), 800) << "the string labels stay in the window";
+    screenshot("reference-800x600");
+    close(program);
+}
+
 } // namespace

@@ -99,12 +99,12 @@ void TrainingEngine::planEveryPlace()
     if (config_.mode != TrainingMode::EveryPlace || !config_.order.empty()) {
         return;
     }
-    const std::vector<int> names = noteNamesOf(config_.selection);
+    const std::vector<int> names = noteNamesOf(config_.selection, config_.tuning);
     // The same names keep the deck, so the next drill does not ask the name this one asked.
     if (noteNames_.notes() != names) {
         noteNames_.setNotes(names);
     }
-    places_ = everyPlaceOf(config_.selection, noteNames_.next());
+    places_ = everyPlaceOf(config_.selection, config_.tuning, noteNames_.next());
 }
 
 std::int32_t TrainingEngine::notesPerSession() const
@@ -238,7 +238,7 @@ bool TrainingEngine::isAnswer(const std::string& detectedName) const
         return detectedName == targetName_;
     }
     const std::optional<int> played = midiNoteOfName(detectedName);
-    return played && answersDegree(config_.selection, targetNote_, *played);
+    return played && answersDegree(config_.selection, config_.tuning, targetNote_, *played);
 }
 
 void TrainingEngine::judge(const std::string& detectedName)

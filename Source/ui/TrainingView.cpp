@@ -543,7 +543,7 @@ void TrainingView::onTargetChanged()
     const auto target = static_cast<std::size_t>(e.answered());
     if (e.targetString() >= 0) {
         promptString_ = e.targetString();
-        stringLabel_ = "String " + theory::stringLabel(promptString_);
+        stringLabel_ = "String " + config.tuning.stringLabel(promptString_, spelling(config.selection));
     } else if (!dueStrings_.empty()) {
         // A due position is asked as it was asked before: on its string, or on none.
         promptString_ = target < dueStrings_.size() ? dueStrings_[target] : -1;

@@ -125,9 +125,11 @@ TEST(EveryPlace, ANoteNameIsAskedOnEveryStringFromTheLowestUpAndUpEachString)
         {wide, 9, {{5, 5, 45}, {4, 0, 45}, {4, 12, 57}, {3, 7, 57}, {2, 2, 57}, {1, 10, 69}, {0, 5, 69}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(everyPlaceOf(c.selection, c.pitchClass), c.places) << "pitch class " << c.pitchClass;
+        EXPECT_EQ(everyPlaceOf(c.selection, theory::standardTuning(), c.pitchClass), c.places)
+            << "pitch class " << c.pitchClass;
     }
-    EXPECT_EQ(noteNamesOf(scaleOn("major-pentatonic", 7)), (std::vector<int>{2, 4, 7, 9, 11}));
+    EXPECT_EQ(noteNamesOf(scaleOn("major-pentatonic", 7), theory::standardTuning()),
+              (std::vector<int>{2, 4, 7, 9, 11}));
 }
 
 // A drill goes through its note's places in turn, each its own answer on its own string however
@@ -367,7 +369,7 @@ TEST(DegreesByEar, EachTargetComesAfterItsOwnKey)
 {
     Harness h(3);
     h.start(TrainingMode::DegreesByEar, scaleOn("major-pentatonic", 7));
-    const std::vector<int> notes = scaleOn("major-pentatonic", 7).notes();
+    const std::vector<int> notes = scaleOn("major-pentatonic", 7).notes(theory::standardTuning());
     for (int target = 0; target < 3; ++target) {
         ASSERT_TRUE(h.engine.settingKey());
         EXPECT_NE(std::find(notes.begin(), notes.end(), h.engine.targetNote()), notes.end());

@@ -1,7 +1,6 @@
 #include "detection/FastNoteDetector.h"
 
 #include "detection/CleanSample.h"
-#include "theory/Notes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,10 +202,6 @@ FastNoteDetector::FastNoteDetector(float sampleRate_Hz, const DetectionConfig&)
       overrun_(std::min<std::size_t>(static_cast<std::size_t>(kOverrun_s * sampleRate_Hz),
                                      SampleRingBuffer::kCapacity - 1))
 {
-    for (int note = 0; note < static_cast<int>(names_.size()); ++note) {
-        names_[static_cast<std::size_t>(note)] = theory::midiNoteName(note);
-    }
-    name_.reserve(8);
 }
 
 bool FastNoteDetector::update(SampleRingBuffer& ring)
@@ -254,7 +249,7 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
             repeatSeen_ = true;
         } else if (plucked && confirmed) {
             looking_ = false;
-            name_ = names_[static_cast<std::size_t>(note)];
+            note_ = heardNote(frequency_Hz_, clarity_, onsetAt_, sampleRate_Hz_);
             lastNote_ = note;
             namedFrequency_Hz_ = frequency_Hz_;
             namedAt_ = taken_;
@@ -529,6 +524,7 @@ float FastNoteDetector::clearFrequency(std::span<const float> stretch, float min
     }
     float frequency_Hz = estimate.frequency_Hz;
     measured_Hz_ = frequency_Hz;
+    clarity_ = estimate.clarity;
     // The NSDF's peak is at most three periods late: after a twelfth up only the octaves are asked.
     // A pluck heard only as a slow rise is soft: too few of its partials stand above what rings
     // and the noise to judge an octave by, so its period stands as measured. What a look finds

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
 #include "detection/FluxOnset.h"
 #include "detection/NoteNamer.h"
@@ -10,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace detection {
@@ -31,7 +31,7 @@ public:
     // Listens afresh from the samples that come next.
     void restart() override;
     DetectorState state() const override { return state_; }
-    const std::string& noteName() const override { return name_; }
+    const DetectedNote& note() const override { return note_; }
     bool onsetInLastUpdate() const override { return onsetSeen_; }
     std::size_t samplesToName() const override { return giveUpAfter_; }
 
@@ -141,8 +141,9 @@ private:
     // The pitch of the stretch last measured, and of the last note named.
     float frequency_Hz_ = 0.0f;
     float namedFrequency_Hz_ = 0.0f;
-    // The NSDF's pitch of the stretch last measured, before the octave and twelfth checks.
+    // The NSDF's pitch and clarity of the stretch last measured, before the octave and twelfth checks.
     float measured_Hz_ = 0.0f;
+    float clarity_ = 0.0f;
     // The pitch of what rang just before the last onset (0 for nothing clear), once measured.
     float ringing_Hz_ = 0.0f;
     bool ringingMeasured_ = false;
@@ -150,8 +151,7 @@ private:
     static constexpr std::size_t kRingingPartials = 17;
     std::array<float, kRingingPartials> ringingPartials_{};
     float combKept_ = 1.0f;
-    std::array<std::string, 128> names_;
-    std::string name_;
+    DetectedNote note_;
 };
 
 } // namespace detection

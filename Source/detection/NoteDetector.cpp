@@ -1,7 +1,6 @@
 #include "detection/NoteDetector.h"
 
 #include "detection/CleanSample.h"
-#include "theory/Notes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +29,7 @@ float NoteDetector::maxFrequency_Hz()
 }
 
 NoteDetector::NoteDetector(float sampleRate_Hz, const DetectionConfig& config)
-    : skipLength_(config.samplesToSkipAfterOnset),
+    : sampleRate_Hz_(sampleRate_Hz), skipLength_(config.samplesToSkipAfterOnset),
       noteToNoiseRatioThreshold_(config.noteToNoiseRatioThreshold),
       variableQ_(kMinFrequency_Hz, maxFrequency_Hz(), sampleRate_Hz),
       noteBuffer_(variableQ_.fftLength(), 0.0f), binMagnitudes_(variableQ_.binCount(), 0.0f),
@@ -58,6 +57,7 @@ bool NoteDetector::update(SampleRingBuffer& ring)
     const DetectorState previousState = currentState_;
     const std::uint64_t count = std::min<std::uint64_t>(available, noteBuffer_.size() - noteFill_);
     ring.read(noteBuffer_.data() + noteFill_, count);
+    taken_ += count;
     // Whoever filled the ring, one broken sample must not poison the onset detector's state.
     cleanSamples({noteBuffer_.data() + noteFill_, count});
     const std::uint64_t position = noteFill_;
@@ -71,6 +71,7 @@ bool NoteDetector::update(SampleRingBuffer& ring)
         currentState_ = DetectorState::Listening;
 
     if (onsetSeen_) {
+        onsetSample_ = taken_ - noteFill_ + lookBackStart;
         if (lookBackStart > 0)
             dropFront(lookBackStart);
         skipPending_ = true;
@@ -87,12 +88,12 @@ bool NoteDetector::update(SampleRingBuffer& ring)
     if (noteFill_ == noteBuffer_.size()) {
         variableQ_.transform(noteBuffer_, binMagnitudes_);
         noteFill_ = 0;
-        std::string detected = nameFromSpectrum(binMagnitudes_);
-        if (detected.empty()) {
+        const std::optional<DetectedNote> detected = noteFromSpectrum(binMagnitudes_);
+        if (!detected) {
             currentState_ = DetectorState::Listening;
         } else {
             currentState_ = DetectorState::NoteDetected;
-            name_ = std::move(detected);
+            note_ = heardNote(detected->frequency_Hz, detected->confidence, onsetSample_, sampleRate_Hz_);
             return true;
         }
     }
@@ -132,11 +133,11 @@ void NoteDetector::dropFront(std::uint64_t count)
     noteFill_ -= count;
 }
 
-std::string NoteDetector::nameFromSpectrum(std::span<const float> spectrum) const
+std::optional<DetectedNote> NoteDetector::noteFromSpectrum(std::span<const float> spectrum) const
 {
     const auto bins = static_cast<std::uint32_t>(spectrum.size());
     if (bins <= kTwelfth)
-        return {};
+        return std::nullopt;
     // Bins from fullRowStart up come from full-length kernel rows, which also pick up the bright
     // partials of the attack. Judge candidates whose three factors lie below them as before, and
     // let a higher candidate win only when it clearly dominates.
@@ -174,8 +175,9 @@ std::string NoteDetector::nameFromSpectrum(std::span<const float> spectrum) cons
         total += spectrum[k];
     const float harmonic = spectrum[m] + spectrum[m + kOctave] + spectrum[m + kTwelfth];
     if (total < kSilentTotal || harmonic / total < noteToNoiseRatioThreshold_)
-        return {};
-    return theory::midiNoteName(kLowestMidiNote + static_cast<int>(m));
+        return std::nullopt;
+    const auto midi = static_cast<std::int32_t>(kLowestMidiNote + static_cast<int>(m));
+    return heardNote(pitchOf_Hz(midi), std::min(1.0f, harmonic / total), 0, sampleRate_Hz_);
 }
 
 } // namespace detection

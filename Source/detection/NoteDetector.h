@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
 #include "detection/NoteNamer.h"
 #include "detection/OnsetDetector.h"
@@ -7,8 +8,8 @@
 #include "detection/VariableQ.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace detection {
@@ -31,7 +32,8 @@ public:
     void restart() override;
 
     DetectorState state() const override { return currentState_; }
-    const std::string& noteName() const override { return name_; }
+    // Its frequency is the semitone's own pitch (cents 0): the spectrum has one bin a semitone.
+    const DetectedNote& note() const override { return note_; }
     // Whether the last update saw an onset (for tools that show them).
     bool onsetInLastUpdate() const override { return onsetSeen_; }
     // The look-back, the attack skip and a whole buffer.
@@ -44,15 +46,17 @@ public:
     // The maximum frequency of the kernel: 81 semitones above D2, computed in float.
     static float maxFrequency_Hz();
 
-    // Names the strongest harmonic product of a semitone spectrum; empty when the spectrum is
-    // silent or the note does not stand out from the rest by noteToNoiseRatioThreshold.
-    std::string nameFromSpectrum(std::span<const float> spectrum) const;
+    // The note of the strongest harmonic product of a semitone spectrum (its onset left at 0);
+    // none when the spectrum is silent or the note does not stand out from the rest by
+    // noteToNoiseRatioThreshold.
+    std::optional<DetectedNote> noteFromSpectrum(std::span<const float> spectrum) const;
 
 private:
     void feedOnsetDetector(std::uint64_t position, std::uint64_t& lookBackStart);
     void dropFront(std::uint64_t count);
 
     DetectorState currentState_ = DetectorState::WarmingUp;
+    float sampleRate_Hz_;
     std::uint64_t skipLength_;
     float noteToNoiseRatioThreshold_;
     VariableQ variableQ_;
@@ -61,7 +65,10 @@ private:
     bool skipPending_ = false;
     bool onsetSeen_ = false;
     std::vector<float> binMagnitudes_;
-    std::string name_;
+    // Samples read from the ring since construction, and where the collection under way began.
+    std::uint64_t taken_ = 0;
+    std::uint64_t onsetSample_ = 0;
+    DetectedNote note_;
     OnsetDetector onsetDetector_;
 };
 

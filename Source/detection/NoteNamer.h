@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
 #include "detection/SampleRingBuffer.h"
 
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace detection {
@@ -16,7 +16,7 @@ enum class DetectorState : std::int32_t {
     WarmingUp = 0,    // the onset detector has not filled its smoothing window yet
     Listening = 1,    // ready; nothing collected, or the last collection was rejected
     Collecting = 2,   // an onset was seen; samples are being collected
-    NoteDetected = 3, // the last collection was accepted; noteName() holds the note
+    NoteDetected = 3, // the last collection was accepted; note() holds the note
 };
 
 // The detectors the user can choose between; Standard is the default.
@@ -27,7 +27,7 @@ std::string_view detectorKindText(DetectorKind kind);
 // The kind a text names, exactly as detectorKindText spells it; nothing for any other text.
 std::optional<DetectorKind> parseDetectorKind(std::string_view text);
 
-// Names plucked notes from the captured samples, one main-loop tick at a time. A training
+// Hears plucked notes in the captured samples, one main-loop tick at a time. A training
 // session makes a new one at its start.
 class NoteNamer {
 public:
@@ -41,7 +41,8 @@ public:
     // past, so that what rings on is never taken for a pluck; the last name stays.
     virtual void restart() = 0;
     virtual DetectorState state() const = 0;
-    virtual const std::string& noteName() const = 0;
+    // The last note accepted; a default value before the first.
+    virtual const DetectedNote& note() const = 0;
     // Whether the last update saw an onset (for tools that show them).
     virtual bool onsetInLastUpdate() const = 0;
     // The most audio after an onset that the detector may need before it names the note.

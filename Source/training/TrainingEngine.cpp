@@ -22,29 +22,6 @@ double toSeconds(std::chrono::steady_clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-// "C#4" back into its MIDI note; nothing for a text that names none.
-std::optional<int> midiNoteOfName(std::string_view name)
-{
-    for (int pitch = 11; pitch >= 0; --pitch) {
-        const std::string_view letters = theory::plainSharpNames[static_cast<std::size_t>(pitch)];
-        if (name.substr(0, letters.size()) != letters) {
-            continue;
-        }
-        const std::string_view octave = name.substr(letters.size());
-        const bool negative = !octave.empty() && octave.front() == '-';
-        const std::string_view digits = octave.substr(negative ? 1 : 0);
-        if (digits.size() != 1 || digits.front() < '0' || digits.front() > '9') {
-            return std::nullopt;
-        }
-        const int note = (digits.front() - '0') * (negative ? -1 : 1) * 12 + 12 + pitch;
-        if (note < theory::lowestMidiNote || note > theory::highestMidiNote) {
-            return std::nullopt;
-        }
-        return note;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 TrainingEngine::TrainingEngine(std::unique_ptr<audio::SoundFontSynth>* synth, std::mutex* synthLock,
@@ -165,7 +142,7 @@ void TrainingEngine::tick()
     const bool changed = detector_->update(ring_);
     if (changed && detector_->state() == detection::DetectorState::NoteDetected &&
         phase_ == TrainingPhase::Listen) {
-        judge(detector_->noteName());
+        judge(detector_->note());
     }
     if (phase_ == TrainingPhase::Prompt) {
         phase_ = TrainingPhase::Listen;
@@ -173,6 +150,14 @@ void TrainingEngine::tick()
     if (phase_ == TrainingPhase::Correct) {
         nextTarget();
     }
+}
+
+bool TrainingEngine::isTarget(const detection::DetectedNote& heard) const
+{
+    if (config_.mode == TrainingMode::DegreesByEar) {
+        return answersDegree(config_.selection, config_.tuning, targetNote_, heard.midi);
+    }
+    return heard.midi == targetNote_;
 }
 
 void TrainingEngine::nextTarget()
@@ -189,7 +174,7 @@ void TrainingEngine::nextTarget()
     targetNote_ = note;
     targetName_ = theory::midiNoteName(note);
     missedCurrent_ = false;
-    wrongNames_.clear();
+    wrongNotes_.clear();
     targetShownAt_ = activeTime();
     if (targetChanged) {
         targetChanged();
@@ -232,26 +217,17 @@ void TrainingEngine::applyCadence(const CadencePlayer::Change& change)
     }
 }
 
-bool TrainingEngine::isAnswer(const std::string& detectedName) const
+void TrainingEngine::judge(const detection::DetectedNote& heard)
 {
-    if (config_.mode != TrainingMode::DegreesByEar) {
-        return detectedName == targetName_;
-    }
-    const std::optional<int> played = midiNoteOfName(detectedName);
-    return played && answersDegree(config_.selection, config_.tuning, targetNote_, *played);
-}
-
-void TrainingEngine::judge(const std::string& detectedName)
-{
-    if (!isAnswer(detectedName)) {
+    if (!isTarget(heard)) {
         streak_ = 0;
         missedCurrent_ = true;
-        wrongNames_.push_back(detectedName);
+        wrongNotes_.push_back(heard.midi);
         if (scoreChanged) {
             scoreChanged();
         }
         if (wrongNote) {
-            wrongNote(detectedName);
+            wrongNote(heard);
         }
         return;
     }

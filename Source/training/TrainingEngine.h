@@ -2,6 +2,7 @@
 
 #include "audio/AudioConsumer.h"
 #include "audio/SoundFontSynth.h"
+#include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
 #include "detection/NoteNamer.h"
 #include "detection/SampleRingBuffer.h"
@@ -45,7 +46,7 @@ struct TrainingConfig {
 };
 
 // The exercise: deals targets from a selection, sounds them, judges the notes the detector
-// names, counts and times. Everything runs on the main thread except capture and
+// hears, counts and times. Everything runs on the main thread except capture and
 // renderReference, which the audio callback calls.
 class TrainingEngine : public audio::AudioConsumer {
 public:
@@ -71,8 +72,9 @@ public:
     void togglePause();
     void replayReference();
     void tick();
-    // Compares a detected note name with the target's; tick calls it while listening.
-    void judge(const std::string& detectedName);
+    // Judges a heard note against the target by number (the same MIDI note: pitch class and
+    // octave), whatever its cents; tick calls it while listening.
+    void judge(const detection::DetectedNote& heard);
 
     // Replaces the steady clock, so tests can let time pass without waiting.
     void setClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
@@ -88,7 +90,7 @@ public:
     // Events, raised synchronously on the main thread; each is optional.
     std::function<void()> scoreChanged;
     std::function<void()> targetChanged;
-    std::function<void(const std::string&)> wrongNote;
+    std::function<void(const detection::DetectedNote&)> wrongNote;
     std::function<void()> correct;
     std::function<void(std::int32_t firstTryCorrect, std::int32_t answered)> finished;
 
@@ -110,8 +112,9 @@ public:
     // A degree drill is sounding the key before the current target; nothing is judged meanwhile.
     bool settingKey() const { return cadence_.state() == CadencePlayer::State::Playing; }
     double responseSecondsTotal() const { return responseSecondsTotal_; }
-    // The current target's: the names heard before it was found, in order, and whether none was.
-    const std::vector<std::string>& wrongNames() const { return wrongNames_; }
+    // The current target's: the notes (MIDI) heard before it was found, in order, and whether
+    // none was.
+    const std::vector<std::int32_t>& wrongNotes() const { return wrongNotes_; }
     bool firstTry() const { return !missedCurrent_; }
     // The last found target's time from being shown to being found, pauses left out.
     double lastResponseSeconds() const { return lastResponseSeconds_; }
@@ -129,6 +132,7 @@ public:
     std::vector<float> latestPeaks(std::int32_t count) const;
 
 private:
+    bool isTarget(const detection::DetectedNote& heard) const;
     void nextTarget();
     // The places of one note name, dealt in turn, when the drill is an "every place" one.
     void planEveryPlace();
@@ -187,7 +191,7 @@ private:
     std::int32_t answered_ = 0;
     std::int32_t streak_ = 0;
     bool missedCurrent_ = false;
-    std::vector<std::string> wrongNames_;
+    std::vector<std::int32_t> wrongNotes_;
     std::function<Clock::time_point()> now_ = [] { return Clock::now(); };
     Clock::time_point sessionStart_{};
     Clock::time_point pauseStart_{};

@@ -2,6 +2,7 @@
 
 #include "detection/NoteNamer.h"
 #include "settings/SelectionFile.h"
+#include "theory/Notes.h"
 #include "training/TrainingEngine.h"
 
 namespace ui {
@@ -43,7 +44,9 @@ void DrillRecorder::found(const training::TrainingEngine& engine, std::int32_t s
     target.shownAt = shownAt_;
     target.foundAt = now_();
     target.firstTry = engine.firstTry();
-    target.wrongNames = engine.wrongNames();
+    for (const std::int32_t heard : engine.wrongNotes()) {
+        target.wrongNames.push_back(theory::midiNoteName(heard));
+    }
     target.response_s = engine.lastResponseSeconds();
     practice_->recordTarget(*drillId_, target);
 }

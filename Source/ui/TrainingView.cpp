@@ -270,7 +270,7 @@ void TrainingView::connectController()
     }
     e->scoreChanged = [this] { onScoreChanged(); };
     e->targetChanged = [this] { onTargetChanged(); };
-    e->wrongNote = [this](const std::string& heard) { onWrongNote(heard); };
+    e->wrongNote = [this](const detection::DetectedNote& heard) { onWrongNote(heard); };
     e->correct = [this] { onCorrect(); };
     e->finished = [this](std::int32_t firstTryCorrect, std::int32_t answered) {
         onFinished(firstTryCorrect, answered);
@@ -568,14 +568,14 @@ void TrainingView::onTargetChanged()
     refresh();
 }
 
-void TrainingView::onWrongNote(const std::string& heard)
+void TrainingView::onWrongNote(const detection::DetectedNote& heard)
 {
     feedbackKind_ = "incorrect";
-    // The detector names notes with sharps ("C#4"); where the page spells with flats, so does this.
-    const std::optional<int> note = theory::parseMidiNoteName(heard);
+    // Spelt as the page spells its notes.
     const training::TrainingEngine* e = engine();
     const bool flats = e != nullptr && spelling(e->config().selection) == theory::Spelling::Flats;
-    feedbackText_ = "Heard " + (note && flats ? theory::noteName(*note, theory::Spelling::Flats) : heard);
+    feedbackText_ = "Heard " + (flats ? theory::noteName(heard.midi, theory::Spelling::Flats)
+                                      : theory::midiNoteName(heard.midi));
     feedbackDetail_ = "try again";
     feedbackExpiry_ = now_() + feedbackDuration;
     refresh();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/DetectedNote.h"
 #include "history/PracticeHistory.h"
 #include "theory/NoteSelection.h"
 #include "training/TrainingMode.h"
@@ -92,7 +93,7 @@ private:
     // Engine events.
     void onScoreChanged();
     void onTargetChanged();
-    void onWrongNote(const std::string& heard);
+    void onWrongNote(const detection::DetectedNote& heard);
     void onCorrect();
     void onFinished(std::int32_t firstTryCorrect, std::int32_t answered);
 

@@ -46,7 +46,9 @@ protected:
         ASSERT_TRUE(guitar.connectOutputTo("^" + core->audioEngine->jackClientName() + ":in_0$"));
 
         TrainingEngine& engine = *core->trainingEngine;
-        engine.wrongNote = [this](const std::string& name) { events.push_back("wrong " + name); };
+        engine.wrongNote = [this](const detection::DetectedNote& note) {
+            events.push_back("wrong " + theory::midiNoteName(note.midi));
+        };
         engine.correct = [this] { events.push_back("correct"); };
         engine.finished = [this](int first, int answered) {
             events.push_back("finished " + std::to_string(first) + "/" + std::to_string(answered));

@@ -35,7 +35,8 @@ std::vector<Heard> heard(NoteNamer& detector, const std::vector<float>& samples,
         for (std::size_t block = start; block < end; block += 512)
             ring.write(samples.data() + block, std::min<std::size_t>(512, end - block));
         if (detector.update(ring) && detector.state() == DetectorState::NoteDetected)
-            names.push_back({detector.noteName(), static_cast<double>(end) / sampleRate});
+            names.push_back(
+                {theory::midiNoteName(detector.note().midi), static_cast<double>(end) / sampleRate});
     }
     return names;
 }
@@ -458,7 +459,7 @@ TEST(FastNoteDetector, ABacklogStartsOverOnFreshSamplesAndKeepsTheName)
     detector.update(ring);
     EXPECT_EQ(ring.available(), 0);
     EXPECT_EQ(detector.state(), DetectorState::Listening);
-    EXPECT_EQ(detector.noteName(), "A2");
+    EXPECT_EQ(theory::midiNoteName(detector.note().midi), "A2");
     EXPECT_EQ(namesIn(heard(detector, guitar.note(52, 1.0, 0.2), 44100)), std::vector<std::string>{"E3"});
 }
 

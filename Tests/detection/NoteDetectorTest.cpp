@@ -1,6 +1,7 @@
 #include "detection/NoteDetector.h"
 
 #include "support/RenderedGuitar.h"
+#include "theory/Notes.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -20,7 +21,7 @@ std::vector<std::string> namesHeard(NoteDetector& detector, const std::vector<fl
     for (std::size_t start = 0; start < samples.size(); start += tick) {
         ring.write(samples.data() + start, std::min(tick, samples.size() - start));
         if (detector.update(ring) && detector.state() == DetectorState::NoteDetected)
-            names.push_back(detector.noteName());
+            names.push_back(theory::midiNoteName(detector.note().midi));
     }
     return names;
 }
@@ -162,7 +163,7 @@ TEST(NoteDetector, WarmsUpListensAndKeepsTheLastName)
         EXPECT_FALSE(detector.update(ring));
     }
     EXPECT_EQ(detector.state(), DetectorState::NoteDetected);
-    EXPECT_EQ(detector.noteName(), "G3");
+    EXPECT_EQ(theory::midiNoteName(detector.note().midi), "G3");
 }
 
 TEST(NoteDetector, ABacklogOfAWholeBufferStartsOverWithoutForgettingTheName)
@@ -177,7 +178,7 @@ TEST(NoteDetector, ABacklogOfAWholeBufferStartsOverWithoutForgettingTheName)
     EXPECT_FALSE(detector.update(ring));
     EXPECT_EQ(detector.state(), DetectorState::WarmingUp);
     EXPECT_EQ(ring.available(), 0);
-    EXPECT_EQ(detector.noteName(), "E4");
+    EXPECT_EQ(theory::midiNoteName(detector.note().midi), "E4");
 
     // One sample less is an ordinary tick.
     ring.write(backlog.data(), 16383);
@@ -209,6 +210,13 @@ TEST(NoteDetector, TheAttackSkipNeverSwallowsTheWholeBuffer)
     EXPECT_EQ(NoteDetector(44100, config).samplesToSkipAfterOnset(), 4096u);
 }
 
+// The name of the note a spectrum gives, "" for none.
+std::string nameFromSpectrum(const NoteDetector& detector, const std::vector<float>& spectrum)
+{
+    const auto note = detector.noteFromSpectrum(spectrum);
+    return note ? theory::midiNoteName(note->midi) : "";
+}
+
 // A spectrum whose harmonic product is strongest at bin m, plus background in other bins.
 std::vector<float> spectrumWithNote(std::uint32_t m, float background = 0.0f)
 {
@@ -229,26 +237,26 @@ TEST(NoteDetector, NamesTheStrongestHarmonicProduct)
     };
     for (const Case& c : {Case{0, "D2"}, Case{2, "E2"}, Case{10, "C3"}, Case{22, "C4"}, Case{38, "E5"},
                           Case{41, "G5"}, Case{50, "E6"}})
-        EXPECT_EQ(detector.nameFromSpectrum(spectrumWithNote(c.bin)), c.name) << c.bin;
+        EXPECT_EQ(nameFromSpectrum(detector, spectrumWithNote(c.bin)), c.name) << c.bin;
     // Bins above E6 are beyond the fretboard: never named, even when strongest.
-    EXPECT_EQ(detector.nameFromSpectrum(spectrumWithNote(61)), "");
+    EXPECT_EQ(nameFromSpectrum(detector, spectrumWithNote(61)), "");
     // Equal products: the lower bin wins.
     std::vector<float> tie = spectrumWithNote(7);
     tie[12] = tie[24] = tie[31] = 1.0f;
-    EXPECT_EQ(detector.nameFromSpectrum(tie), "A2");
+    EXPECT_EQ(nameFromSpectrum(detector, tie), "A2");
 }
 
 TEST(NoteDetector, RejectsSilenceAndNotesThatDoNotStandOut)
 {
     const NoteDetector detector(44100, DetectionConfig{});
-    EXPECT_EQ(detector.nameFromSpectrum(std::vector<float>(81, 0.0f)), "");
+    EXPECT_EQ(nameFromSpectrum(detector, std::vector<float>(81, 0.0f)), "");
     // Harmonic share 3 / (3 + 7) is exactly the default threshold 0.3: accepted. The background
     // sits in bin 42, below the full-row bins, so it counts in the total.
     std::vector<float> spectrum = spectrumWithNote(2);
     spectrum[42] = 7.0f;
-    EXPECT_EQ(detector.nameFromSpectrum(spectrum), "E2");
+    EXPECT_EQ(nameFromSpectrum(detector, spectrum), "E2");
     spectrum[42] = 7.01f;
-    EXPECT_EQ(detector.nameFromSpectrum(spectrum), "");
+    EXPECT_EQ(nameFromSpectrum(detector, spectrum), "");
 }
 
 TEST(NoteDetector, AHighCandidateWinsOnlyWhenItClearlyDominates)
@@ -262,8 +270,8 @@ TEST(NoteDetector, AHighCandidateWinsOnlyWhenItClearlyDominates)
         spectrum[41] = spectrum[53] = spectrum[60] = factor;
         return spectrum;
     };
-    EXPECT_EQ(detector.nameFromSpectrum(spectrumWith(20.0f)), "A2");
-    EXPECT_EQ(detector.nameFromSpectrum(spectrumWith(40.0f)), "G5");
+    EXPECT_EQ(nameFromSpectrum(detector, spectrumWith(20.0f)), "A2");
+    EXPECT_EQ(nameFromSpectrum(detector, spectrumWith(40.0f)), "G5");
 }
 
 } // namespace

@@ -52,6 +52,15 @@ NoteSelection chordOn(const char* chord, int root)
     return selection;
 }
 
+// A note as a detector hands it over, from its name: "A3" is MIDI 57.
+detection::DetectedNote heard(const std::string& name)
+{
+    detection::DetectedNote note;
+    note.midi = theory::parseMidiNoteName(name).value();
+    note.frequency_Hz = detection::pitchOf_Hz(note.midi);
+    return note;
+}
+
 struct Harness {
     explicit Harness(int notesPerSession = 20, bool withSynth = false)
         : synth(withSynth ? SoundFontSynth::load(test::generalMidiSoundFont()) : nullptr),
@@ -59,7 +68,9 @@ struct Harness {
     {
         engine.setClock([this] { return now; });
         engine.correct = [this] { events.push_back("correct"); };
-        engine.wrongNote = [this](const std::string& name) { events.push_back("wrong " + name); };
+        engine.wrongNote = [this](const detection::DetectedNote& note) {
+            events.push_back("wrong " + theory::midiNoteName(note.midi));
+        };
         engine.finished = [this](int first, int answered) {
             events.push_back("finished " + std::to_string(first) + "/" + std::to_string(answered));
         };
@@ -145,9 +156,9 @@ TEST(EveryPlace, TheEngineAsksEachPlaceOnItsStringAndDealsTheNamesInTurn)
         h.engine.tick();
         // The octave is part of the place: A3 is no answer on the A string's open A2.
         if (asked.size() == 2) {
-            h.engine.judge("A3");
+            h.engine.judge(heard("A3"));
         }
-        h.engine.judge(h.engine.targetName());
+        h.engine.judge(heard(h.engine.targetName()));
         h.engine.tick();
     }
     EXPECT_EQ(asked, (std::vector<Position>{{5, -1, 45}, {4, -1, 45}, {3, -1, 57}}));
@@ -319,7 +330,7 @@ TEST(DegreesByEar, TheKeySoundsFirstThenTheDegreeWhichIsTimedFromThen)
     h.engine.tick();
     ASSERT_EQ(h.engine.phase(), TrainingPhase::Listen);
     h.now += 1500ms;
-    h.engine.judge("E3");
+    h.engine.judge(heard("E3"));
     EXPECT_DOUBLE_EQ(h.engine.lastResponseSeconds(), 1.5);
     EXPECT_FALSE(h.engine.referenceSounding());
 
@@ -352,14 +363,13 @@ TEST(DegreesByEar, ADegreeIsJudgedByItsPitchClassWithinTheSelection)
         {"the low E string holds A2 only", lowString, 45, "A2", true},
         {"A3 lies beyond its frets", lowString, 45, "A3", false},
         {"a sharp", scaleOn("major", 2), 54, "F#4", true},
-        {"no note at all", scaleOn("major", 2), 54, "F#", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h;
         h.start(TrainingMode::DegreesByEar, c.selection, {c.target});
         ASSERT_NO_FATAL_FAILURE(h.hearKeyAndListen());
-        h.engine.judge(c.played);
+        h.engine.judge(heard(c.played));
         EXPECT_EQ(h.events.front(), c.found ? "correct" : std::string("wrong ") + c.played);
     }
 }
@@ -375,7 +385,7 @@ TEST(DegreesByEar, EachTargetComesAfterItsOwnKey)
         EXPECT_NE(std::find(notes.begin(), notes.end(), h.engine.targetNote()), notes.end());
         EXPECT_EQ(h.engine.targetString(), -1);
         ASSERT_NO_FATAL_FAILURE(h.hearKeyAndListen());
-        h.engine.judge(h.engine.targetName());
+        h.engine.judge(heard(h.engine.targetName()));
         h.engine.tick();
     }
     EXPECT_EQ(h.events.back(), "finished 3/3");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
@@ -43,6 +44,16 @@ TrainingConfig configFor(NoteSelection selection, bool playReferenceNote = false
     return config;
 }
 
+// A note as a detector hands it over: its MIDI number, and how many cents sharp it was played.
+DetectedNote heardNote(int midi, float cents = 0.0f)
+{
+    DetectedNote note;
+    note.midi = midi;
+    note.cents = cents;
+    note.frequency_Hz = pitchOf_Hz(midi) * std::exp2(cents / 1200.0f);
+    return note;
+}
+
 DetectionConfig sessionOf(int notes)
 {
     DetectionConfig config;
@@ -59,7 +70,9 @@ struct Harness {
         engine.setClock([this] { return now; });
         engine.scoreChanged = [this] { events.push_back("score"); };
         engine.targetChanged = [this] { events.push_back("target " + engine.targetName()); };
-        engine.wrongNote = [this](const std::string& name) { events.push_back("wrong " + name); };
+        engine.wrongNote = [this](const DetectedNote& note) {
+            events.push_back("wrong " + midiNoteName(note.midi));
+        };
         engine.correct = [this] { events.push_back("correct"); };
         engine.finished = [this](int first, int answered) {
             events.push_back("finished " + std::to_string(first) + "/" + std::to_string(answered));
@@ -73,7 +86,8 @@ struct Harness {
         ASSERT_EQ(engine.phase(), TrainingPhase::Listen);
     }
 
-    std::string otherThanTarget() const { return midiNoteName(engine.targetNote() == 40 ? 41 : 40); }
+    DetectedNote target() const { return heardNote(engine.targetNote()); }
+    DetectedNote otherThanTarget() const { return heardNote(engine.targetNote() == 40 ? 41 : 40); }
 
     std::unique_ptr<SoundFontSynth> synth;
     std::mutex lock;
@@ -152,7 +166,7 @@ TEST(TrainingEngine, TheConfigsWeightsDealAWeakNoteMoreOften)
     while (h.engine.running()) {
         ++count[h.engine.targetNote()];
         h.listen();
-        h.engine.judge(h.engine.targetName());
+        h.engine.judge(h.target());
         h.engine.tick();
     }
     EXPECT_EQ(count.size(), 4u);
@@ -183,7 +197,7 @@ TEST(TrainingEngine, AnOrderIsAskedAsGivenAndEndsTheDrill)
         while (h.engine.running()) {
             asked.push_back(h.engine.targetNote());
             h.listen();
-            h.engine.judge(h.engine.targetName());
+            h.engine.judge(h.target());
             h.engine.tick();
         }
         EXPECT_EQ(asked, c.asked);
@@ -204,7 +218,7 @@ TEST(TrainingEngine, ADrillAsksTheNotesOfItsTuning)
         asked.insert(h.engine.targetNote());
         EXPECT_EQ(h.engine.targetName(), midiNoteName(h.engine.targetNote()));
         h.listen();
-        h.engine.judge(h.engine.targetName());
+        h.engine.judge(h.target());
         h.engine.tick();
     }
     EXPECT_EQ(asked, (std::set<int>{38, 39, 40})) << "D2, D#2 and E2 on the low string";
@@ -227,15 +241,17 @@ TEST(TrainingEngine, AWrongNoteKeepsTheTargetAndTheRightOneCountsButNotAsFirstTr
     h.engine.start(configFor(lowStringSelection(3)));
     h.listen();
     const std::string target = h.engine.targetName();
+    const DetectedNote played = h.target();
     h.events.clear();
 
     h.engine.judge(h.otherThanTarget());
-    EXPECT_EQ(h.events, (std::vector<std::string>{"score", "wrong " + h.otherThanTarget()}));
+    EXPECT_EQ(h.events,
+              (std::vector<std::string>{"score", "wrong " + midiNoteName(h.otherThanTarget().midi)}));
     EXPECT_EQ(h.engine.phase(), TrainingPhase::Listen);
     EXPECT_EQ(h.engine.targetName(), target);
 
     h.events.clear();
-    h.engine.judge(target);
+    h.engine.judge(played);
     EXPECT_EQ(h.events, (std::vector<std::string>{"score", "correct"}));
     EXPECT_EQ(h.engine.answered(), 1);
     EXPECT_EQ(h.engine.firstTryCorrect(), 0);
@@ -250,10 +266,34 @@ TEST(TrainingEngine, AWrongNoteKeepsTheTargetAndTheRightOneCountsButNotAsFirstTr
     EXPECT_NE(h.engine.targetName(), target);
 
     h.listen();
-    h.engine.judge(h.engine.targetName());
+    h.engine.judge(h.target());
     EXPECT_EQ(h.engine.firstTryCorrect(), 1);
     EXPECT_EQ(h.engine.streak(), 1);
     EXPECT_EQ(h.engine.answered(), 2);
+}
+
+// A note is judged by its number: the target's MIDI note is right however far off its pitch was
+// played, and any other note is wrong, its octave above or below too.
+TEST(TrainingEngine, ANoteIsJudgedByItsMidiNumberWhateverItsCents)
+{
+    const struct {
+        int offset_semitones;
+        float cents;
+        bool correct;
+    } cases[] = {
+        {0, 0.0f, true},   {0, 49.0f, true},   {0, -49.0f, true},  {0, 30.0f, true},
+        {12, 0.0f, false}, {-12, 0.0f, false}, {1, -49.0f, false}, {-1, 49.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset_semitones << " semitones, " << c.cents << " cents");
+        Harness h;
+        h.engine.start(configFor(lowStringSelection(3)));
+        h.listen();
+        h.events.clear();
+        h.engine.judge(heardNote(h.engine.targetNote() + c.offset_semitones, c.cents));
+        EXPECT_EQ(h.events.back() == "correct", c.correct);
+        EXPECT_EQ(h.engine.answered(), c.correct ? 1 : 0);
+    }
 }
 
 TEST(TrainingEngine, TheLastAnswerFinishesTheSessionInTheSameJudgement)
@@ -274,7 +314,7 @@ TEST(TrainingEngine, TheLastAnswerFinishesTheSessionInTheSameJudgement)
             h.engine.judge(h.otherThanTarget());
         }
         h.events.clear();
-        h.engine.judge(h.engine.targetName());
+        h.engine.judge(h.target());
         EXPECT_EQ(h.events, c.events);
         EXPECT_FALSE(h.engine.running());
         EXPECT_EQ(h.engine.phase(), TrainingPhase::Idle);
@@ -297,7 +337,7 @@ TEST(TrainingEngine, PausedTimeCountsNeitherAsResponseTimeNorAsSessionTime)
     h.engine.togglePause();
     EXPECT_FALSE(h.engine.paused());
     h.now += 1s;
-    h.engine.judge(h.engine.targetName());
+    h.engine.judge(h.target());
     EXPECT_DOUBLE_EQ(h.engine.responseSecondsTotal(), 3.0);
     EXPECT_DOUBLE_EQ(h.engine.sessionSeconds(), 3.0);
 }
@@ -308,32 +348,32 @@ TEST(TrainingEngine, AFoundTargetTellsTheNamesHeardBeforeItAndItsOwnResponseTime
     h.engine.start(configFor(lowStringSelection(3)));
     h.listen();
     EXPECT_TRUE(h.engine.firstTry());
-    h.engine.judge("C3");
+    h.engine.judge(heardNote(48));
     h.now += 2s;
-    h.engine.judge("D#3");
+    h.engine.judge(heardNote(51));
     h.engine.togglePause();
     h.now += 10s;
     h.engine.togglePause();
     h.now += 1s;
-    std::vector<std::string> heard;
+    std::vector<std::int32_t> heard;
     bool firstTry = true;
     double response_s = 0.0;
     h.engine.correct = [&] {
-        heard = h.engine.wrongNames();
+        heard = h.engine.wrongNotes();
         firstTry = h.engine.firstTry();
         response_s = h.engine.lastResponseSeconds();
     };
-    h.engine.judge(h.engine.targetName());
-    EXPECT_EQ(heard, (std::vector<std::string>{"C3", "D#3"}));
+    h.engine.judge(h.target());
+    EXPECT_EQ(heard, (std::vector<std::int32_t>{48, 51}));
     EXPECT_FALSE(firstTry);
     EXPECT_DOUBLE_EQ(response_s, 3.0);
 
     h.engine.tick();
-    EXPECT_TRUE(h.engine.wrongNames().empty()) << "the next target starts afresh";
+    EXPECT_TRUE(h.engine.wrongNotes().empty()) << "the next target starts afresh";
     EXPECT_TRUE(h.engine.firstTry());
     h.listen();
     h.now += 500ms;
-    h.engine.judge(h.engine.targetName());
+    h.engine.judge(h.target());
     EXPECT_TRUE(heard.empty());
     EXPECT_TRUE(firstTry);
     EXPECT_DOUBLE_EQ(response_s, 0.5);
@@ -478,7 +518,7 @@ TEST(TrainingEngine, TheReferenceNoteSoundsUntilFoundAndFallsSilentDuringAPause)
     EXPECT_GT(rendered(), 0.01f);
 
     h.listen();
-    h.engine.judge(h.engine.targetName());
+    h.engine.judge(h.target());
     EXPECT_FALSE(h.engine.referenceSounding());
     EXPECT_EQ(rendered(), 0.0f);
     h.engine.tick(); // the next target sounds again

@@ -132,14 +132,25 @@ protected:
     // The engine announces a target, then listens from the next tick on.
     void listen() { engine().tick(); }
 
-    std::string wrongName() { return engine().targetName() == "C#4" ? "D4" : "C#4"; }
+    // C#4, or D4 when that is the target.
+    int wrongNote() { return engine().targetNote() == 61 ? 62 : 61; }
+    std::string wrongName() { return theory::midiNoteName(wrongNote()); }
+
+    // A note as the detector hands it over.
+    static detection::DetectedNote heard(int midi)
+    {
+        detection::DetectedNote note;
+        note.midi = midi;
+        note.frequency_Hz = detection::pitchOf_Hz(midi);
+        return note;
+    }
 
     // Answers the current target after `elapsed`, then lets the engine deal the next one.
     void answer(std::chrono::milliseconds elapsed)
     {
         listen();
         now += elapsed;
-        engine().judge(engine().targetName());
+        engine().judge(heard(engine().targetNote()));
         engine().tick();
     }
 
@@ -636,9 +647,9 @@ TEST_F(TrainingViewTest, ADrillInDropDWithFlatsAsksAndSpellsTheTuningsNotes)
                   noteName(target, Spelling::Flats));
         EXPECT_EQ(text("string_label"), "String 6 · D");
         listen();
-        engine().judge(midiNoteName(target == 39 ? 40 : 39));
+        engine().judge(heard(target == 39 ? 40 : 39));
         EXPECT_EQ(text("feedback_text"), target == 39 ? "Heard E2" : "Heard E♭2");
-        engine().judge(engine().targetName());
+        engine().judge(heard(target));
         engine().tick();
     }
 
@@ -696,14 +707,14 @@ TEST_F(TrainingViewTest, JudgementsShowFeedbackThatExpiresAfterOneAndAHalfSecond
     click("start");
     EXPECT_EQ(number("flash_phase"), 1);
     listen();
-    engine().judge(wrongName());
+    engine().judge(heard(wrongNote()));
     EXPECT_EQ(text("feedback_kind"), "incorrect");
     EXPECT_EQ(text("feedback_text"), "Heard " + wrongName());
     EXPECT_EQ(text("feedback_detail"), "try again");
     EXPECT_EQ(text("stats"), "Correct 0 / 0 \u00B7 Streak 0");
 
     tick(1000ms);
-    engine().judge(engine().targetName());
+    engine().judge(heard(engine().targetNote()));
     EXPECT_EQ(text("feedback_kind"), "correct");
     EXPECT_EQ(text("feedback_text"), "Correct");
     EXPECT_EQ(text("feedback_detail"), "");
@@ -731,12 +742,12 @@ TEST_F(TrainingViewTest, FinishedDrillShowsItsResults)
     click("start");
     // Three targets: one found after a wrong note, two first try; 125.4 s of active time.
     listen();
-    engine().judge(wrongName());
+    engine().judge(heard(wrongNote()));
     answer(20000ms);
     answer(5400ms);
     now += 100000ms;
     listen();
-    engine().judge(engine().targetName());
+    engine().judge(heard(engine().targetNote()));
 
     EXPECT_EQ(text("phase"), "done");
     EXPECT_FALSE(engine().running());
@@ -771,7 +782,7 @@ TEST_F(TrainingViewTest, ADrillRecordsItselfAndEachFoundNoteInThePracticeHistory
     };
     listen();
     const std::string wrong = wrongName();
-    engine().judge(wrong);
+    engine().judge(heard(wrongNote()));
     expect(wrong, "0", "20.0");
     answer(20000ms);
     expect("", "1", "5.5");
@@ -782,7 +793,7 @@ TEST_F(TrainingViewTest, ADrillRecordsItselfAndEachFoundNoteInThePracticeHistory
     expect("", "1", "100.0");
     now += 100000ms;
     listen();
-    engine().judge(engine().targetName());
+    engine().judge(heard(engine().targetNote()));
     ASSERT_EQ(text("phase"), "done");
 
     EXPECT_EQ(historyRows(practice->file(), "SELECT midi_note, string_index, first_try, wrong_names, "
@@ -857,7 +868,7 @@ TEST_F(TrainingViewTest, ScaleDegreesByEarNameTheDegreeOnlyOnceFound)
         }
         const int interval = theory::pitchClass(engine().targetNote() - 9);
         listen();
-        engine().judge(engine().targetName());
+        engine().judge(heard(engine().targetNote()));
         // The last one's feedback gives way to the results at once.
         if (round < 2) {
             EXPECT_EQ(text("feedback_text"), "Correct");
@@ -1021,7 +1032,7 @@ TEST_F(TrainingViewTest, LeavingStopsTheDrillAndComingBackShowsTheSetup)
     open();
     click("start");
     listen();
-    engine().judge(wrongName());
+    engine().judge(heard(wrongNote()));
     ASSERT_EQ(text("feedback_kind"), "incorrect");
 
     manager.navigate(ViewId::Start, {});

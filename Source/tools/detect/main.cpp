@@ -4,6 +4,7 @@
 #include "detection/NoteNamer.h"
 #include "detection/SampleRingBuffer.h"
 #include "settings/DetectionConfigFile.h"
+#include "theory/Notes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -200,7 +201,7 @@ void run(const Audio& audio, const Options& options, const detection::DetectionC
         if (options.onsets && detector.onsetInLastUpdate())
             std::printf("%.3f onset\n", time_s);
         if (named && detector.state() == detection::DetectorState::NoteDetected)
-            std::printf("%.3f %s\n", time_s, detector.noteName().c_str());
+            std::printf("%.3f %s\n", time_s, theory::midiNoteName(detector.note().midi).c_str());
     }
 }
 

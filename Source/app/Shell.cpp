@@ -76,6 +76,9 @@ bool Shell::startup()
     if (!window_.create(kProductName, std::move(hooks), settings::loadWindowPlacement(), kAppId))
         return false;
     core_.windowHandle = window_.window();
+    if (core_.trainingEngine)
+        blockWatch_ =
+            std::make_unique<BlockWatch>(core_.trainingEngine->blockWake(), g_main_context_default());
 
     context_ = std::make_unique<dom::Context>("main", assets_, renderer_, log_);
     if (!loadFonts())
@@ -138,6 +141,7 @@ void Shell::runLoop()
         if (window_.quitRequested())
             break;
         const auto passStarted = TickSchedule::Clock::now();
+        hearBlocks();
         if (schedule_.due(passStarted)) {
             tick();
             schedule_.advance(TickSchedule::Clock::now());
@@ -169,6 +173,13 @@ void Shell::waitAndDispatch(int timeoutMs)
     g_main_context_release(context);
 }
 
+void Shell::hearBlocks()
+{
+    // The engine raises its events at once, so a note named at the block is shown in this pass.
+    if (blockWatch_ && blockWatch_->takeArrived() && core_.trainingEngine)
+        core_.trainingEngine->hearBlocks();
+}
+
 void Shell::tick()
 {
     // The engine judges first, so the views show this tick's judgement in this pass.
@@ -188,6 +199,7 @@ void Shell::redraw(TickSchedule::Clock::time_point passStarted)
 
 void Shell::shutdown()
 {
+    blockWatch_.reset();
     saveDialog_.close();
     views_.shutdown();
     renderer_.attach(nullptr);

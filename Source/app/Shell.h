@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BlockWatch.h"
 #include "app/StateHook.h"
 #include "app/TickSchedule.h"
 #include "dom/Log.h"
@@ -41,6 +42,7 @@ private:
     void showStartupMessages();
     void runLoop();
     void waitAndDispatch(int timeoutMs);
+    void hearBlocks();
     void tick();
     void redraw(TickSchedule::Clock::time_point passStarted);
     void shutdown();
@@ -55,6 +57,9 @@ private:
     platform::SaveFileDialog saveDialog_;
     ui::ViewManager views_;
     TickSchedule schedule_;
+    // Ends the loop's wait when the audio callback queued a block for a detector that hears
+    // each one (see TrainingEngine::hearBlocks); from startup to shutdown.
+    std::unique_ptr<BlockWatch> blockWatch_;
     StateHook stateHook_;
 };
 

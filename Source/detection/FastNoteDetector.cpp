@@ -46,6 +46,12 @@ constexpr float kLongestStretch_s = 0.1f;
 constexpr float kLookAfter_s = 0.15f;
 constexpr float kLookBack_s = 0.15f;
 constexpr float kLookTail_s = 0.05f;
+// A look is judged at most this often, however often the detector is updated: it names only what
+// two looks in a row found, and at every block two would be the same sound heard twice.
+constexpr float kLookEvery_s = 0.04f;
+// Updates that bring at most this many samples (the audio callback's blocks) name a pluck only
+// once two of them agree; longer ones (a 50 ms tick's) judge from one.
+constexpr std::size_t kConfirmedUpdate = 1024;
 constexpr float kLeastLookSpan_s = 0.02f;
 // The input rises at its newest samples when their level is this much above the newest stretch's.
 constexpr float kNewestRise_s = 0.01f;
@@ -196,6 +202,7 @@ FastNoteDetector::FastNoteDetector(float sampleRate_Hz, const DetectionConfig&)
       lookAfter_(static_cast<std::size_t>(kLookAfter_s * sampleRate_Hz)),
       lookBack_(static_cast<std::size_t>(kLookBack_s * sampleRate_Hz)),
       lookTail_(static_cast<std::size_t>(kLookTail_s * sampleRate_Hz)),
+      lookEvery_(static_cast<std::size_t>(kLookEvery_s * sampleRate_Hz)),
       leastLookSpan_(static_cast<std::size_t>(kLeastLookSpan_s * sampleRate_Hz)),
       newestRise_(static_cast<std::size_t>(kNewestRise_s * sampleRate_Hz)),
       giveUpAfter_(static_cast<std::size_t>(kGiveUp_s * sampleRate_Hz)),
@@ -222,7 +229,11 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     if (state_ == DetectorState::NoteDetected && !onsetSeen_) {
         startLook();
     }
+    if (state_ == DetectorState::Collecting && looking_ && taken_ < lookedAt_ + lookEvery_) {
+        return previous != state_;
+    }
     if (state_ == DetectorState::Collecting) {
+        lookedAt_ = taken_;
         const int note = noteOfPluck();
         const bool repeat = note >= 0 && isRepeat(note);
         bool rose = note >= 0 && onsetWide_ && partialsRose(frequency_Hz_, kPartialsRisen);
@@ -244,10 +255,13 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
         const bool confirmed =
             !looking_ || note == lookedNote_ ||
             (plucked && partialsRose(frequency_Hz_, kPartialsChecked) && !risingAtNewest());
+        // An update of a block or two judges as soon as a stretch barely holds enough periods:
+        // it names a pluck only when the update before found the same note.
+        const bool stable = looking_ || available > kConfirmedUpdate || note == lookedNote_;
         lookedNote_ = repeat ? -1 : note;
         if (repeat) {
             repeatSeen_ = true;
-        } else if (plucked && confirmed) {
+        } else if (plucked && confirmed && stable) {
             looking_ = false;
             note_ = heardNote(frequency_Hz_, clarity_, onsetAt_, sampleRate_Hz_);
             lastNote_ = note;

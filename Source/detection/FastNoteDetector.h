@@ -15,11 +15,11 @@
 
 namespace detection {
 
-// Names a pluck from its first few periods, within a tick or two of the pluck, at any input
+// Names a pluck from its first few periods, within a few blocks of the pluck, at any input
 // level: a spectral-flux onset that adapts to the input's noise floor starts a note, and the
 // NSDF period of the stretch after the string settled names it as soon as that stretch covers
-// six periods of the note (two of the lowest string at most). While a named note rings, each tick
-// also looks under it for a soft pluck whose onset it hid. Everything is allocated at
+// six periods of the note (two of the lowest string at most). While a named note rings, it also
+// looks under it every 40 ms for a soft pluck whose onset it hid. Everything is allocated at
 // construction.
 class FastNoteDetector : public NoteNamer {
 public:
@@ -109,6 +109,9 @@ private:
     std::size_t lookAfter_;
     std::size_t lookBack_;
     std::size_t lookTail_;
+    std::size_t lookEvery_;
+    // The samples taken when the collection under way was last judged.
+    std::uint64_t lookedAt_ = 0;
     std::size_t leastLookSpan_;
     std::size_t newestRise_;
     std::size_t giveUpAfter_;

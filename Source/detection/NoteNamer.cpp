@@ -20,6 +20,11 @@ std::optional<DetectorKind> parseDetectorKind(std::string_view text)
     return std::nullopt;
 }
 
+bool updatesAtTheBlock(DetectorKind kind)
+{
+    return kind == DetectorKind::Fast;
+}
+
 std::unique_ptr<NoteNamer> makeNoteNamer(DetectorKind kind, float sampleRate_Hz,
                                          const DetectionConfig& config)
 {

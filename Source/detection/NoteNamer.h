@@ -27,13 +27,18 @@ std::string_view detectorKindText(DetectorKind kind);
 // The kind a text names, exactly as detectorKindText spells it; nothing for any other text.
 std::optional<DetectorKind> parseDetectorKind(std::string_view text);
 
-// Hears plucked notes in the captured samples, one main-loop tick at a time. A training
-// session makes a new one at its start.
+// Whether a detector of this kind is updated at every audio block as it arrives (the fast one,
+// which names a note as soon as its estimate is stable), or at the 50 ms tick (the standard one,
+// whose collection takes a third of a second anyway).
+bool updatesAtTheBlock(DetectorKind kind);
+
+// Hears plucked notes in the captured samples, one update at a time (at the tick or at the
+// block, see updatesAtTheBlock). A training session makes a new one at its start.
 class NoteNamer {
 public:
     virtual ~NoteNamer() = default;
 
-    // One tick: drains the ring (main thread side). True when a note was accepted in this
+    // Drains the ring (main thread side). True when a note was accepted in this
     // call, otherwise whether the state changed; NoteDetected is only ever entered by
     // accepting a note, or by going back to the note already named without a new one.
     virtual bool update(SampleRingBuffer& ring) = 0;

@@ -67,6 +67,7 @@ void TrainingEngine::start(const TrainingConfig& config)
         scoreChanged();
     }
     detector_ = detection::makeNoteNamer(config_.detector, sampleRate_Hz_, detectionConfig_);
+    wakeAtBlocks_.store(detection::updatesAtTheBlock(config_.detector), std::memory_order_release);
     nextTarget();
 }
 
@@ -139,16 +140,34 @@ void TrainingEngine::tick()
         tickCadence();
         return;
     }
-    const bool changed = detector_->update(ring_);
-    if (changed && detector_->state() == detection::DetectorState::NoteDetected &&
-        phase_ == TrainingPhase::Listen) {
-        judge(detector_->note());
-    }
+    listen();
     if (phase_ == TrainingPhase::Prompt) {
         phase_ = TrainingPhase::Listen;
     }
     if (phase_ == TrainingPhase::Correct) {
         nextTarget();
+    }
+}
+
+void TrainingEngine::hearBlocks()
+{
+    if (!running() || paused() || detector_ == nullptr || settingKey() ||
+        !detection::updatesAtTheBlock(config_.detector)) {
+        return;
+    }
+    listen();
+    // Only the tick turns Prompt into Listen, so a target is never judged on the pass that showed it.
+    if (phase_ == TrainingPhase::Correct) {
+        nextTarget();
+    }
+}
+
+void TrainingEngine::listen()
+{
+    const bool changed = detector_->update(ring_);
+    if (changed && detector_->state() == detection::DetectorState::NoteDetected &&
+        phase_ == TrainingPhase::Listen) {
+        judge(detector_->note());
     }
 }
 
@@ -299,10 +318,14 @@ void TrainingEngine::capture(const float* samples, std::int32_t count)
         std::transform(samples + offset, samples + offset + piece, cleaned_.begin(), detection::cleanSample);
         measureLevel(cleaned_.data(), piece);
         capturing_.store(true);
-        if (running_.load() && !paused_.load()) {
+        const bool queued = running_.load() && !paused_.load();
+        if (queued) {
             ring_.write(cleaned_.data(), static_cast<std::size_t>(piece));
         }
         capturing_.store(false, std::memory_order_release);
+        if (queued && offset + piece == count && wakeAtBlocks_.load(std::memory_order_acquire)) {
+            blockWake_.signal();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioConsumer.h"
+#include "audio/BlockWake.h"
 #include "audio/SoundFontSynth.h"
 #include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
@@ -71,9 +72,14 @@ public:
     void stop();
     void togglePause();
     void replayReference();
+    // Every 50 ms: the detector hears what came, Prompt becomes Listen, a found target is followed
+    // by the next.
     void tick();
+    // On a pass the block wake woke: a detector that updates at the block hears what came and a
+    // note it names is judged at once, without waiting for the tick.
+    void hearBlocks();
     // Judges a heard note against the target by number (the same MIDI note: pitch class and
-    // octave), whatever its cents; tick calls it while listening.
+    // octave), whatever its cents; tick and hearBlocks call it while listening.
     void judge(const detection::DetectedNote& heard);
 
     // Replaces the steady clock, so tests can let time pass without waiting.
@@ -124,6 +130,8 @@ public:
     const detection::DetectionConfig& detectionConfig() const { return detectionConfig_; }
     // Main thread: what waits for detection (reader side of the ring).
     const detection::SampleRingBuffer& sampleRing() const { return ring_; }
+    // What the main loop watches to hear blocks as they arrive (see hearBlocks).
+    const audio::BlockWake& blockWake() const { return blockWake_; }
 
     // Level meter, read on the main thread: load peakCount (acquire) once, then copy slots.
     const std::array<float, kPeakHistorySize>& peakHistory() const { return peakHistory_; }
@@ -132,6 +140,7 @@ public:
     std::vector<float> latestPeaks(std::int32_t count) const;
 
 private:
+    void listen();
     bool isTarget(const detection::DetectedNote& heard) const;
     void nextTarget();
     // The places of one note name, dealt in turn, when the drill is an "every place" one.
@@ -159,6 +168,11 @@ private:
     // Audio thread writes a slot before advancing peakCount_ (release); main thread reads.
     std::array<float, kPeakHistorySize> peakHistory_{};
     std::atomic<std::int32_t> peakCount_{0};
+    // Audio thread signals it after writing a block into the ring, main thread takes it.
+    audio::BlockWake blockWake_;
+    // Main thread writes at start, audio thread reads; lock-free: the session's detector
+    // updates at the block, so capture wakes the main loop for each one.
+    std::atomic<bool> wakeAtBlocks_{false};
     // Audio thread only: the block being captured, cleaned.
     std::array<float, kCleanBlockSize> cleaned_{};
     // Audio thread only, filled under synthLock.

@@ -1,6 +1,7 @@
 #include "support/RenderedGuitar.h"
 #include "support/TestPaths.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -198,6 +199,33 @@ TEST_F(FretquillDetect, TheFastDetectorNamesTheSameNotesSooner)
         EXPECT_EQ(quick[i].substr(quick[i].find(' ')), slow[i].substr(slow[i].find(' ')));
         EXPECT_LT(timeOf(quick[i]), timeOf(slow[i]));
     }
+}
+
+// The program hears the fast detector at every 512-sample callback block and the standard one at
+// the 50 ms tick; the times printed are the ends of those, so the fast detector's latency is not
+// rounded up to a tick.
+TEST_F(FretquillDetect, TheFastDetectorReportsTheBlockThatNamedTheNote)
+{
+    constexpr int kRate = 48000;
+    test::RenderedGuitar guitar(kRate);
+    const auto audio = wav(
+        "four.wav",
+        guitar.sequence({{40, 0.31, 1.0}, {45, 1.52, 1.0}, {50, 2.73, 1.0}, {55, 3.94, 1.0}}, 5.0), kRate);
+    const auto onBoundary = [](double time_s, double step_s) {
+        const double steps = time_s / step_s;
+        // Printed to the millisecond.
+        return std::abs(steps - std::round(steps)) * step_s < 0.0006;
+    };
+    const auto fast = lines(run("--detector fast " + audio).out);
+    ASSERT_EQ(fast.size(), 4u);
+    int offTick = 0;
+    for (const std::string& line : fast) {
+        EXPECT_TRUE(onBoundary(timeOf(line), 512.0 / kRate)) << line;
+        offTick += onBoundary(timeOf(line), 0.05) ? 0 : 1;
+    }
+    EXPECT_GT(offTick, 0) << "not all at the end of a tick";
+    for (const std::string& line : lines(run("--detector standard " + audio).out))
+        EXPECT_TRUE(onBoundary(timeOf(line), 0.05)) << line;
 }
 
 TEST_F(FretquillDetect, HelpDescribesTheOptions)

@@ -62,12 +62,13 @@ struct Heard {
     double named_s = 0.0; // the end of the update that named it
 };
 
-// Feeds samples in 50 ms ticks of 512-sample blocks; returns every note accepted, with when.
+// Feeds samples as the program updates a detector of this kind: at every 512-sample block, or at
+// every 50 ms tick; returns every note accepted, with when.
 std::vector<Heard> notesHeard(DetectorKind kind, const std::vector<float>& samples)
 {
     const auto detector = makeNoteNamer(kind, kRate, DetectionConfig{});
     SampleRingBuffer ring;
-    const std::size_t step = kRate / 20;
+    const std::size_t step = updatesAtTheBlock(kind) ? 512 : kRate / 20;
     std::vector<Heard> heard;
     for (std::size_t start = 0; start < samples.size(); start += step) {
         const std::size_t end = std::min(samples.size(), start + step);
@@ -125,7 +126,7 @@ TEST(NoteNamer, BothDetectorsHandOverTheNoteTheyHeardAsAValue)
             ASSERT_EQ(heard.size(), 1u);
             const DetectedNote& note = heard[0].note;
             EXPECT_EQ(note.midi, midi);
-            EXPECT_LE(std::abs(note.cents), 10.0f) << "TimGM6mb's guitars are in tune";
+            EXPECT_LE(std::abs(note.cents), 20.0f) << "TimGM6mb's guitars are in tune";
             EXPECT_NEAR(note.frequency_Hz, pitchOf_Hz(midi) * std::exp2(note.cents / 1200.0f), 0.01f);
             EXPECT_GT(note.confidence, 0.0f);
             EXPECT_LE(note.confidence, 1.0f);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
+#include <poll.h>
 #include <set>
 #include <thread>
 
@@ -151,6 +152,88 @@ TEST(TrainingEngine, ASessionListensWithTheDetectorItsConfigChose)
         }
         const bool found = std::find(h.events.begin(), h.events.end(), "correct") != h.events.end();
         EXPECT_EQ(found, kind == DetectorKind::Fast);
+    }
+}
+
+// Whether the block wake reads ready now, without waiting; takes it when it does.
+bool wokenNow(const TrainingEngine& engine)
+{
+    pollfd watched{engine.blockWake().fd(), POLLIN, 0};
+    const bool ready = poll(&watched, 1, 0) == 1 && (watched.revents & POLLIN) != 0;
+    return ready && engine.blockWake().take();
+}
+
+// The fast detector hears each block as it arrives: capture wakes the main loop, and the note it
+// names there is judged on that pass, not at the next tick. A target is still only judged from
+// the tick after it was shown.
+TEST(TrainingEngine, AFastDetectorsNoteIsJudgedOnTheBlockWakeBeforeTheNextTick)
+{
+    constexpr std::size_t kBlock = 512;
+    constexpr std::size_t kTick = 2205; // 50 ms at 44.1 kHz
+    test::RenderedGuitar guitar(44100);
+    const auto pluck = guitar.note(40, 1.0, 0.05);
+    Harness h;
+    TrainingConfig config = configFor(lowStringSelection(0));
+    config.detector = DetectorKind::Fast;
+    ASSERT_GE(h.engine.blockWake().fd(), 0);
+    h.engine.start(config);
+    h.listen();
+    h.events.clear();
+    std::size_t judgedAt = 0;
+    for (std::size_t at = 0; at + kBlock <= pluck.size() && judgedAt == 0; at += kBlock) {
+        h.engine.capture(pluck.data() + at, static_cast<std::int32_t>(kBlock));
+        ASSERT_TRUE(wokenNow(h.engine)) << "every block wakes the loop";
+        h.engine.hearBlocks();
+        if (std::find(h.events.begin(), h.events.end(), "correct") != h.events.end()) {
+            judgedAt = at + kBlock;
+        }
+    }
+    ASSERT_GT(judgedAt, 0u) << "judged without a tick";
+    EXPECT_NE(judgedAt % kTick, 0u) << "a block that does not end on a tick";
+    EXPECT_LT(judgedAt, static_cast<std::size_t>(0.05 * 44100) + 4 * kTick) << "within 200 ms of the pluck";
+    // The next target waits for the tick, however many blocks come first.
+    EXPECT_EQ(h.engine.phase(), TrainingPhase::Prompt);
+    h.events.clear();
+    for (std::size_t at = judgedAt; at < judgedAt + 8 * kBlock; at += kBlock) {
+        h.engine.capture(pluck.data() + at, static_cast<std::int32_t>(kBlock));
+        h.engine.hearBlocks();
+    }
+    EXPECT_EQ(h.engine.phase(), TrainingPhase::Prompt);
+    EXPECT_TRUE(h.events.empty());
+}
+
+// With no audio flowing nothing wakes the loop, and neither does audio the block wake has no
+// use for: the standard detector's drill, a paused one, or no drill at all.
+TEST(TrainingEngine, TheBlockWakeStaysQuietWhenNoBlockIsHeardAtOnce)
+{
+    const std::vector<float> block(512, 0.01f);
+    const auto capture = [&](Harness& h) {
+        h.engine.capture(block.data(), static_cast<std::int32_t>(block.size()));
+    };
+    {
+        Harness h;
+        capture(h);
+        EXPECT_FALSE(wokenNow(h.engine)) << "no drill";
+        TrainingConfig config = configFor(lowStringSelection(0));
+        config.detector = DetectorKind::Fast;
+        h.engine.start(config);
+        EXPECT_FALSE(wokenNow(h.engine)) << "a drill with no audio";
+        h.engine.togglePause();
+        capture(h);
+        EXPECT_FALSE(wokenNow(h.engine)) << "paused";
+        h.engine.togglePause();
+        capture(h);
+        capture(h);
+        EXPECT_TRUE(wokenNow(h.engine));
+        EXPECT_FALSE(wokenNow(h.engine)) << "one take empties every wake before it";
+    }
+    {
+        Harness h;
+        TrainingConfig config = configFor(lowStringSelection(0));
+        config.detector = DetectorKind::Standard;
+        h.engine.start(config);
+        capture(h);
+        EXPECT_FALSE(wokenNow(h.engine)) << "the standard detector keeps the tick";
     }
 }
 

@@ -29,15 +29,16 @@ constexpr std::string_view kUsage =
     "Usage: fretquill-detect [--detector standard|fast] [--config FILE] [--onsets] AUDIO_FILE\n"
     "\n"
     "Runs AUDIO_FILE (any format libsndfile reads; its first channel) through Fretquill's note\n"
-    "detector in 50 ms ticks, as a training session hears it, and prints one line per named\n"
-    "note: the time in seconds at the end of the tick that named it, and the note (1.250 E2).\n"
+    "detector as a training session hears it (the standard one in 50 ms ticks, the fast one at\n"
+    "every 512-sample audio block) and prints one line per named note: the time in seconds at\n"
+    "the end of the tick or block that named it, and the note (1.250 E2).\n"
     "After the end of the file, silence follows until a note being collected is complete.\n"
     "\n"
     "  --detector standard|fast\n"
     "                 which note detector listens (default: standard, as in the program)\n"
     "  --config FILE  detection settings to use (default: detection.ini beside this program,\n"
     "                 else the built-in defaults); problems in it are reported on stderr\n"
-    "  --onsets       also print a line for each tick that saw an onset (1.020 onset)\n"
+    "  --onsets       also print a line for each tick or block that saw an onset (1.020 onset)\n"
     "  --help         show this text\n"
     "\n"
     "Exit code 0 after a run, 2 for bad arguments or an unreadable or unsupported file.\n";
@@ -171,6 +172,15 @@ void feed(detection::SampleRingBuffer& ring, const float* samples, std::size_t c
         ring.write(samples + done, std::min(kCallbackBlock, count - done));
 }
 
+// Where the n-th update of the detector ends, as the program updates it: at every callback block,
+// or at every tick.
+std::size_t updateEnd(long update, bool atTheBlock, int sampleRate_Hz)
+{
+    if (atTheBlock)
+        return static_cast<std::size_t>(update) * kCallbackBlock;
+    return static_cast<std::size_t>(static_cast<double>(update) * kTick_s * sampleRate_Hz);
+}
+
 void run(const Audio& audio, const Options& options, const detection::DetectionConfig& config)
 {
     detection::SampleRingBuffer ring;
@@ -181,9 +191,10 @@ void run(const Audio& audio, const Options& options, const detection::DetectionC
     // Enough silence after the end to finish a collection that started on the last sample.
     const std::size_t tailLimit = audio.samples.size() + detector.samplesToName() + silence.size();
 
+    const bool atTheBlock = detection::updatesAtTheBlock(options.detector);
     std::size_t start = 0;
-    for (long tick = 1;; ++tick) {
-        const auto end = static_cast<std::size_t>(static_cast<double>(tick) * kTick_s * audio.sampleRate_Hz);
+    for (long update = 1;; ++update) {
+        const std::size_t end = updateEnd(update, atTheBlock, audio.sampleRate_Hz);
         if (start >= audio.samples.size() &&
             (detector.state() != detection::DetectorState::Collecting || start >= tailLimit))
             break;
@@ -197,7 +208,8 @@ void run(const Audio& audio, const Options& options, const detection::DetectionC
         start = end;
 
         const bool named = detector.update(ring);
-        const double time_s = static_cast<double>(tick) * kTick_s;
+        const double time_s = atTheBlock ? static_cast<double>(end) / audio.sampleRate_Hz
+                                         : static_cast<double>(update) * kTick_s;
         if (options.onsets && detector.onsetInLastUpdate())
             std::printf("%.3f onset\n", time_s);
         if (named && detector.state() == detection::DetectorState::NoteDetected)

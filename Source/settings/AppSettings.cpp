@@ -55,6 +55,15 @@ std::string noteFor(const SettingsFile& file)
     return {};
 }
 
+// Whole hertz in the tuner's range; anything else is the standard 440.
+std::int32_t readTunerA4(const files::IniFile& ini)
+{
+    constexpr std::int64_t lowest_Hz = 430;
+    constexpr std::int64_t highest_Hz = 450;
+    const std::int64_t a4_Hz = files::parseInteger(ini.getOr("/Tuner/ReferenceA4", "")).value_or(0);
+    return a4_Hz >= lowest_Hz && a4_Hz <= highest_Hz ? static_cast<std::int32_t>(a4_Hz) : AppSettings{}.tunerA4_Hz;
+}
+
 } // namespace
 
 std::filesystem::path settingsFilePath()
@@ -97,6 +106,7 @@ std::string loadSettings(AppSettings& settings)
     settings.trainingSelection = readSelection(ini, "/Training/Selection");
     settings.referenceSelection = readSelection(ini, "/Reference/Selection");
     settings.fretboard = readFretboardSettings(ini);
+    settings.tunerA4_Hz = readTunerA4(ini);
     return noteFor(file);
 }
 
@@ -129,6 +139,7 @@ bool saveSettings(const AppSettings& settings)
     writeSelection(ini, "/Training/Selection", settings.trainingSelection);
     writeSelection(ini, "/Reference/Selection", settings.referenceSelection);
     writeFretboardSettings(ini, settings.fretboard);
+    ini.set("/Tuner/ReferenceA4", std::to_string(settings.tunerA4_Hz));
     // Older versions stored the fret range here; the selections hold it now.
     ini.remove("/Training/RangeStart");
     ini.remove("/Training/RangeEnd");

@@ -6,6 +6,7 @@
 #include "theory/NoteSelection.h"
 #include "training/TrainingMode.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ struct AppSettings {
     theory::NoteSelection trainingSelection;
     theory::NoteSelection referenceSelection;
     FretboardSettings fretboard;
+    // The tuner's reference A4, whole hertz from 430 to 450; the drills judge by the nearest
+    // note whatever it is.
+    std::int32_t tunerA4_Hz = 440;
 
     bool operator==(const AppSettings&) const = default;
 };

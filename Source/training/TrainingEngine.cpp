@@ -54,6 +54,7 @@ void TrainingEngine::start(const TrainingConfig& config)
     shuffler_.setNotes({notes.begin(), notes.end()}, config.noteWeights);
     planEveryPlace();
 
+    listening_.store(false);
     resetRingWhileWriterIsOff();
     running_.store(true);
     paused_.store(false);
@@ -309,6 +310,29 @@ void TrainingEngine::stopReference()
     referenceSounding_.store(false, std::memory_order_release);
 }
 
+bool TrainingEngine::startListening()
+{
+    if (running()) {
+        return false;
+    }
+    if (!listening()) {
+        resetRingWhileWriterIsOff();
+        listening_.store(true);
+    }
+    return true;
+}
+
+void TrainingEngine::stopListening()
+{
+    listening_.store(false);
+}
+
+void TrainingEngine::takeListened(std::vector<float>& samples)
+{
+    samples.resize(listening() ? static_cast<std::size_t>(ring_.available()) : 0);
+    ring_.read(samples.data(), samples.size());
+}
+
 void TrainingEngine::capture(const float* samples, std::int32_t count)
 {
     // A faulty driver, plugin or client can send a broken sample: the meter and the detector
@@ -318,7 +342,7 @@ void TrainingEngine::capture(const float* samples, std::int32_t count)
         std::transform(samples + offset, samples + offset + piece, cleaned_.begin(), detection::cleanSample);
         measureLevel(cleaned_.data(), piece);
         capturing_.store(true);
-        const bool queued = running_.load() && !paused_.load();
+        const bool queued = (running_.load() && !paused_.load()) || listening_.load();
         if (queued) {
             ring_.write(cleaned_.data(), static_cast<std::size_t>(piece));
         }

@@ -88,6 +88,14 @@ public:
     void playReference(std::int32_t midiNote);
     void stopReference();
 
+    // While no drill runs, the input is queued for the tuner; starting a drill ends it. False
+    // while a drill runs.
+    bool startListening();
+    void stopListening();
+    bool listening() const { return listening_.load(std::memory_order_acquire); }
+    // What was queued since the last call, in place of samples' contents.
+    void takeListened(std::vector<float>& samples);
+
     // Audio thread: level meter always, detection queue while a session runs unpaused.
     void capture(const float* samples, std::int32_t count) override;
     // Audio thread: adds the sounding reference note onto left and right.
@@ -187,6 +195,8 @@ private:
     std::atomic<bool> running_{false};
     // Main thread writes, audio thread reads; lock-free.
     std::atomic<bool> paused_{false};
+    // Main thread writes, audio thread reads; lock-free: the tuner reads the ring.
+    std::atomic<bool> listening_{false};
     // Main thread writes (with the note on/off, under synthLock), audio thread reads.
     std::atomic<bool> referenceSounding_{false};
     TrainingConfig config_;

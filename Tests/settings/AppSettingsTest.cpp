@@ -200,6 +200,14 @@ TEST_F(AppSettingsTest, OdditiesFallBackQuietly)
          [](auto& s) { s.fretboard.accidentals = theory::Accidentals::Key; }},
         {"[Fretboard]\nAccidentals=Flats\n", {}},
         {"[Fretboard]\nAccidentals=naturals\n", {}},
+        {"[Tuner]\nReferenceA4=432\n", [](auto& s) { s.tunerA4_Hz = 432; }},
+        {"[Tuner]\nReferenceA4=430\n", [](auto& s) { s.tunerA4_Hz = 430; }},
+        {"[Tuner]\nReferenceA4=450\n", [](auto& s) { s.tunerA4_Hz = 450; }},
+        {"[Tuner]\nReferenceA4=429\n", {}},
+        {"[Tuner]\nReferenceA4=451\n", {}},
+        {"[Tuner]\nReferenceA4=441.5\n", {}},
+        {"[Tuner]\nReferenceA4=A\n", {}},
+        {"[Tuner]\nReferenceA4=\n", {}},
     };
     for (const auto& c : cases) {
         AppSettings expected;
@@ -238,6 +246,9 @@ TEST_F(AppSettingsTest, SavesTheValuesInByteOrder)
                                "RestrictStrings=0\n" +
                                selectionKeys +
                                "ShowDegrees=0\n"
+                               "\n"
+                               "[Tuner]\n"
+                               "ReferenceA4=440\n"
                                "\n");
 }
 

@@ -501,6 +501,39 @@ TEST(TrainingEngine, CaptureMeasuresPeaksPer256SamplesAcrossCallbacksAndQueuesOn
     EXPECT_EQ(h.engine.sampleRing().available(), 0);
 }
 
+// The tuner listens only while no drill runs: what it queued is taken once, and a drill that
+// starts takes the ring over and ends the listening.
+TEST(TrainingEngine, ListeningQueuesTheInputForTheTunerUntilADrillStarts)
+{
+    Harness h;
+    const std::vector<float> block(512, 0.25f);
+    std::vector<float> taken{1.0f};
+    h.engine.capture(block.data(), 512);
+    h.engine.takeListened(taken);
+    EXPECT_TRUE(taken.empty()) << "nothing is queued before listening";
+
+    ASSERT_TRUE(h.engine.startListening());
+    h.engine.capture(block.data(), 512);
+    h.engine.capture(block.data(), 512);
+    h.engine.takeListened(taken);
+    EXPECT_EQ(taken, std::vector<float>(1024, 0.25f));
+    h.engine.takeListened(taken);
+    EXPECT_TRUE(taken.empty()) << "taken once";
+
+    h.engine.capture(block.data(), 512);
+    h.engine.start(configFor(lowStringSelection(3)));
+    EXPECT_FALSE(h.engine.listening());
+    EXPECT_EQ(h.engine.sampleRing().available(), 0) << "the drill hears nothing the tuner queued";
+    EXPECT_FALSE(h.engine.startListening()) << "not while a drill runs";
+
+    h.engine.stop();
+    ASSERT_TRUE(h.engine.startListening());
+    h.engine.stopListening();
+    h.engine.capture(block.data(), 512);
+    h.engine.takeListened(taken);
+    EXPECT_TRUE(taken.empty()) << "stopped";
+}
+
 // A faulty driver, plugin or JACK client can hand over a broken sample: the meter and the
 // detector get silence for a non-finite one and full scale, plus headroom, for an absurd one.
 TEST(TrainingEngine, CaptureCleansBrokenSamplesBeforeTheMeterAndTheDetector)

@@ -1,0 +1,72 @@
+#include "detection/PitchTracker.h"
+
+#include "detection/CleanSample.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace detection {
+
+namespace {
+
+std::size_t windowFor(float sampleRate_Hz, const PitchTrackerSettings& settings)
+{
+    const auto wanted = static_cast<std::size_t>(sampleRate_Hz * settings.window_ms / 1000.0f);
+    // Two of the longest period at least, or the lowest notes are not measured at all.
+    const auto needed = static_cast<std::size_t>(2.0f * std::ceil(sampleRate_Hz / settings.lowest_Hz)) + 2;
+    return std::max(wanted, needed);
+}
+
+} // namespace
+
+TunedNote tunedNoteOf(float frequency_Hz, float a4_Hz)
+{
+    const double semitones = 69.0 + 12.0 * std::log2(static_cast<double>(frequency_Hz) / a4_Hz);
+    const auto midi = static_cast<std::int32_t>(std::lround(semitones));
+    return {midi, static_cast<float>(100.0 * (semitones - midi))};
+}
+
+PitchTracker::PitchTracker(float sampleRate_Hz, const PitchTrackerSettings& settings)
+    : settings_(settings),
+      estimator_(sampleRate_Hz, settings.lowest_Hz, settings.highest_Hz, windowFor(sampleRate_Hz, settings)),
+      window_(windowFor(sampleRate_Hz, settings), 0.0f)
+{
+}
+
+void PitchTracker::push(std::span<const float> samples)
+{
+    const std::size_t size = window_.size();
+    if (samples.size() >= size) {
+        samples = samples.last(size);
+    }
+    const std::size_t count = samples.size();
+    std::shift_left(window_.begin(), window_.end(), static_cast<std::ptrdiff_t>(count));
+    std::transform(samples.begin(), samples.end(), window_.end() - static_cast<std::ptrdiff_t>(count),
+                   cleanSample);
+    filled_ = std::min(size, filled_ + count);
+}
+
+void PitchTracker::clear()
+{
+    std::fill(window_.begin(), window_.end(), 0.0f);
+    filled_ = 0;
+}
+
+PitchTracker::Reading PitchTracker::measure()
+{
+    if (filled_ < window_.size()) {
+        return {};
+    }
+    const auto [low, high] = std::minmax_element(window_.begin(), window_.end());
+    const float peak = std::max(std::fabs(*low), std::fabs(*high));
+    if (peak < settings_.quietestPeak) {
+        return {0.0f, 0.0f, peak};
+    }
+    const PeriodEstimator::Estimate estimate = estimator_.estimate(window_);
+    if (estimate.frequency_Hz <= 0.0f || estimate.clarity < settings_.clearest) {
+        return {0.0f, estimate.clarity, peak};
+    }
+    return {estimate.frequency_Hz, estimate.clarity, peak};
+}
+
+} // namespace detection

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "detection/PeriodEstimator.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace detection {
+
+// The lowest and highest reference A4 the tuner takes, and the usual one.
+inline constexpr float kLowestA4_Hz = 430.0f;
+inline constexpr float kHighestA4_Hz = 450.0f;
+inline constexpr float kStandardA4_Hz = 440.0f;
+
+// The equal-tempered note nearest a frequency above 0 Hz against a reference A4 (MIDI 69), and
+// how far off it the frequency lies, -50 to +50 cents.
+struct TunedNote {
+    std::int32_t midi = 0;
+    float cents = 0.0f;
+};
+TunedNote tunedNoteOf(float frequency_Hz, float a4_Hz);
+
+// What the tracker counts as a note, with a reason for each value.
+struct PitchTrackerSettings {
+    // A quarter tone under a detuned low D (drop D) and over the 24th fret of the high E.
+    float lowest_Hz = 70.0f;
+    float highest_Hz = 1400.0f;
+    // The newest stretch measured: three periods of the low E and short enough to follow a bend.
+    float window_ms = 42.0f;
+    // Below this NSDF clarity the stretch is noise or the pluck's scrape, not a ringing note.
+    float clearest = 0.85f;
+    // Amplitude (not power) peak under which the input is taken as silence: -50 dBFS.
+    float quietestPeak = 0.00316f;
+};
+
+// The pitch of a note while it rings, measured on the newest stretch of samples each time it is
+// asked, for the tuner. Main thread only.
+class PitchTracker {
+public:
+    struct Reading {
+        // 0 when no clear note rings.
+        float frequency_Hz = 0.0f;
+        float clarity = 0.0f;
+        // The stretch's amplitude peak.
+        float peak = 0.0f;
+    };
+
+    explicit PitchTracker(float sampleRate_Hz, const PitchTrackerSettings& settings = {});
+
+    // Appends samples; only the newest window's worth are kept.
+    void push(std::span<const float> samples);
+    // Forgets what was pushed, so the next reading comes from what follows only.
+    void clear();
+    // The pitch of the newest window; nothing until a whole window has arrived.
+    Reading measure();
+
+    std::size_t windowSize() const { return window_.size(); }
+
+private:
+    PitchTrackerSettings settings_;
+    PeriodEstimator estimator_;
+    // The newest samples, oldest first; filled_ of them are real.
+    std::vector<float> window_;
+    std::size_t filled_ = 0;
+};
+
+} // namespace detection

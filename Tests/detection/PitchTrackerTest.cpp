@@ -1,0 +1,114 @@
+#include "detection/PitchTracker.h"
+
+#include "detection/DetectedNote.h"
+#include "support/RenderedGuitar.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <vector>
+
+using namespace detection;
+
+namespace {
+
+constexpr float kRate_Hz = 48000.0f;
+
+// A tone of the given partial amplitudes (the first is the fundamental), at a plucked string's
+// usual level.
+std::vector<float> tone(float frequency_Hz, const std::vector<float>& partials, double duration_s)
+{
+    std::vector<float> samples(static_cast<std::size_t>(duration_s * kRate_Hz));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate_Hz;
+        double value = 0.0;
+        for (std::size_t k = 0; k < partials.size(); ++k) {
+            value += partials[k] * std::sin(2.0 * std::numbers::pi * frequency_Hz * static_cast<double>(k + 1) * t);
+        }
+        samples[i] = static_cast<float>(0.3 * value);
+    }
+    return samples;
+}
+
+double centsBetween(float measured_Hz, float true_Hz)
+{
+    return 1200.0 * std::log2(static_cast<double>(measured_Hz) / true_Hz);
+}
+
+// Feeds the samples in 512-sample blocks and returns the last reading.
+PitchTracker::Reading lastReading(PitchTracker& tracker, const std::vector<float>& samples)
+{
+    PitchTracker::Reading reading;
+    for (std::size_t at = 0; at < samples.size(); at += 512) {
+        tracker.push(std::span(samples).subspan(at, std::min<std::size_t>(512, samples.size() - at)));
+        reading = tracker.measure();
+    }
+    return reading;
+}
+
+} // namespace
+
+TEST(PitchTrackerTest, SinesAndHarmonicTonesFromE2ToE6AreWithinTwoCents)
+{
+    const std::vector<std::vector<float>> timbres = {
+        {1.0f},                             // a sine
+        {1.0f, 0.8f, 0.5f, 0.3f, 0.2f},     // a bright string
+        {0.3f, 1.0f, 0.6f, 0.4f, 0.2f},     // a weak fundamental under its octave
+    };
+    for (const auto& partials : timbres) {
+        // E2 to E6 in whole tones, each a few cents off its note as a string out of tune is.
+        for (int midi = 40; midi <= 88; midi += 2) {
+            const float true_Hz = pitchOf_Hz(midi) * std::exp2(7.0f / 1200.0f);
+            PitchTracker tracker(kRate_Hz);
+            const PitchTracker::Reading reading = lastReading(tracker, tone(true_Hz, partials, 0.2));
+            ASSERT_GT(reading.frequency_Hz, 0.0f) << "MIDI " << midi << ", " << partials.size() << " partials";
+            EXPECT_NEAR(centsBetween(reading.frequency_Hz, true_Hz), 0.0, 2.0)
+                << "MIDI " << midi << ", " << partials.size() << " partials";
+        }
+    }
+}
+
+TEST(PitchTrackerTest, RenderedGuitarNotesReadTheirNoteWhileTheyRing)
+{
+    test::RenderedGuitar guitar(kRate_Hz, test::RenderedGuitar::kCleanGuitar);
+    for (int midi : {40, 45, 50, 55, 59, 64, 76, 88}) {
+        PitchTracker tracker(kRate_Hz);
+        // 0.25 s of silence, then 0.35 s of the ringing note.
+        const PitchTracker::Reading reading = lastReading(tracker, guitar.note(midi, 0.6));
+        ASSERT_GT(reading.frequency_Hz, 0.0f) << "MIDI " << midi;
+        EXPECT_EQ(tunedNoteOf(reading.frequency_Hz, kStandardA4_Hz).midi, midi);
+    }
+}
+
+TEST(PitchTrackerTest, SilenceNoiseAndAPartWindowReadNoNote)
+{
+    PitchTracker tracker(kRate_Hz);
+    EXPECT_EQ(lastReading(tracker, std::vector<float>(256, 0.5f)).frequency_Hz, 0.0f) << "part of a window";
+    EXPECT_EQ(lastReading(tracker, std::vector<float>(4800, 0.0f)).frequency_Hz, 0.0f) << "silence";
+    std::vector<float> noise(9600);
+    unsigned state = 12345;
+    for (float& sample : noise) {
+        state = state * 1664525u + 1013904223u;
+        sample = 0.2f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+    }
+    EXPECT_EQ(lastReading(tracker, noise).frequency_Hz, 0.0f) << "white noise";
+    tracker.clear();
+    EXPECT_EQ(tracker.measure().frequency_Hz, 0.0f) << "cleared";
+}
+
+TEST(PitchTrackerTest, TunedNoteFollowsTheReferenceA4)
+{
+    struct Case {
+        float frequency_Hz;
+        float a4_Hz;
+        std::int32_t midi;
+        float cents;
+    };
+    for (const Case& c : {Case{440.0f, 440.0f, 69, 0.0f}, Case{440.0f, 432.0f, 69, 31.8f},
+                          Case{82.407f, 440.0f, 40, 0.0f}, Case{450.0f, 450.0f, 69, 0.0f},
+                          Case{453.0f, 440.0f, 70, -49.6f}}) {
+        const TunedNote note = tunedNoteOf(c.frequency_Hz, c.a4_Hz);
+        EXPECT_EQ(note.midi, c.midi) << c.frequency_Hz << " Hz against " << c.a4_Hz;
+        EXPECT_NEAR(note.cents, c.cents, 0.1) << c.frequency_Hz << " Hz against " << c.a4_Hz;
+    }
+}

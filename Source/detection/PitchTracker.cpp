@@ -9,6 +9,8 @@ namespace detection {
 
 namespace {
 
+constexpr float kQuarterTone_octaves = 1.0f / 24.0f;
+
 std::size_t windowFor(float sampleRate_Hz, const PitchTrackerSettings& settings)
 {
     const auto wanted = static_cast<std::size_t>(sampleRate_Hz * settings.window_ms / 1000.0f);
@@ -27,7 +29,7 @@ TunedNote tunedNoteOf(float frequency_Hz, float a4_Hz)
 }
 
 PitchTracker::PitchTracker(float sampleRate_Hz, const PitchTrackerSettings& settings)
-    : settings_(settings),
+    : settings_(settings), sampleRate_Hz_(sampleRate_Hz),
       estimator_(sampleRate_Hz, settings.lowest_Hz, settings.highest_Hz, windowFor(sampleRate_Hz, settings)),
       window_(windowFor(sampleRate_Hz, settings), 0.0f)
 {
@@ -44,12 +46,15 @@ void PitchTracker::push(std::span<const float> samples)
     std::transform(samples.begin(), samples.end(), window_.end() - static_cast<std::ptrdiff_t>(count),
                    cleanSample);
     filled_ = std::min(size, filled_ + count);
+    steadySamples_ += count;
 }
 
 void PitchTracker::clear()
 {
     std::fill(window_.begin(), window_.end(), 0.0f);
     filled_ = 0;
+    last_Hz_ = 0.0f;
+    steadySamples_ = 0;
 }
 
 PitchTracker::Reading PitchTracker::measure()
@@ -59,14 +64,25 @@ PitchTracker::Reading PitchTracker::measure()
     }
     const auto [low, high] = std::minmax_element(window_.begin(), window_.end());
     const float peak = std::max(std::fabs(*low), std::fabs(*high));
-    if (peak < settings_.quietestPeak) {
-        return {0.0f, 0.0f, peak};
-    }
-    const PeriodEstimator::Estimate estimate = estimator_.estimate(window_);
+    const PeriodEstimator::Estimate estimate =
+        peak < settings_.quietestPeak ? PeriodEstimator::Estimate{} : estimator_.estimate(window_);
     if (estimate.frequency_Hz <= 0.0f || estimate.clarity < settings_.clearest) {
+        last_Hz_ = 0.0f;
+        steadySamples_ = 0;
         return {0.0f, estimate.clarity, peak};
     }
-    return {estimate.frequency_Hz, estimate.clarity, peak};
+    float frequency_Hz = estimate.frequency_Hz;
+    const auto steadyFor = static_cast<std::size_t>(settings_.steadyFor_s * sampleRate_Hz_);
+    if (last_Hz_ > 0.0f && steadySamples_ >= steadyFor && peak < lastPeak_ * settings_.newPluckRise &&
+        std::fabs(std::log2(frequency_Hz / (2.0f * last_Hz_))) < kQuarterTone_octaves) {
+        frequency_Hz *= 0.5f;
+    }
+    if (last_Hz_ <= 0.0f || std::fabs(std::log2(frequency_Hz / last_Hz_)) >= kQuarterTone_octaves) {
+        steadySamples_ = 0;
+    }
+    last_Hz_ = frequency_Hz;
+    lastPeak_ = peak;
+    return {frequency_Hz, estimate.clarity, peak};
 }
 
 } // namespace detection

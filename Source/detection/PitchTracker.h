@@ -33,6 +33,11 @@ struct PitchTrackerSettings {
     float clearest = 0.85f;
     // Amplitude (not power) peak under which the input is taken as silence: -50 dBFS.
     float quietestPeak = 0.00316f;
+    // A reading an octave above a note read steadily this long, with the peak risen by less than
+    // newPluckRise (an amplitude ratio, 3 dB), is the same string whose fundamental faded, not a
+    // new pluck an octave up.
+    float steadyFor_s = 0.15f;
+    float newPluckRise = 1.41f;
 };
 
 // The pitch of a note while it rings, measured on the newest stretch of samples each time it is
@@ -51,7 +56,8 @@ public:
 
     // Appends samples; only the newest window's worth are kept.
     void push(std::span<const float> samples);
-    // Forgets what was pushed, so the next reading comes from what follows only.
+    // Forgets what was pushed (and the last reading), so the next reading comes from what
+    // follows only.
     void clear();
     // The pitch of the newest window; nothing until a whole window has arrived.
     Reading measure();
@@ -60,10 +66,16 @@ public:
 
 private:
     PitchTrackerSettings settings_;
+    float sampleRate_Hz_;
     PeriodEstimator estimator_;
     // The newest samples, oldest first; filled_ of them are real.
     std::vector<float> window_;
     std::size_t filled_ = 0;
+    // The last reading's frequency (0 after none) and its stretch's peak; the samples pushed
+    // since readings began to agree with it.
+    float last_Hz_ = 0.0f;
+    float lastPeak_ = 0.0f;
+    std::size_t steadySamples_ = 0;
 };
 
 } // namespace detection

@@ -61,7 +61,8 @@ std::int32_t readTunerA4(const files::IniFile& ini)
     constexpr std::int64_t lowest_Hz = 430;
     constexpr std::int64_t highest_Hz = 450;
     const std::int64_t a4_Hz = files::parseInteger(ini.getOr("/Tuner/ReferenceA4", "")).value_or(0);
-    return a4_Hz >= lowest_Hz && a4_Hz <= highest_Hz ? static_cast<std::int32_t>(a4_Hz) : AppSettings{}.tunerA4_Hz;
+    return a4_Hz >= lowest_Hz && a4_Hz <= highest_Hz ? static_cast<std::int32_t>(a4_Hz)
+                                                     : AppSettings{}.tunerA4_Hz;
 }
 
 } // namespace

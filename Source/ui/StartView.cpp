@@ -48,6 +48,7 @@ void StartView::bindModel(dom::DataModelConstructor& constructor)
     constructor.BindEventCallback("practise_due", callback([this] { practiseDue(); }));
     constructor.BindEventCallback("progress",
                                   callback([this] { navigator_.navigate(ViewId::Progress, {}); }));
+    constructor.BindEventCallback("tuner", callback([this] { navigator_.navigate(ViewId::Tuner, {}); }));
     constructor.BindEventCallback("audio_settings",
                                   callback([this] { navigator_.navigate(ViewId::AudioSettings, {}); }));
     constructor.BindEventCallback("reference",

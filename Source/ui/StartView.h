@@ -22,7 +22,7 @@ struct DueSource {
     std::function<history::WallClock::time_point()> now = history::WallClock::now;
 };
 
-// The first page and the hub to every other one: product name, version and seven actions.
+// The first page and the hub to every other one: product name, version and eight actions.
 class StartView : public View {
 public:
     explicit StartView(Navigator& navigator, DueSource due = {});

@@ -8,6 +8,7 @@
 #include "ui/ProgressView.h"
 #include "ui/StartView.h"
 #include "ui/TrainingView.h"
+#include "ui/TunerView.h"
 
 namespace ui {
 
@@ -46,6 +47,8 @@ ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
             return std::make_unique<ProgressView>(navigator, core != nullptr ? core->history.get() : nullptr,
                                                   services.chooseSaveFile, history::WallClock::now,
                                                   core != nullptr ? &core->fretboard : nullptr);
+        case ViewId::Tuner:
+            return core != nullptr ? std::make_unique<TunerView>(navigator, *core) : nullptr;
         default:
             return nullptr;
         }

@@ -14,6 +14,7 @@ enum class ViewId : std::int32_t {
     FretboardReference = 5,
     Message = 6,
     Progress = 7,
+    Tuner = 8,
 };
 
 // A page fills the window (one is current); a dialog is shown modal over it (dialogs stack).

@@ -23,7 +23,8 @@ std::vector<float> tone(float frequency_Hz, const std::vector<float>& partials, 
         const double t = static_cast<double>(i) / kRate_Hz;
         double value = 0.0;
         for (std::size_t k = 0; k < partials.size(); ++k) {
-            value += partials[k] * std::sin(2.0 * std::numbers::pi * frequency_Hz * static_cast<double>(k + 1) * t);
+            value += partials[k] *
+                     std::sin(2.0 * std::numbers::pi * frequency_Hz * static_cast<double>(k + 1) * t);
         }
         samples[i] = static_cast<float>(0.3 * value);
     }
@@ -51,9 +52,9 @@ PitchTracker::Reading lastReading(PitchTracker& tracker, const std::vector<float
 TEST(PitchTrackerTest, SinesAndHarmonicTonesFromE2ToE6AreWithinTwoCents)
 {
     const std::vector<std::vector<float>> timbres = {
-        {1.0f},                             // a sine
-        {1.0f, 0.8f, 0.5f, 0.3f, 0.2f},     // a bright string
-        {0.3f, 1.0f, 0.6f, 0.4f, 0.2f},     // a weak fundamental under its octave
+        {1.0f},                         // a sine
+        {1.0f, 0.8f, 0.5f, 0.3f, 0.2f}, // a bright string
+        {0.3f, 1.0f, 0.6f, 0.4f, 0.2f}, // a weak fundamental under its octave
     };
     for (const auto& partials : timbres) {
         // E2 to E6 in whole tones, each a few cents off its note as a string out of tune is.
@@ -61,7 +62,8 @@ TEST(PitchTrackerTest, SinesAndHarmonicTonesFromE2ToE6AreWithinTwoCents)
             const float true_Hz = pitchOf_Hz(midi) * std::exp2(7.0f / 1200.0f);
             PitchTracker tracker(kRate_Hz);
             const PitchTracker::Reading reading = lastReading(tracker, tone(true_Hz, partials, 0.2));
-            ASSERT_GT(reading.frequency_Hz, 0.0f) << "MIDI " << midi << ", " << partials.size() << " partials";
+            ASSERT_GT(reading.frequency_Hz, 0.0f)
+                << "MIDI " << midi << ", " << partials.size() << " partials";
             EXPECT_NEAR(centsBetween(reading.frequency_Hz, true_Hz), 0.0, 2.0)
                 << "MIDI " << midi << ", " << partials.size() << " partials";
         }
@@ -104,11 +106,31 @@ TEST(PitchTrackerTest, TunedNoteFollowsTheReferenceA4)
         std::int32_t midi;
         float cents;
     };
-    for (const Case& c : {Case{440.0f, 440.0f, 69, 0.0f}, Case{440.0f, 432.0f, 69, 31.8f},
-                          Case{82.407f, 440.0f, 40, 0.0f}, Case{450.0f, 450.0f, 69, 0.0f},
-                          Case{453.0f, 440.0f, 70, -49.6f}}) {
+    for (const Case& c :
+         {Case{440.0f, 440.0f, 69, 0.0f}, Case{440.0f, 432.0f, 69, 31.8f}, Case{82.407f, 440.0f, 40, 0.0f},
+          Case{450.0f, 450.0f, 69, 0.0f}, Case{453.0f, 440.0f, 70, -49.6f}}) {
         const TunedNote note = tunedNoteOf(c.frequency_Hz, c.a4_Hz);
         EXPECT_EQ(note.midi, c.midi) << c.frequency_Hz << " Hz against " << c.a4_Hz;
         EXPECT_NEAR(note.cents, c.cents, 0.1) << c.frequency_Hz << " Hz against " << c.a4_Hz;
     }
+}
+
+// A low string's fundamental fades long before its octave: still the same note. A louder pluck
+// an octave up is read as that octave.
+TEST(PitchTrackerTest, AFadedFundamentalKeepsTheNoteButANewPluckAnOctaveUpIsRead)
+{
+    const float low_Hz = pitchOf_Hz(40);
+    std::vector<float> samples(static_cast<std::size_t>(0.8 * kRate_Hz));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate_Hz;
+        const double fundamental = std::exp(-t * 6.0) * std::sin(2.0 * std::numbers::pi * low_Hz * t);
+        const double octave = 0.6 * std::sin(2.0 * std::numbers::pi * 2.0 * low_Hz * t) +
+                              0.2 * std::sin(2.0 * std::numbers::pi * 4.0 * low_Hz * t);
+        samples[i] = static_cast<float>(0.2 * (fundamental + octave));
+    }
+    PitchTracker tracker(kRate_Hz);
+    EXPECT_EQ(tunedNoteOf(lastReading(tracker, samples).frequency_Hz, kStandardA4_Hz).midi, 40);
+
+    const std::vector<float> louder = tone(2.0f * low_Hz, {1.0f, 0.4f}, 0.2);
+    EXPECT_EQ(tunedNoteOf(lastReading(tracker, louder).frequency_Hz, kStandardA4_Hz).midi, 52);
 }

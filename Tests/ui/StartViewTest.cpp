@@ -60,6 +60,7 @@ TEST_F(StartViewTest, EachActionQueuesOneRequestWithoutParameters)
     } cases[] = {
         {"start-training", "navigate 1"},
         {"progress", "navigate 7"},
+        {"tuner", "navigate 8"},
         {"audio-settings", "navigate 2"},
         {"reference", "navigate 5"},
         {"about", "navigate 3"},

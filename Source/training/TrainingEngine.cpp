@@ -165,10 +165,20 @@ void TrainingEngine::hearBlocks()
 
 void TrainingEngine::listen()
 {
+    const detection::DetectorState before = detector_->state();
     const bool changed = detector_->update(ring_);
-    if (changed && detector_->state() == detection::DetectorState::NoteDetected &&
-        phase_ == TrainingPhase::Listen) {
+    const detection::DetectorState after = detector_->state();
+    if (phase_ != TrainingPhase::Listen) {
+        return;
+    }
+    if (changed && after == detection::DetectorState::NoteDetected) {
         judge(detector_->note());
+    } else if (before == detection::DetectorState::Collecting && after == detection::DetectorState::Listening &&
+               unclearPluck) {
+        // The collection was rejected: the peaks since its onset are at most samplesToName old.
+        const auto blocks = static_cast<std::int32_t>(detector_->samplesToName() / kPeakBlockSize) + 2;
+        const std::vector<float> peaks = latestPeaks(blocks);
+        unclearPluck(peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end()));
     }
 }
 

@@ -106,6 +106,10 @@ public:
     std::function<void()> targetChanged;
     std::function<void(const detection::DetectedNote&)> wrongNote;
     std::function<void()> correct;
+    // While listening, the detector saw a pluck's onset but named no note from it; peak is the
+    // loudest block peak (amplitude, 0 to 1) since it began, so the page can tell a pluck too
+    // quiet from one not clear.
+    std::function<void(float peak)> unclearPluck;
     std::function<void(std::int32_t firstTryCorrect, std::int32_t answered)> finished;
 
     TrainingPhase phase() const { return phase_; }

@@ -30,6 +30,13 @@ constexpr auto noSignalWait = std::chrono::seconds(10);
 // A block peak above this is a string being played rather than the noise floor.
 constexpr float signalThreshold = 0.003f;
 constexpr std::int32_t recentLevelCount = 6;
+// A pluck whose block peaks stayed under this (-36 dBFS amplitude) is too quiet for the
+// detectors to be sure of; a guitar at a usual interface gain peaks 25 dB higher.
+constexpr float quietPluckPeak = 0.016f;
+// Input whose block peaks over this long all stay above the noise floor and within this
+// amplitude ratio (6 dB) of each other holds no pluck: every pluck dies away faster.
+constexpr double noiseOnlyWindow_s = 1.0;
+constexpr float steadyLevelRatio = 2.0f;
 constexpr std::int32_t meterSegments = 8;
 const std::string separator = " \u00B7 ";
 
@@ -205,6 +212,7 @@ void TrainingView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("feedback_kind", &feedbackKind_);
     constructor.Bind("feedback_text", &feedbackText_);
     constructor.Bind("feedback_detail", &feedbackDetail_);
+    constructor.Bind("why_not_taken", &whyNotTaken_);
     constructor.Bind("result_title", &resultTitle_);
     constructor.Bind("result_accuracy", &resultAccuracy_);
     constructor.Bind("result_first_try", &resultFirstTry_);
@@ -271,6 +279,7 @@ void TrainingView::connectController()
     e->scoreChanged = [this] { onScoreChanged(); };
     e->targetChanged = [this] { onTargetChanged(); };
     e->wrongNote = [this](const detection::DetectedNote& heard) { onWrongNote(heard); };
+    e->unclearPluck = [this](float peak) { onUnclearPluck(peak); };
     e->correct = [this] { onCorrect(); };
     e->finished = [this](std::int32_t firstTryCorrect, std::int32_t answered) {
         onFinished(firstTryCorrect, answered);
@@ -286,6 +295,7 @@ void TrainingView::disconnectController()
     e->scoreChanged = nullptr;
     e->targetChanged = nullptr;
     e->wrongNote = nullptr;
+    e->unclearPluck = nullptr;
     e->correct = nullptr;
     e->finished = nullptr;
 }
@@ -520,6 +530,7 @@ void TrainingView::onScoreChanged()
 
 void TrainingView::onTargetChanged()
 {
+    setWhyNotTaken("");
     const training::TrainingEngine& e = *engine();
     const training::TrainingConfig& config = e.config();
     if (degreePromptsApply()) {
@@ -571,14 +582,55 @@ void TrainingView::onTargetChanged()
 void TrainingView::onWrongNote(const detection::DetectedNote& heard)
 {
     feedbackKind_ = "incorrect";
-    // Spelt as the page spells its notes.
-    const training::TrainingEngine* e = engine();
-    const bool flats = e != nullptr && spelling(e->config().selection) == theory::Spelling::Flats;
-    feedbackText_ = "Heard " + (flats ? theory::noteName(heard.midi, theory::Spelling::Flats)
-                                      : theory::midiNoteName(heard.midi));
+    feedbackText_ = "Heard " + heardName(heard.midi);
     feedbackDetail_ = "try again";
+    const long cents = std::lround(heard.cents);
+    setWhyNotTaken("heard " + heardName(heard.midi) +
+                   (cents == 0 ? ", in tune"
+                               : ", " + std::to_string(std::labs(cents)) + (cents < 0 ? " cents flat" : " cents sharp")));
     feedbackExpiry_ = now_() + feedbackDuration;
     refresh();
+}
+
+// Spelt as the page spells its notes.
+std::string TrainingView::heardName(std::int32_t midi) const
+{
+    const training::TrainingEngine* e = engine();
+    const bool flats = e != nullptr && spelling(e->config().selection) == theory::Spelling::Flats;
+    return flats ? theory::noteName(midi, theory::Spelling::Flats) : theory::midiNoteName(midi);
+}
+
+void TrainingView::onUnclearPluck(float peak)
+{
+    setWhyNotTaken(peak < quietPluckPeak ? "too quiet: raise the gain" : "not clear: let the string ring");
+}
+
+void TrainingView::setWhyNotTaken(const std::string& text)
+{
+    if (text != whyNotTaken_) {
+        whyNotTaken_ = text;
+        dirty("why_not_taken");
+    }
+}
+
+void TrainingView::updateNoiseOnly()
+{
+    const training::TrainingEngine* e = engine();
+    if (!running_ || e == nullptr || e->paused() || e->phase() != training::TrainingPhase::Listen) {
+        return;
+    }
+    const auto count = static_cast<std::int32_t>(noiseOnlyWindow_s * e->sampleRate() /
+                                                 training::TrainingEngine::kPeakBlockSize);
+    const std::vector<float> peaks = e->latestPeaks(count);
+    if (static_cast<std::int32_t>(peaks.size()) < count) {
+        return;
+    }
+    const auto [low, high] = std::minmax_element(peaks.begin(), peaks.end());
+    if (*low > signalThreshold && *high < *low * steadyLevelRatio) {
+        setWhyNotTaken("noise only");
+    } else if (whyNotTaken_ == "noise only") {
+        setWhyNotTaken("");
+    }
 }
 
 void TrainingView::onCorrect()
@@ -587,6 +639,7 @@ void TrainingView::onCorrect()
     recorder_.found(e, promptString_);
     feedbackKind_ = "correct";
     feedbackText_ = "Correct";
+    setWhyNotTaken("");
     feedbackDetail_.clear();
     if (e.config().mode == training::TrainingMode::DegreesByEar) {
         // The degree is named only now: naming it before would give the answer away.
@@ -632,6 +685,7 @@ void TrainingView::onTick()
     showAudioInput(input);
     updateMeter(inputOpen);
     updateSignal();
+    updateNoiseOnly();
     expireFeedback();
 }
 

@@ -89,11 +89,17 @@ private:
     void refreshSelection();
     void clearFeedback();
     void restartNoSignalWait();
+    // The line under the target that says why the last pluck was not taken; "" for none.
+    void setWhyNotTaken(const std::string& text);
+    // Steady input with no pluck in it (hum, a fan, a noisy cable) says "noise only".
+    void updateNoiseOnly();
+    std::string heardName(std::int32_t midi) const;
 
     // Engine events.
     void onScoreChanged();
     void onTargetChanged();
     void onWrongNote(const detection::DetectedNote& heard);
+    void onUnclearPluck(float peak);
     void onCorrect();
     void onFinished(std::int32_t firstTryCorrect, std::int32_t answered);
 
@@ -140,6 +146,7 @@ private:
     std::string feedbackKind_;
     std::string feedbackText_;
     std::string feedbackDetail_;
+    std::string whyNotTaken_;
     std::string resultTitle_;
     std::string resultAccuracy_;
     std::string resultFirstTry_;

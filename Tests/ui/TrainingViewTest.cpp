@@ -1280,3 +1280,86 @@ TEST_F(TrainingViewOnAStreamTest, AnOutputOnlyStreamAsksForAnInputAndAStoppedSer
 }
 
 } // namespace
+
+// The line under the target says why the last pluck was not taken, from what the engine and the
+// detector tell: a wrong note with its cents, a pluck too quiet or not clear, steady noise.
+class WhyNotTakenTest : public TrainingViewTest {
+protected:
+    void startListening()
+    {
+        stored.trainingSelection = aMinor();
+        open();
+        click("start");
+        ASSERT_TRUE(engine().running());
+        listen();
+    }
+
+    // Plays samples as 50 ms ticks of 512-sample callbacks bring them.
+    void play(const std::vector<float>& samples)
+    {
+        const auto perTick = static_cast<std::size_t>(kSampleRate_Hz / 20);
+        for (std::size_t start = 0; start < samples.size(); start += perTick) {
+            const std::size_t end = std::min(samples.size(), start + perTick);
+            for (std::size_t block = start; block < end; block += 512) {
+                engine().capture(samples.data() + block,
+                                 static_cast<std::int32_t>(std::min<std::size_t>(512, end - block)));
+            }
+            engine().tick();
+            tick(50ms);
+        }
+    }
+
+    // Silence, a burst of white noise at the given amplitude, silence: an onset without a pitch.
+    static std::vector<float> burst(float amplitude, double burst_s, double silence_s = 0.5)
+    {
+        const auto silence = static_cast<std::size_t>(silence_s * kSampleRate_Hz);
+        std::vector<float> samples(2 * silence + static_cast<std::size_t>(burst_s * kSampleRate_Hz), 0.0f);
+        unsigned state = 2024;
+        for (std::size_t i = silence; i < samples.size() - silence; ++i) {
+            state = state * 1664525u + 1013904223u;
+            samples[i] = amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+        }
+        return samples;
+    }
+
+    std::string shownLine() { return harness.pageText("ui/training.rml", "why-not-taken"); }
+};
+
+TEST_F(WhyNotTakenTest, AWrongNoteIsNamedWithItsCentsUnderTheTarget)
+{
+    startListening();
+    const struct {
+        float cents;
+        const char* words;
+    } cases[] = {{-14.2f, ", 14 cents flat"}, {7.6f, ", 8 cents sharp"}, {0.3f, ", in tune"}};
+    for (const auto& c : cases) {
+        detection::DetectedNote note = heard(wrongNote());
+        note.cents = c.cents;
+        engine().judge(note);
+        EXPECT_EQ(shownLine(), "heard " + wrongName() + c.words);
+    }
+    EXPECT_TRUE(manager.currentPage()->document()->GetElementById("note-letter")->IsVisible());
+
+    engine().judge(heard(engine().targetNote()));
+    EXPECT_EQ(text("why_not_taken"), "") << "a found target clears it";
+}
+
+TEST_F(WhyNotTakenTest, APluckWithoutANoteIsTooQuietOrNotClearByItsLevel)
+{
+    startListening();
+    play(burst(0.5f, 0.08));
+    EXPECT_EQ(shownLine(), "not clear: let the string ring");
+    EXPECT_TRUE(manager.currentPage()->document()->GetElementById("note-letter")->IsVisible());
+
+    play(burst(0.01f, 0.08));
+    EXPECT_EQ(shownLine(), "too quiet: raise the gain");
+}
+
+TEST_F(WhyNotTakenTest, SteadyInputWithNoPluckIsNoiseOnly)
+{
+    startListening();
+    play(burst(0.02f, 1.5, 0.0));
+    EXPECT_EQ(text("why_not_taken"), "noise only");
+    play(std::vector<float>(static_cast<std::size_t>(1.2 * kSampleRate_Hz), 0.0f));
+    EXPECT_EQ(text("why_not_taken"), "") << "gone with the noise";
+}

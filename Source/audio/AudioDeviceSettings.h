@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace audio {
@@ -12,6 +13,10 @@ struct AudioDeviceSettings {
     std::string outputDevice;
     // In Hz; 0 asks for the output device's default rate.
     double sampleRate = 0;
+    // Which input channel carries the guitar: 1 or 2, or 0 for both mixed.
+    std::int32_t inputChannel = 1;
+    // Gain put on the guitar's channel before it is measured and heard, for a quiet interface.
+    double inputTrim_dB = 0;
 
     bool operator==(const AudioDeviceSettings&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "audio/PortAudioLibrary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -340,6 +341,17 @@ void AudioEngine::abandonDeadStream()
                                                                    : StreamLoss::DeviceWentAway;
 }
 
+void AudioEngine::setInputChannel(std::int32_t channel)
+{
+    inputChannel_.store(channel == 0 || channel == 2 ? channel : 1, std::memory_order_relaxed);
+}
+
+void AudioEngine::setInputTrim_dB(double trim_dB)
+{
+    inputTrim_dB_ = std::isfinite(trim_dB) ? trim_dB : 0.0;
+    inputGain_.store(static_cast<float>(std::pow(10.0, inputTrim_dB_ / 20.0)), std::memory_order_relaxed);
+}
+
 void AudioEngine::setMonitorInput(bool enabled)
 {
     monitor_.exchange(enabled);
@@ -427,6 +439,8 @@ AudioDeviceSettings AudioEngine::currentDevices() const
 {
     AudioDeviceSettings devices = openedDevices_;
     devices.sampleRate = currentSampleRate_Hz_;
+    devices.inputChannel = inputChannel();
+    devices.inputTrim_dB = inputTrim_dB_;
     return devices;
 }
 
@@ -464,9 +478,32 @@ void AudioEngine::process(const float* const* input, float* const* output, std::
 
     if (consumer != nullptr) {
         if (hasInput) {
-            consumer->capture(input[0], frames);
+            captureInput(input, frames);
         }
         consumer->renderReference(left, right != nullptr ? right : left, frames);
+    }
+}
+
+void AudioEngine::captureInput(const float* const* input, std::int32_t frames)
+{
+    const std::int32_t channel = inputChannel_.load(std::memory_order_relaxed);
+    const float gain = inputGain_.load(std::memory_order_relaxed);
+    const bool stereo = inputChannels_ >= 2;
+    const float* first = input[channel == 2 && stereo ? 1 : 0];
+    const bool mix = channel == 0 && stereo;
+    if (!mix && gain == 1.0f) {
+        consumer->capture(first, frames);
+        return;
+    }
+    const float scale = mix ? 0.5f * gain : gain;
+    for (std::int32_t offset = 0; offset < frames;) {
+        const std::int32_t piece = std::min(frames - offset, static_cast<std::int32_t>(captured_.size()));
+        for (std::int32_t i = 0; i < piece; ++i) {
+            const float sum = mix ? first[offset + i] + input[1][offset + i] : first[offset + i];
+            captured_[static_cast<std::size_t>(i)] = scale * sum;
+        }
+        consumer->capture(captured_.data(), piece);
+        offset += piece;
     }
 }
 

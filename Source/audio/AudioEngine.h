@@ -4,6 +4,7 @@
 #include "audio/AudioDeviceSettings.h"
 #include "audio/AudioDevices.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,12 @@ public:
     // Changes whenever the library looked for its devices anew: indices from a catalogue of
     // another version name other devices, or none.
     std::uint32_t catalogueVersion() const { return catalogueVersion_; }
+    // The input channel the consumer gets (1 or 2; 0 mixes both; a mono device always gives its
+    // one) and the trim put on it; both apply from the next callback on.
+    void setInputChannel(std::int32_t channel);
+    std::int32_t inputChannel() const { return inputChannel_.load(std::memory_order_relaxed); }
+    void setInputTrim_dB(double trim_dB);
+    double inputTrim_dB() const { return inputTrim_dB_; }
     void setMonitorInput(bool enabled);
     bool monitorInput() const { return monitor_.load(std::memory_order_relaxed); }
 
@@ -63,7 +70,8 @@ public:
     std::vector<HostApiEntry> listHostApis() const;
     std::vector<double> supportedSampleRates(std::int32_t inputDevice, std::int32_t outputDevice) const;
     // The devices of the last successful open by name (empty names before the first), which
-    // stay what they were when the library looks for its devices anew.
+    // stay what they were when the library looks for its devices anew, with the input channel and
+    // trim now set.
     AudioDeviceSettings currentDevices() const;
     // The host API index of a device, or -1 when the index names no device.
     std::int32_t hostApiOf(std::int32_t device) const;
@@ -99,6 +107,8 @@ public:
     };
 
 private:
+    // Hands the chosen channel (or the mix), trimmed, to the consumer in pieces of captured_.
+    void captureInput(const float* const* input, std::int32_t frames);
     void initialise();
     bool canTerminate() const;
     // Both devices are on the JACK host API (the output one, the input one or none).
@@ -137,6 +147,14 @@ private:
     std::int32_t outputChannels_ = 0;
     // Main thread replaces it atomically, the callback reads it once per callback.
     std::atomic<bool> monitor_{true};
+    // Main thread writes, audio thread reads; lock-free.
+    std::atomic<std::int32_t> inputChannel_{1};
+    // Main thread writes, audio thread reads (lock-free): the trim as an amplitude ratio.
+    std::atomic<float> inputGain_{1.0f};
+    // Main thread only.
+    double inputTrim_dB_ = 0.0;
+    // Audio thread only: the guitar's channel as the consumer gets it.
+    std::array<float, 2048> captured_{};
 };
 
 } // namespace audio

@@ -96,6 +96,10 @@ void AppCore::applyOutputRate(double rate_Hz)
 void AppCore::openAudio()
 {
     audioEngine->setMonitorInput(monitorInput);
+    if (audioSettings) {
+        audioEngine->setInputChannel(audioSettings->inputChannel);
+        audioEngine->setInputTrim_dB(audioSettings->inputTrim_dB);
+    }
     if (audioSettings && audioEngine->open(audioEngine->requestFromSettings(*audioSettings))) {
         return;
     }

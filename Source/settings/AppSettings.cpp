@@ -55,6 +55,25 @@ std::string noteFor(const SettingsFile& file)
     return {};
 }
 
+// "1", "2" or "mix"; anything else is the first channel, as before there was a choice.
+std::int32_t readInputChannel(const files::IniFile& ini)
+{
+    const std::string text = ini.getOr("/Audio/InputChannel", "");
+    return text == "mix" ? 0 : text == "2" ? 2 : 1;
+}
+
+const char* inputChannelText(std::int32_t channel)
+{
+    return channel == 0 ? "mix" : channel == 2 ? "2" : "1";
+}
+
+// A trim of the user's from -12 to +24 dB; anything else is none.
+double readInputTrim(const files::IniFile& ini)
+{
+    const double trim_dB = files::parseDouble(ini.getOr("/Audio/InputTrim", "")).value_or(0.0);
+    return std::isfinite(trim_dB) && trim_dB >= -12.0 && trim_dB <= 24.0 ? trim_dB : 0.0;
+}
+
 // Whole hertz in the tuner's range; anything else is the standard 440.
 std::int32_t readTunerA4(const files::IniFile& ini)
 {
@@ -86,7 +105,8 @@ std::string loadSettings(AppSettings& settings)
     const files::IniFile& ini = file.ini;
 
     audio::AudioDeviceSettings devices{ini.getOr("/Audio/HostApi", ""), ini.getOr("/Audio/InputDevice", ""),
-                                       ini.getOr("/Audio/OutputDevice", ""), readSampleRate(ini)};
+                                       ini.getOr("/Audio/OutputDevice", ""), readSampleRate(ini),
+                                       readInputChannel(ini), readInputTrim(ini)};
     if (!devices.hostApi.empty() && !devices.outputDevice.empty()) {
         settings.audioSettings = std::move(devices);
     }
@@ -129,6 +149,8 @@ bool saveSettings(const AppSettings& settings)
         ini.set("/Audio/InputDevice", settings.audioSettings->inputDevice);
         ini.set("/Audio/OutputDevice", settings.audioSettings->outputDevice);
         ini.setNumber("/Audio/SampleRate", settings.audioSettings->sampleRate);
+        ini.set("/Audio/InputChannel", inputChannelText(settings.audioSettings->inputChannel));
+        ini.setNumber("/Audio/InputTrim", settings.audioSettings->inputTrim_dB);
     }
     ini.set("/Audio/MonitorInput", boolText(settings.monitorInput));
     ini.set("/Audio/NoteDetection", std::string(detection::detectorKindText(settings.noteDetection)));

@@ -24,6 +24,14 @@ constexpr const char* kRateSelect = "sample-rate";
 constexpr const char* kDetectionSelect = "note-detection";
 // In the order of detection::DetectorKind.
 constexpr const char* kDetectorTexts[] = {"Standard", "Fast (names a note sooner, also when quiet)"};
+constexpr const char* kChannelSelect = "input-channel";
+constexpr const char* kTrimSelect = "input-trim";
+// The channel choices in the list's order, as AudioDeviceSettings::inputChannel numbers them.
+constexpr std::int32_t kChannels[] = {1, 2, 0};
+constexpr const char* kChannelTexts[] = {"Channel 1", "Channel 2", "Channels 1 and 2 mixed"};
+// A quiet interface needs more; a hot one, less. None is the default.
+constexpr double kTrims_dB[] = {-12.0, -6.0, 0.0, 6.0, 12.0, 18.0, 24.0};
+constexpr const char* kTrimTexts[] = {"\u221212 dB", "\u22126 dB", "None", "+6 dB", "+12 dB", "+18 dB", "+24 dB"};
 // The library's ASIO type, and the type its cwASIO-based ASIO host API registers under.
 constexpr std::int32_t kAsioTypes[] = {3, 18};
 // A chosen device that a fresh look at the devices no longer finds.
@@ -265,6 +273,13 @@ void AudioSettingsView::fillNoteDetection()
 {
     fillSelect(kDetectionSelect, {std::begin(kDetectorTexts), std::end(kDetectorTexts)},
                static_cast<std::int32_t>(core_.noteDetection));
+    const audio::AudioEngine& engine = *core_.audioEngine;
+    const auto channel = std::find(std::begin(kChannels), std::end(kChannels), engine.inputChannel());
+    fillSelect(kChannelSelect, {std::begin(kChannelTexts), std::end(kChannelTexts)},
+               static_cast<std::int32_t>(channel - std::begin(kChannels)));
+    const auto trim = std::find(std::begin(kTrims_dB), std::end(kTrims_dB), engine.inputTrim_dB());
+    fillSelect(kTrimSelect, {std::begin(kTrimTexts), std::end(kTrimTexts)},
+               trim != std::end(kTrims_dB) ? static_cast<std::int32_t>(trim - std::begin(kTrims_dB)) : 2);
 }
 
 void AudioSettingsView::apply()
@@ -272,6 +287,14 @@ void AudioSettingsView::apply()
     audio::AudioEngine& engine = *core_.audioEngine;
     engine.setMonitorInput(monitorInput_);
     core_.monitorInput = monitorInput_;
+    const std::int32_t channel = selectedIndex(kChannelSelect);
+    if (channel >= 0 && channel < static_cast<std::int32_t>(std::size(kChannels))) {
+        engine.setInputChannel(kChannels[channel]);
+    }
+    const std::int32_t trim = selectedIndex(kTrimSelect);
+    if (trim >= 0 && trim < static_cast<std::int32_t>(std::size(kTrims_dB))) {
+        engine.setInputTrim_dB(kTrims_dB[trim]);
+    }
     // Taken by the next drill; a running one keeps the detector it started with.
     if (selectedIndex(kDetectionSelect) >= 0) {
         core_.noteDetection = static_cast<detection::DetectorKind>(selectedIndex(kDetectionSelect));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -145,6 +146,59 @@ TEST(AudioEngine, MonitorsTheInputUntilMonitoringIsTurnedOff)
     engine.setMonitorInput(false);
     std::this_thread::sleep_for(100ms); // blocks already on their way out still carry the input
     EXPECT_EQ(peakOf(roundTrip(player, listener, 0.25f)), 0.0f);
+}
+
+namespace {
+
+// Keeps the loudest sample it was handed (audio thread writes, test reads; lock-free).
+class PeakConsumer : public AudioConsumer {
+public:
+    void capture(const float* samples, std::int32_t count) override
+    {
+        float loudest = peak.load(std::memory_order_relaxed);
+        for (std::int32_t i = 0; i < count; ++i) {
+            loudest = std::max(loudest, std::abs(samples[i]));
+        }
+        peak.store(loudest, std::memory_order_relaxed);
+    }
+    void renderReference(float*, float*, std::int32_t) override {}
+
+    std::atomic<float> peak{0.0f};
+};
+
+} // namespace
+
+// A guitar on the second input: the engine hands on the channel chosen (or both mixed), with
+// the trim on it, and says so in the devices it reports.
+TEST(AudioEngine, TheChosenInputChannelTrimmedIsWhatTheConsumerHears)
+{
+    test::JackServer server;
+    ASSERT_TRUE(server.running()) << server.log();
+    PeakConsumer consumer;
+    AudioEngine engine;
+    engine.consumer = &consumer;
+    ASSERT_TRUE(engine.open(kDefaultDevices)) << engine.lastError;
+    ASSERT_EQ(engine.inputChannels(), 2);
+    test::JackClient player("player");
+    ASSERT_TRUE(player.connectOutputTo("^" + engine.jackClientName() + ":in_1$"));
+
+    const struct {
+        std::int32_t channel;
+        double trim_dB;
+        float peak;
+    } cases[] = {{1, 0.0, 0.0f}, {2, 0.0, 0.25f}, {0, 0.0, 0.125f}, {2, 6.0, 0.4988f}, {0, -6.0, 0.0627f}};
+    for (const auto& c : cases) {
+        engine.setInputChannel(c.channel);
+        engine.setInputTrim_dB(c.trim_dB);
+        std::this_thread::sleep_for(100ms); // blocks already on their way in
+        consumer.peak.store(0.0f);
+        player.play(std::vector<float>(44100 / 4, 0.25f));
+        ASSERT_TRUE(player.waitUntilPlayed(5s));
+        EXPECT_NEAR(consumer.peak.load(), c.peak, 0.002f) << "channel " << c.channel << ", " << c.trim_dB << " dB";
+        EXPECT_EQ(engine.currentDevices().inputChannel, c.channel);
+        EXPECT_EQ(engine.currentDevices().inputTrim_dB, c.trim_dB);
+    }
+    engine.close();
 }
 
 TEST(AudioEngine, FindsStoredDevicesByNameOnlyInTheirHostApi)

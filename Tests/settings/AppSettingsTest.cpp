@@ -153,6 +153,13 @@ TEST_F(AppSettingsTest, OdditiesFallBackQuietly)
         {devices + "SampleRate=-44100\n", rate(0)},
         {devices + "SampleRate=nan\n", rate(0)},
         {devices + "SampleRate=inf\n", rate(0)},
+        {devices + "InputChannel=2\nInputTrim=9\n",
+         [](AppSettings& s) { s.audioSettings = AudioDeviceSettings{"ALSA", "", "out", 0, 2, 9.0}; }},
+        {devices + "InputChannel=mix\nInputTrim=-12\n",
+         [](AppSettings& s) { s.audioSettings = AudioDeviceSettings{"ALSA", "", "out", 0, 0, -12.0}; }},
+        {devices + "InputChannel=3\nInputTrim=25\n", rate(0)},
+        {devices + "InputChannel=Mix\nInputTrim=loud\n", rate(0)},
+        {devices + "InputChannel=0\nInputTrim=nan\n", rate(0)},
         {"[Audio]\nMonitorInput=yes\n", {}},
         {"[Audio]\nMonitorInput=TRUE\n", {}},
         {"[Audio]\nMonitorInput=0\n", [](auto& s) { s.monitorInput = false; }},
@@ -225,7 +232,9 @@ TEST_F(AppSettingsTest, SavesTheValuesInByteOrder)
     ASSERT_TRUE(saveSettings(settings));
     EXPECT_EQ(fileBytes(), "[Audio]\n"
                            "HostApi=ALSA\n"
+                           "InputChannel=1\n"
                            "InputDevice=USB Audio\n"
+                           "InputTrim=0\n"
                            "MonitorInput=1\n"
                            "NoteDetection=standard\n"
                            "OutputDevice=Speakers\n"

@@ -221,6 +221,35 @@ TEST_F(AudioSettingsViewTest, NoteDetectionShowsTheStoredChoiceAndApplySavesANew
     EXPECT_EQ(chosen("note-detection"), options("note-detection").back());
 }
 
+TEST_F(AudioSettingsViewTest, TheGuitarsChannelAndTrimApplyToTheStreamAndAreSavedWithTheDevices)
+{
+    EXPECT_THAT(options("input-channel"), ElementsAre("Channel 1", "Channel 2", "Channels 1 and 2 mixed"));
+    EXPECT_EQ(chosen("input-channel"), "Channel 1");
+    EXPECT_EQ(chosen("input-trim"), "None");
+
+    choose("input-channel", "Channel 2");
+    choose("input-trim", "+12 dB");
+    EXPECT_EQ(engine().inputChannel(), 1) << "only Apply applies";
+    click("apply");
+    ASSERT_EQ(status(), "Audio settings applied and saved");
+    EXPECT_EQ(engine().inputChannel(), 2);
+    EXPECT_EQ(engine().inputTrim_dB(), 12.0);
+    const std::string saved = readFile(settingsFile());
+    EXPECT_THAT(saved, testing::HasSubstr("InputChannel=2\n"));
+    EXPECT_THAT(saved, testing::HasSubstr("InputTrim=12\n"));
+
+    // The next start takes them from settings.ini.
+    manager->shutdown();
+    manager.reset();
+    core.reset();
+    core::AppCore::Places places;
+    places.programFolder = home.path();
+    places.soundFont = {home.path(), home.path(), home.path(), test::generalMidiSoundFont()};
+    core = std::make_unique<core::AppCore>(places);
+    EXPECT_EQ(core->audioEngine->inputChannel(), 2);
+    EXPECT_EQ(core->audioEngine->inputTrim_dB(), 12.0);
+}
+
 // The chosen device vanishes between listing and Apply: its server is stopped.
 TEST_F(AudioSettingsViewTest, AFailedApplySaysWhyAndLeavesTheSavedSettingsAlone)
 {

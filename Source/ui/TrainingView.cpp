@@ -38,6 +38,11 @@ constexpr float quietPluckPeak = 0.016f;
 constexpr double noiseOnlyWindow_s = 1.0;
 constexpr float steadyLevelRatio = 2.0f;
 constexpr std::int32_t meterSegments = 8;
+// A block peak at full scale is the input clipping (the interface's converter, or the trim);
+// the mark stays long enough to be seen. The blocks checked cover more than a tick.
+constexpr float clipPeak = 0.999f;
+constexpr auto clipHold = std::chrono::seconds(2);
+constexpr std::int32_t clipCheckCount = 16;
 const std::string separator = " \u00B7 ";
 
 template <typename... Args> std::string format(const char* pattern, Args... args)
@@ -206,6 +211,7 @@ void TrainingView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("stats", &stats_);
     constructor.Bind("flash_phase", &flashPhase_);
     constructor.Bind("meter_level", &meterLevel_);
+    constructor.Bind("clipping", &clipping_);
     constructor.Bind("audio_ready", &audioReady_);
     constructor.Bind("audio_problem", &audioProblem_);
     constructor.Bind("no_signal", &noSignal_);
@@ -701,6 +707,15 @@ void TrainingView::updateMeter(bool inputOpen)
     if (level != meterLevel_) {
         meterLevel_ = level;
         dirty("meter_level");
+    }
+    const Clock::time_point now = now_();
+    if (e != nullptr && inputOpen && largest(e->latestPeaks(clipCheckCount)) >= clipPeak) {
+        clippedAt_ = now;
+    }
+    const bool clipping = clippedAt_ != Clock::time_point{} && now - clippedAt_ < clipHold;
+    if (clipping != clipping_) {
+        clipping_ = clipping;
+        dirty("clipping");
     }
 }
 

@@ -139,6 +139,9 @@ private:
     std::string stats_;
     std::int32_t flashPhase_ = 0;
     std::int32_t meterLevel_ = 0;
+    // The input clipped within the last clipHold; the meter's clip mark and the warning show it.
+    bool clipping_ = false;
+    Clock::time_point clippedAt_{};
     bool audioReady_ = true;
     // Why audio_ready is false: "no-input", "no-stream", "server-gone" or "device-gone".
     std::string audioProblem_;

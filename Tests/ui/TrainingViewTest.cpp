@@ -1117,6 +1117,31 @@ TEST_F(TrainingSignalTest, MeterShowsTheLoudestOfTheLastSixBlocksOnEightSegments
     EXPECT_EQ(number("meter_level"), 0);
 }
 
+// A full-scale block lights the clip mark and the warning for two seconds; a loud pluck short of
+// it does not.
+TEST_F(TrainingSignalTest, AClippedInputLightsTheClipMarkAndTheWarningForTwoSeconds)
+{
+    startSilent();
+    const std::string page = "ui/training.rml";
+    EXPECT_FALSE(harness.pageHasClass(page, "clip-mark", "on"));
+    hear(0.98f);
+    tick(50ms);
+    EXPECT_FALSE(flag("clipping"));
+
+    hear(1.0f);
+    tick(50ms);
+    EXPECT_TRUE(harness.pageHasClass(page, "clip-mark", "on"));
+    EXPECT_EQ(harness.pageText(page, "clip-warning"), "Input clips: lower the gain");
+    for (int i = 0; i < 20; ++i) {
+        hear(0.0f);
+    }
+    tick(1900ms);
+    EXPECT_TRUE(flag("clipping"));
+    tick(100ms);
+    EXPECT_FALSE(flag("clipping"));
+    EXPECT_FALSE(harness.pageHasClass(page, "clip-mark", "on"));
+}
+
 // A stream that died (its server killed mid-drill) leaves its last peaks in the history.
 TEST_F(TrainingSignalTest, MeterShowsNoLevelWithoutAnOpenStreamOnTheSetupPageAndInADrill)
 {

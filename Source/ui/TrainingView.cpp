@@ -590,9 +590,10 @@ void TrainingView::onWrongNote(const detection::DetectedNote& heard)
     feedbackKind_ = "incorrect";
     feedbackText_ = "Heard " + heardName(heard.midi);
     feedbackDetail_ = "try again";
+    // The standard detector names a note at its semitone's own pitch: no cents to tell then.
     const long cents = std::lround(heard.cents);
     setWhyNotTaken("heard " + heardName(heard.midi) +
-                   (cents == 0 ? ", in tune"
+                   (cents == 0 ? ""
                                : ", " + std::to_string(std::labs(cents)) + (cents < 0 ? " cents flat" : " cents sharp")));
     feedbackExpiry_ = now_() + feedbackDuration;
     refresh();

@@ -177,6 +177,11 @@ TEST_P(TrainingDrillWith, PluckedNotesRunADrillFromSetupToResults)
         kJudgeTimeout);
     EXPECT_EQ(text(state, "feedback-text"), wrong == kE2 ? "Heard E2" : "Heard A2") << state.dump();
     EXPECT_EQ(text(state, "feedback-detail"), "try again");
+    // Under the target, the note heard (with its cents, when the detector measured them).
+    EXPECT_EQ(text(state, "why-not-taken").rfind(wrong == kE2 ? "heard E2" : "heard A2", 0), 0u)
+        << text(state, "why-not-taken");
+    EXPECT_TRUE(visible(state, "note-letter"));
+    screenshot(shotName("why-not-taken"));
     ASSERT_EQ(text(state, "round-label"), "Round 1 / 3") << state.dump();
 
     // Then the right note of every round, read from the page each time.

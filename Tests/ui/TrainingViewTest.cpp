@@ -1356,7 +1356,7 @@ TEST_F(WhyNotTakenTest, AWrongNoteIsNamedWithItsCentsUnderTheTarget)
     const struct {
         float cents;
         const char* words;
-    } cases[] = {{-14.2f, ", 14 cents flat"}, {7.6f, ", 8 cents sharp"}, {0.3f, ", in tune"}};
+    } cases[] = {{-14.2f, ", 14 cents flat"}, {7.6f, ", 8 cents sharp"}, {0.3f, ""}};
     for (const auto& c : cases) {
         detection::DetectedNote note = heard(wrongNote());
         note.cents = c.cents;

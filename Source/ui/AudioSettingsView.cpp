@@ -67,6 +67,8 @@ void AudioSettingsView::bindModel(dom::DataModelConstructor& constructor)
     constructor.Bind("monitor_input", &monitorInput_);
     constructor.BindEventCallback("back", callback([this] { back(); }));
     constructor.BindEventCallback("apply", callback([this] { apply(); }));
+    constructor.BindEventCallback("self_test",
+                                  callback([this] { navigator_.navigate(ViewId::SelfTest, {}); }));
     constructor.BindEventCallback("asio_panel", callback([this] { openAsioPanel(); }));
     constructor.BindEventCallback("mic_hint", callback([this] {
                                       dom::Dictionary parameters;

@@ -58,14 +58,15 @@ std::string nearestString(const theory::Tuning& tuning, float semitones, theory:
 
 } // namespace
 
-TunerView::TunerView(Navigator& navigator, core::AppCore& core)
-    : TunerView(navigator, TunerParts{core, core.trainingEngine.get(), [&core] {
-                                          return core.audioEngine != nullptr &&
-                                                 core.audioEngine->isStreamOpen() &&
-                                                 core.audioEngine->inputChannels() > 0;
-                                      }})
+TunerParts tunerParts(core::AppCore& core)
 {
+    return TunerParts{core, core.trainingEngine.get(), [&core] {
+                          return core.audioEngine != nullptr && core.audioEngine->isStreamOpen() &&
+                                 core.audioEngine->inputChannels() > 0;
+                      }};
 }
+
+TunerView::TunerView(Navigator& navigator, core::AppCore& core) : TunerView(navigator, tunerParts(core)) {}
 
 TunerView::TunerView(Navigator& navigator, TunerParts parts)
     : View(ViewKind::Page, "tuner", "ui/tuner.rml"), navigator_(navigator), parts_(std::move(parts))

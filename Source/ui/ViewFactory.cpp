@@ -1,11 +1,13 @@
 #include "ui/ViewFactory.h"
 
 #include "core/AppCore.h"
+#include "platform/Paths.h"
 #include "ui/AboutView.h"
 #include "ui/AudioSettingsView.h"
 #include "ui/MessageView.h"
 #include "ui/NotePickerView.h"
 #include "ui/ProgressView.h"
+#include "ui/SelfTestView.h"
 #include "ui/StartView.h"
 #include "ui/TrainingView.h"
 #include "ui/TunerView.h"
@@ -47,6 +49,9 @@ ViewFactory standardViewFactory(core::AppCore* core, ViewServices services)
             return std::make_unique<ProgressView>(navigator, core != nullptr ? core->history.get() : nullptr,
                                                   services.chooseSaveFile, history::WallClock::now,
                                                   core != nullptr ? &core->fretboard : nullptr);
+        case ViewId::SelfTest:
+            return core != nullptr ? std::make_unique<SelfTestView>(navigator, tunerParts(*core), platform::dataFolder())
+                                   : nullptr;
         case ViewId::Tuner:
             return core != nullptr ? std::make_unique<TunerView>(navigator, *core) : nullptr;
         default:

@@ -15,6 +15,7 @@ enum class ViewId : std::int32_t {
     Message = 6,
     Progress = 7,
     Tuner = 8,
+    SelfTest = 9,
 };
 
 // A page fills the window (one is current); a dialog is shown modal over it (dialogs stack).

@@ -217,7 +217,8 @@ void SelfTestView::finishString(const detection::DetectedNote* heard)
     Result result;
     result.expected = parts_.settings.fretboard.tuning.positionNote(stringIndex, turn < kStrings ? 0 : 12);
     result.peak = peak_;
-    result.noiseFloor = peaksSeen_ > 0 ? floor_ : 0.0f;
+    result.measured = peaksSeen_ > 0;
+    result.noiseFloor = result.measured ? floor_ : 0.0f;
     const theory::Spelling spelling =
         parts_.settings.fretboard.spellingFor(parts_.settings.trainingSelection);
     if (heard != nullptr) {
@@ -253,8 +254,7 @@ std::string SelfTestView::verdict() const
             peaks.push_back(result.peak);
             latencies.push_back(result.latency_ms);
         }
-        // A turn skipped before its first block has no floor.
-        if (result.noiseFloor > 0.0f) {
+        if (result.measured) {
             floors.push_back(result.noiseFloor);
         }
     }

@@ -32,6 +32,8 @@ public:
         Octave octave = Octave::NotHeard;
         float peak = 0.0f;
         float noiseFloor = 0.0f;
+        // Whether any block was measured in the turn (one skipped at once has none).
+        bool measured = false;
     };
 
     SelfTestView(Navigator& navigator, TunerParts parts, std::filesystem::path reportFolder);

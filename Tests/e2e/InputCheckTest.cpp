@@ -36,6 +36,8 @@ TEST_F(InputCheck, APluckedStringIsNamedAndTheSkippedRestEndInAVerdictAndAReport
         [](const nlohmann::json& s) { return text(s, "self-test-progress") == "String 2 of 12"; }, 5s);
     ASSERT_EQ(text(state, "self-test-last").rfind("Heard E2, ", 0), 0u) << state.dump();
     screenshot("second-string");
+    // The rest is skipped once the pluck has rung out, so the input's own floor is measured too.
+    ASSERT_TRUE(guitar.waitUntilPlayed(10s));
 
     state = program.waitForState([](const nlohmann::json& s) { return focusedId(s) == "skip"; }, 5s);
     ASSERT_EQ(focusedId(state), "skip") << state.dump();

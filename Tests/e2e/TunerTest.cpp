@@ -42,9 +42,14 @@ TEST_F(Tuner, APluckedStringShowsItsNoteAndCentsAndTheReferenceIsKept)
     screenshot("waiting");
 
     ASSERT_NO_FATAL_FAILURE(pluck(45));
-    state = program.waitForState([](const nlohmann::json& s) { return text(s, "tuner-note") == "A2"; }, 5s);
+    // The rendered A2 starts some 15 cents sharp and settles a few cents sharp of 110 Hz.
+    state = program.waitForState(
+        [](const nlohmann::json& s) {
+            return text(s, "tuner-note") == "A2" && !text(s, "tuner-cents").empty() &&
+                   std::abs(centsOf(text(s, "tuner-cents"))) <= 6;
+        },
+        5s);
     ASSERT_EQ(text(state, "tuner-note"), "A2") << state.dump();
-    // The rendered A2 is a few cents sharp of 110 Hz in TimGM6mb.
     EXPECT_LE(std::abs(centsOf(text(state, "tuner-cents"))), 6) << text(state, "tuner-cents");
     EXPECT_TRUE(std::regex_match(text(state, "tuner-frequency"), std::regex("11[01]\\.[0-9] Hz")))
         << text(state, "tuner-frequency");

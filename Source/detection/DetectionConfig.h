@@ -1,5 +1,7 @@
 #pragma once
 
+#include "detection/fast/FastDetectionTuning.h"
+
 #include <cstdint>
 
 namespace detection {
@@ -15,6 +17,8 @@ struct DetectionConfig {
     std::uint64_t samplesToSkipAfterOnset = 4096;
     float noteToNoiseRatioThreshold = 0.3f;
     std::int32_t notesPerSession = 20;
+    // The fast detector's tuning, from the [FastDetection] section.
+    FastDetectionTuning fast;
 
     bool operator==(const DetectionConfig&) const = default;
 };

@@ -1,6 +1,6 @@
 #include "detection/NoteNamer.h"
 
-#include "detection/FastNoteDetector.h"
+#include "detection/fast/FastNoteDetector.h"
 #include "detection/NoteDetector.h"
 
 namespace detection {

@@ -1,4 +1,4 @@
-#include "detection/FastNoteDetector.h"
+#include "detection/fast/FastNoteDetector.h"
 
 #include "support/AllocationCounter.h"
 #include "support/RenderedGuitar.h"

@@ -55,7 +55,7 @@ TEST_F(DetectionConfigTest, ReadsEveryKeyFromItsSection)
                                         "NoteToNoiseRatioThreshold = 0.5\n"
                                         "[Session]\n"
                                         "NotesPerSession = 30\n");
-    const DetectionConfig expected{16, 1e-3f, 7, 12.5f, 0.25f, 2048, 0.5f, 30};
+    const DetectionConfig expected{16, 1e-3f, 7, 12.5f, 0.25f, 2048, 0.5f, 30, {}};
     EXPECT_EQ(config, expected);
     EXPECT_TRUE(warnings.empty());
 }
@@ -88,6 +88,8 @@ TEST_F(DetectionConfigTest, ChecksSyntaxAndRangeOfEveryKey)
     const std::string skip = "/OnsetDetection/SamplesToSkipAfterOnset";
     const std::string ratio = "/NoteDetection/NoteToNoiseRatioThreshold";
     const std::string notes = "/Session/NotesPerSession";
+    const std::string attackSkip = "/FastDetection/AttackSkip_s";
+    const std::string lowestNote = "/FastDetection/LowestNote";
     const ValueCase cases[] = {
         {overlap, "1", [](auto& c) { c.overlapDenominator = 1; }, ""},
         {overlap, "1024", [](auto& c) { c.overlapDenominator = 1024; }, ""},
@@ -130,6 +132,12 @@ TEST_F(DetectionConfigTest, ChecksSyntaxAndRangeOfEveryKey)
         {notes, "1001", {}, outOfRange(notes, "1001", "[1, 1000]")},
         {notes, "-2147483648", {}, outOfRange(notes, "-2147483648", "[1, 1000]")},
         {notes, "2147483648", {}, notANumber(notes, "2147483648")},
+        {attackSkip, "0.006", [](auto& c) { c.fast.attackSkip_s = 0.006f; }, ""},
+        {attackSkip, "0.03", {}, outOfRange(attackSkip, "0.03", "[0, 0.02]")},
+        {attackSkip, "4ms", {}, notANumber(attackSkip, "4ms")},
+        {lowestNote, "38", [](auto& c) { c.fast.lowestNote = 38; }, ""},
+        {lowestNote, "30", {}, outOfRange(lowestNote, "30", "[36, 52]")},
+        {lowestNote, "40.5", {}, notANumber(lowestNote, "40.5")},
     };
     for (const auto& c : cases) {
         const auto slash = c.path.find('/', 1);
@@ -178,6 +186,32 @@ TEST_F(DetectionConfigTest, RandomBytesNeverGiveAnOutOfRangeValue)
         EXPECT_LE(warnings.size(), 8u);
         warnings.clear();
     }
+}
+
+// The shipped file lists every fast detection key, commented out at its default: taken in, they
+// change nothing and warn of nothing.
+TEST_F(DetectionConfigTest, TheShippedFileListsEveryFastDetectionKeyAtItsDefault)
+{
+    std::ifstream shipped(std::filesystem::path(FRETQUILL_SOURCE_DIR) / "Source/detection/detection.ini");
+    std::string uncommented;
+    std::vector<std::string> keys;
+    bool inFast = false;
+    for (std::string line; std::getline(shipped, line);) {
+        if (line.starts_with("[")) {
+            inFast = line == "[FastDetection]";
+            uncommented += line + "\n";
+        } else if (inFast && line.starts_with("; ") && line.find(" = ") != std::string::npos) {
+            keys.push_back(line.substr(2, line.find(" = ") - 2));
+            uncommented += line.substr(2) + "\n";
+        }
+    }
+    std::vector<std::string> expectedKeys;
+    for (const FastDetectionKey& key : kFastDetectionKeys) {
+        expectedKeys.emplace_back(key.name);
+    }
+    EXPECT_EQ(keys, expectedKeys);
+    EXPECT_EQ(read(uncommented), DetectionConfig{});
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
 // The user's copy in the settings folder wins over the shipped file whenever anything stands at its

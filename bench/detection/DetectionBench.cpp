@@ -1,4 +1,4 @@
-#include "detection/FastNoteDetector.h"
+#include "detection/fast/FastNoteDetector.h"
 #include "detection/NoteDetector.h"
 #include "detection/OnsetDetector.h"
 #include "detection/SampleRingBuffer.h"

@@ -1,17 +1,13 @@
-#include "detection/FluxPeakPicker.h"
+#include "detection/fast/FluxPeakPicker.h"
 
 #include <algorithm>
 
 namespace detection {
 
-namespace {
-
-constexpr float kMedianFactor = 1.5f;
-constexpr float kThresholdOffset = 0.05f;
-
-} // namespace
-
-FluxPeakPicker::FluxPeakPicker(std::size_t span) : history_(span, 0.0f), sorted_(span, 0.0f) {}
+FluxPeakPicker::FluxPeakPicker(std::size_t span, float medianFactor, float offset)
+    : medianFactor_(medianFactor), offset_(offset), history_(span, 0.0f), sorted_(span, 0.0f)
+{
+}
 
 void FluxPeakPicker::reset()
 {
@@ -42,7 +38,7 @@ float FluxPeakPicker::threshold()
     std::copy(history_.begin(), history_.end(), sorted_.begin());
     const auto middle = sorted_.begin() + static_cast<std::ptrdiff_t>(sorted_.size() / 2);
     std::nth_element(sorted_.begin(), middle, sorted_.end());
-    return kMedianFactor * *middle + kThresholdOffset;
+    return medianFactor_ * *middle + offset_;
 }
 
 } // namespace detection

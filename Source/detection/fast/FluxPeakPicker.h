@@ -10,8 +10,9 @@ namespace detection {
 // marking its own ripples.
 class FluxPeakPicker {
 public:
-    // Keeps the median over the last span values.
-    explicit FluxPeakPicker(std::size_t span);
+    // Keeps the median over the last span values; the threshold is medianFactor times the
+    // median plus offset.
+    FluxPeakPicker(std::size_t span, float medianFactor, float offset);
 
     // Takes the next value; true when the one before it was a peak above the threshold.
     bool peaked(float value);
@@ -22,6 +23,8 @@ public:
 private:
     float threshold();
 
+    float medianFactor_;
+    float offset_;
     std::vector<float> history_;
     std::vector<float> sorted_;
     std::size_t index_ = 0;

@@ -1,4 +1,4 @@
-#include "detection/FluxOnset.h"
+#include "detection/fast/FluxOnset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,49 +8,26 @@ namespace detection {
 
 namespace {
 
-// Partials of a guitar from the low E to where the pick noise ends.
-constexpr float kLowestBin_Hz = 70.0f;
-constexpr float kHighestBin_Hz = 6000.0f;
-constexpr float kFrame_s = 0.0232f;
-// Digital silence is compressed against this instead of nothing (about -120 dBFS).
-constexpr float kAbsoluteFloor = 1e-6f;
-// Magnitudes are compressed relative to the noise floor itself: each bin's steady noise is
-// taken off first, so no margin above it is needed.
-constexpr float kFloorMultiple = 1.0f;
-// The floor follows a louder input this fast; a quieter one at once.
-constexpr float kFloorRise_dB_per_s = 6.0f;
-// What lies this far below the loudest recent frame counts as silence, so the ripples in the
-// tail of a note that has died away never look like plucks (-50 dB).
-constexpr float kBelowPeak = 0.00316f;
-constexpr float kPeakFall_dB_per_s = 10.0f;
-constexpr float kMedianSpan_s = 0.25f;
-// Each bin's steady noise, this many times over, is taken off its magnitude before the flux, so
-// the random ripple of broadband noise does not hide the few bins where a soft note rises.
-constexpr float kBinNoiseMultiple = 2.0f;
-constexpr float kSmoothing_s = 0.05f;
-// One pluck's attack can raise several peaks; the next pluck is never this close.
-constexpr float kRefractory_s = 0.15f;
-// A new pluck of the same note makes the frame far louder than the quietest of the frames just
-// before it (6 dB).
-constexpr float kLevelRise = 2.0f;
-
-std::uint32_t exponentFor(float sampleRate_Hz)
+std::uint32_t exponentFor(float sampleRate_Hz, float frame_s)
 {
-    const double ideal = std::log2(static_cast<double>(sampleRate_Hz) * kFrame_s);
+    const double ideal = std::log2(static_cast<double>(sampleRate_Hz) * frame_s);
     return static_cast<std::uint32_t>(std::clamp(std::lround(ideal), 8L, 14L));
 }
 
 // The running median covers this much of the recent past.
-std::size_t medianSpan(std::size_t hop, float sampleRate_Hz)
+std::size_t medianSpan(std::size_t hop, float sampleRate_Hz, float span_s)
 {
-    return static_cast<std::size_t>(kMedianSpan_s * sampleRate_Hz / static_cast<float>(hop)) | 1U;
+    return static_cast<std::size_t>(span_s * sampleRate_Hz / static_cast<float>(hop)) | 1U;
 }
 
 } // namespace
 
-FluxOnset::FluxOnset(float sampleRate_Hz)
-    : fft_(exponentFor(sampleRate_Hz)), window_(fft_.size()), windowed_(fft_.size()),
-      oneHop_(medianSpan(hop(), sampleRate_Hz)), wholeFrame_(medianSpan(hop(), sampleRate_Hz))
+FluxOnset::FluxOnset(float sampleRate_Hz, const FastDetectionTuning& tuning)
+    : tuning_(tuning), fft_(exponentFor(sampleRate_Hz, tuning.onsetFrame_s)), window_(fft_.size()),
+      windowed_(fft_.size()), oneHop_(medianSpan(hop(), sampleRate_Hz, tuning.onsetMedianSpan_s),
+                                      tuning.onsetMedianFactor, tuning.onsetThresholdOffset),
+      wholeFrame_(medianSpan(hop(), sampleRate_Hz, tuning.onsetMedianSpan_s), tuning.onsetMedianFactor,
+                  tuning.onsetThresholdOffset)
 {
     const std::size_t length = window_.size();
     float sum = 0.0f;
@@ -66,18 +43,19 @@ FluxOnset::FluxOnset(float sampleRate_Hz)
     // magnitude squared.
     noisePowerScale_ = 4.0f / std::numbers::pi_v<float> / (magnitudeScale_ * magnitudeScale_ * squares);
     binWidth_Hz_ = sampleRate_Hz / static_cast<float>(length);
-    firstBin_ = static_cast<std::size_t>(kLowestBin_Hz / binWidth_Hz_);
-    endBin_ = std::min<std::size_t>(length / 2, static_cast<std::size_t>(kHighestBin_Hz / binWidth_Hz_) + 1);
+    firstBin_ = static_cast<std::size_t>(tuning_.onsetLowestBin_Hz / binWidth_Hz_);
+    endBin_ = std::min<std::size_t>(length / 2,
+                                    static_cast<std::size_t>(tuning_.onsetHighestBin_Hz / binWidth_Hz_) + 1);
     const float hop_s = static_cast<float>(hop()) / sampleRate_Hz;
-    floorRisePerHop_ = std::pow(10.0f, kFloorRise_dB_per_s * hop_s / 20.0f);
-    peakFallPerHop_ = std::pow(10.0f, -kPeakFall_dB_per_s * hop_s / 20.0f);
+    floorRisePerHop_ = std::pow(10.0f, tuning_.onsetFloorRise_dB_per_s * hop_s / 20.0f);
+    peakFallPerHop_ = std::pow(10.0f, -tuning_.onsetPeakFall_dB_per_s * hop_s / 20.0f);
     magnitudes_.assign(endBin_, 0.0f);
     compressed_.assign(endBin_, 0.0f);
     past_.assign(kHopsPerFrame, std::vector<float>(endBin_, 0.0f));
     smoothed_.assign(endBin_, 0.0f);
     binFloor_.assign(endBin_, 0.0f);
-    smoothingPerHop_ = std::min(1.0f, hop_s / kSmoothing_s);
-    refractoryFrames_ = static_cast<std::size_t>(kRefractory_s / hop_s);
+    smoothingPerHop_ = std::min(1.0f, hop_s / tuning_.onsetSmoothing_s);
+    refractoryFrames_ = static_cast<std::size_t>(tuning_.onsetRefractory_s / hop_s);
 }
 
 void FluxOnset::reset()
@@ -121,7 +99,8 @@ bool FluxOnset::process(std::span<const float> frame)
 
     recentPeak_ = std::max(level, recentPeak_ * peakFallPerHop_);
     const float reference =
-        std::max({kAbsoluteFloor, kFloorMultiple * spectralFloor_, kBelowPeak * recentPeak_});
+        std::max({tuning_.onsetAbsoluteFloor_amplitude, tuning_.onsetFloorMultiple_amplitude * spectralFloor_,
+                  tuning_.onsetBelowPeak_amplitude * recentPeak_});
     const std::vector<float>& hopBefore = past_[(pastIndex_ + kHopsPerFrame - 1) % kHopsPerFrame];
     const std::vector<float>& frameBefore = past_[pastIndex_];
     for (std::size_t k = firstBin_; k < endBin_; ++k) {
@@ -161,7 +140,7 @@ void FluxOnset::withoutBinNoise()
         smoothed_[k] =
             frames_ == 0 ? magnitude : smoothed_[k] + smoothingPerHop_ * (magnitude - smoothed_[k]);
         binFloor_[k] = frames_ == 0 ? smoothed_[k] : std::min(smoothed_[k], binFloor_[k] * floorRisePerHop_);
-        magnitudes_[k] = std::max(0.0f, magnitude - kBinNoiseMultiple * binFloor_[k]);
+        magnitudes_[k] = std::max(0.0f, magnitude - tuning_.onsetBinNoiseMultiple_amplitude * binFloor_[k]);
     }
 }
 
@@ -183,7 +162,7 @@ bool FluxOnset::louderThanBefore() const
     for (std::size_t back = 3; back <= 5; ++back) {
         quietest = std::min(quietest, level(back));
     }
-    return level(1) > kLevelRise * quietest;
+    return level(1) > tuning_.onsetLevelRise_amplitude * quietest;
 }
 
 // The mean rise of the compressed spectrum since an earlier frame (compressed against the

@@ -1,4 +1,4 @@
-#include "detection/PeriodEstimator.h"
+#include "detection/fast/PeriodEstimator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,6 @@ namespace detection {
 
 namespace {
 
-// The first NSDF peak within this share of the highest is the period (McLeod's constant).
-constexpr float kPeakShare = 0.9f;
 constexpr float kQuarterTone = 1.0293022f;
 
 std::uint32_t exponentAtLeast(std::size_t count)
@@ -24,8 +22,8 @@ std::uint32_t exponentAtLeast(std::size_t count)
 } // namespace
 
 PeriodEstimator::PeriodEstimator(float sampleRate_Hz, float lowest_Hz, float highest_Hz,
-                                 std::size_t maxWindow)
-    : sampleRate_Hz_(sampleRate_Hz),
+                                 std::size_t maxWindow, float peakShare)
+    : sampleRate_Hz_(sampleRate_Hz), peakShare_(peakShare),
       shortestLag_(std::max<std::size_t>(2, static_cast<std::size_t>(sampleRate_Hz / highest_Hz))),
       longestLag_(static_cast<std::size_t>(std::ceil(sampleRate_Hz / lowest_Hz))), maxWindow_(maxWindow),
       fft_(exponentAtLeast(maxWindow + longestLag_ + 2)), padded_(fft_.size()), power_(fft_.binCount()),
@@ -153,7 +151,7 @@ PeriodEstimator::Estimate PeriodEstimator::estimate(std::span<const float> windo
         }
     }
     for (std::size_t i = 0; i < peakCount; ++i) {
-        if (peaks[i].value >= kPeakShare * highest) {
+        if (peaks[i].value >= peakShare_ * highest) {
             const std::size_t at = peaks[i].lag;
             const float left = nsdf_[at - 1];
             const float middle = nsdf_[at];

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "detection/FftPlan.h"
-#include "detection/FluxPeakPicker.h"
+#include "detection/fast/FastDetectionTuning.h"
+#include "detection/fast/FluxPeakPicker.h"
 
 #include <array>
 #include <cstddef>
@@ -17,8 +18,8 @@ namespace detection {
 // never marks anything by itself.
 class FluxOnset {
 public:
-    // Frames of about 23 ms, a quarter frame apart, whatever the rate.
-    explicit FluxOnset(float sampleRate_Hz);
+    // Frames of about tuning.onsetFrame_s, a quarter frame apart, whatever the rate.
+    FluxOnset(float sampleRate_Hz, const FastDetectionTuning& tuning);
 
     std::size_t frameLength() const { return window_.size(); }
     static constexpr std::size_t kHopsPerFrame = 4;
@@ -49,6 +50,7 @@ private:
     void withoutBinNoise();
     bool louderThanBefore() const;
 
+    FastDetectionTuning tuning_;
     FftPlan fft_;
     std::vector<float> window_;
     std::vector<float> windowed_;

@@ -22,8 +22,10 @@ public:
         float aboveNoise = 1.0f;
     };
 
-    // Periods of lowest_Hz to highest_Hz; windows of up to maxWindow samples.
-    PeriodEstimator(float sampleRate_Hz, float lowest_Hz, float highest_Hz, std::size_t maxWindow);
+    // Periods of lowest_Hz to highest_Hz; windows of up to maxWindow samples. The first NSDF peak
+    // within peakShare of the highest is the period (McLeod's constant).
+    PeriodEstimator(float sampleRate_Hz, float lowest_Hz, float highest_Hz, std::size_t maxWindow,
+                    float peakShare);
 
     // Nothing found gives frequency 0. The window must hold at least 2 * longestLag() samples
     // for every period in the range to be measured. A known noise power per bin of the window's
@@ -53,6 +55,7 @@ private:
     float shareAboveNoiseFrom(float frequency_Hz) const;
 
     float sampleRate_Hz_;
+    float peakShare_;
     std::size_t shortestLag_;
     std::size_t longestLag_;
     std::size_t maxWindow_;

@@ -1,8 +1,8 @@
-#include "detection/fast/FastNoteDetector.h"
 #include "detection/NoteDetector.h"
 #include "detection/OnsetDetector.h"
 #include "detection/SampleRingBuffer.h"
 #include "detection/VariableQ.h"
+#include "detection/fast/FastNoteDetector.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

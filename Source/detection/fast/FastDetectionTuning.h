@@ -40,6 +40,13 @@ struct FastDetectionTuning {
     float lookBack_s = 0.15f;
     float lookTail_s = 0.05f;
     float leastLookSpan_s = 0.02f;
+    // A look is judged at most this often, however often the detector is updated: it names only
+    // what two looks in a row found, and at every audio block two would be the same sound twice.
+    float lookEvery_s = 0.04f;
+    // Updates that bring at most this many samples (the audio callback's blocks) name a pluck
+    // only once two in a row agree, as a stretch that barely holds enough periods can be a
+    // semitone or an octave off; longer ones (a 50 ms tick's) judge from one.
+    int confirmedUpdate_samples = 1024;
     // The input rises at its newest samples (over this long) by this much over the newest stretch.
     float newestRise_s = 0.01f;
     float newestRise_amplitude = 1.5f;
@@ -178,6 +185,8 @@ inline constexpr FastDetectionKey kFastDetectionKeys[] = {
     {"LookBack_s", &FastDetectionTuning::lookBack_s, 0.01, 0.3},
     {"LookTail_s", &FastDetectionTuning::lookTail_s, 0, 0.2},
     {"LeastLookSpan_s", &FastDetectionTuning::leastLookSpan_s, 0, 0.2},
+    {"LookEvery_s", &FastDetectionTuning::lookEvery_s, 0, 0.2},
+    {"ConfirmedUpdate_samples", &FastDetectionTuning::confirmedUpdate_samples, 0, 65536},
     {"NewestRise_s", &FastDetectionTuning::newestRise_s, 0.001, 0.05},
     {"NewestRise_amplitude", &FastDetectionTuning::newestRise_amplitude, 1, 100},
     {"GiveUp_s", &FastDetectionTuning::giveUp_s, 0.05, 0.5},

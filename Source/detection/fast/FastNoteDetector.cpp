@@ -1,7 +1,5 @@
 #include "detection/fast/FastNoteDetector.h"
 
-#include "theory/Notes.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -45,16 +43,13 @@ FastNoteDetector::FastNoteDetector(float sampleRate_Hz, const DetectionConfig& c
       lookBack_(samplesOf(tuning_.lookBack_s, sampleRate_Hz)),
       lookTail_(samplesOf(tuning_.lookTail_s, sampleRate_Hz)),
       leastLookSpan_(samplesOf(tuning_.leastLookSpan_s, sampleRate_Hz)),
+      lookEvery_(samplesOf(tuning_.lookEvery_s, sampleRate_Hz)),
       newestRise_(samplesOf(tuning_.newestRise_s, sampleRate_Hz)),
       giveUpAfter_(samplesOf(tuning_.giveUp_s, sampleRate_Hz)),
       overrun_(std::min<std::size_t>(samplesOf(tuning_.overrun_s, sampleRate_Hz),
                                      SampleRingBuffer::kCapacity - 1)),
       stretchLimit_(samplesOf(tuning_.clearStretch_s, sampleRate_Hz)), nextFrameEnd_(onset_.frameLength())
 {
-    for (int note = 0; note < static_cast<int>(names_.size()); ++note) {
-        names_[static_cast<std::size_t>(note)] = theory::midiNoteName(note);
-    }
-    name_.reserve(8);
 }
 
 DetectorState FastNoteDetector::state() const
@@ -87,9 +82,10 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     if (named() && !onsetSeen_) {
         startLook();
     }
-    if (!collecting()) {
+    if (!collecting() || (looking() && history_.taken() < judgedAt_ + lookEvery_)) {
         return previous != state();
     }
+    judgedAt_ = history_.taken();
     const Heard heard = noteOfPluck();
     const int note = heard.note;
     const float frequency_Hz = heard.frequency_Hz;
@@ -114,11 +110,15 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
     const bool confirmed =
         !looking() || note == lookedNote_ ||
         (plucked && partialsRose(frequency_Hz, tuning_.partialsChecked) && !risingAtNewest());
+    // An update of a block or two judges as soon as a stretch barely holds enough periods: it
+    // names a pluck only when the update before found the same note.
+    const bool stable = looking() || available > static_cast<std::size_t>(tuning_.confirmedUpdate_samples) ||
+                        note == lookedNote_;
     lookedNote_ = repeat ? -1 : note;
     if (repeat) {
         phase_ = looking() ? Phase::LookingRepeat : Phase::CollectingRepeat;
-    } else if (plucked && confirmed) {
-        name_ = names_[static_cast<std::size_t>(note)];
+    } else if (plucked && confirmed && stable) {
+        note_ = heardNote(frequency_Hz, clarity_, onsetAt_, sampleRate_Hz_);
         named_ = {note, frequency_Hz, onsetAt_, history_.taken()};
         phase_ = Phase::Named;
         return true;
@@ -355,6 +355,7 @@ float FastNoteDetector::pitchOf(std::span<const float> stretch, float clarity, f
         pitch_.measure(stretch, clarity, noiseScale, onset_, comb, colouring, checkHarmonics, checks_);
     if (result.measured_Hz > 0.0f) {
         measured_Hz_ = result.measured_Hz;
+        clarity_ = result.clarity;
     }
     return result.frequency_Hz;
 }

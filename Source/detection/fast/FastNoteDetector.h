@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
 #include "detection/NoteNamer.h"
 #include "detection/SampleRingBuffer.h"
@@ -15,18 +16,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace detection {
 
-// Names a pluck from its first few periods, within a tick or two of the pluck, at any input
+// Names a pluck from its first few periods, within a few audio blocks of the pluck, at any input
 // level. A pipeline of stages: a spectral-flux onset that adapts to the input's noise floor
 // starts a note (FluxOnset); the stretches after its attack are chosen (StretchChoice); what
 // still rang before it is modelled and combed out (RingingNote); the NSDF pitch of a stretch is
 // measured (PitchEstimate) and checked for octave and twelfth slips and for partials that stand
-// out (HarmonicChecks); and this tracker decides, tick by tick, when a pitch is a new note. While
-// a named note rings, each tick also looks under it for a soft pluck whose onset it hid.
+// out (HarmonicChecks); and this tracker decides, update by update, when a pitch is a new note.
+// While a named note rings, it also looks under it every lookEvery_s for a soft pluck whose onset
+// it hid.
 // Everything is allocated at construction; docs/detection.md tells the whole story.
 class FastNoteDetector : public NoteNamer {
 public:
@@ -37,7 +38,7 @@ public:
     // Listens afresh from the samples that come next.
     void restart() override;
     DetectorState state() const override;
-    const std::string& noteName() const override { return name_; }
+    const DetectedNote& note() const override { return note_; }
     bool onsetInLastUpdate() const override { return onsetSeen_; }
     std::size_t samplesToName() const override { return giveUpAfter_; }
 
@@ -115,6 +116,7 @@ private:
     std::size_t lookBack_;
     std::size_t lookTail_;
     std::size_t leastLookSpan_;
+    std::size_t lookEvery_;
     std::size_t newestRise_;
     std::size_t giveUpAfter_;
     std::size_t overrun_;
@@ -131,9 +133,12 @@ private:
     float stretchLevel_ = 0.0f;
     // The NSDF's pitch of the stretch last measured clearly, before the octave and twelfth checks.
     float measured_Hz_ = 0.0f;
+    // The samples taken when the collection under way was last judged.
+    std::uint64_t judgedAt_ = 0;
+    // The NSDF's clarity of the stretch last measured clearly.
+    float clarity_ = 0.0f;
     NamedNote named_;
-    std::array<std::string, 128> names_;
-    std::string name_;
+    DetectedNote note_;
 };
 
 } // namespace detection

@@ -26,7 +26,7 @@ PitchResult PitchEstimate::measure(std::span<const float> stretch, float minimum
         estimate.aboveNoise < tuning_.leastAboveNoise_power) {
         return {};
     }
-    PitchResult result{estimate.frequency_Hz, estimate.frequency_Hz};
+    PitchResult result{estimate.frequency_Hz, estimate.frequency_Hz, estimate.clarity};
     // The NSDF's peak is at most three periods late: after a twelfth up only the octaves are asked.
     const StretchSpectrum heard = spectrum(onset);
     bool twelfthAsked = true;

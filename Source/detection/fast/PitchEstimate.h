@@ -22,6 +22,8 @@ struct PitchResult {
     float frequency_Hz = 0.0f;
     // The NSDF's pitch before those checks; 0 when it was not clear enough to check.
     float measured_Hz = 0.0f;
+    // The NSDF's clarity at the period it chose, 0 to 1.
+    float clarity = 0.0f;
 };
 
 // The pitch estimate of a stretch: the NSDF period of its spectrum less the steady noise, then

@@ -2,7 +2,6 @@
 #include "detection/fast/FastNoteDetector.h"
 
 #include <gtest/gtest.h>
-#include <string>
 #include <vector>
 
 using namespace detection;
@@ -16,9 +15,8 @@ struct Tick {
     bool onset;
 };
 
-// Feeds the input in 50 ms ticks; returns each tick's outcome and every name given.
-std::vector<Tick> ticks(FastNoteDetector& detector, const std::vector<float>& input,
-                        std::vector<std::string>& names)
+// Feeds the input in 50 ms ticks; returns each tick's outcome and every note named (MIDI).
+std::vector<Tick> ticks(FastNoteDetector& detector, const std::vector<float>& input, std::vector<int>& notes)
 {
     SampleRingBuffer ring;
     std::vector<Tick> outcome;
@@ -27,7 +25,7 @@ std::vector<Tick> ticks(FastNoteDetector& detector, const std::vector<float>& in
         ring.write(input.data() + start, tick);
         const bool changed = detector.update(ring);
         if (changed && detector.state() == DetectorState::NoteDetected) {
-            names.push_back(detector.noteName());
+            notes.push_back(detector.note().midi);
         }
         outcome.push_back({detector.state(), changed, detector.onsetInLastUpdate()});
     }
@@ -44,9 +42,9 @@ std::vector<float> pluck(float frequency_Hz)
 TEST(FastNoteTracker, APluckIsCollectedFromItsOnsetAndNamedOnce)
 {
     FastNoteDetector detector(kRate_Hz, DetectionConfig{});
-    std::vector<std::string> names;
-    const auto outcome = ticks(detector, pluck(110.0f), names);
-    EXPECT_EQ(names, std::vector<std::string>{"A2"});
+    std::vector<int> notes;
+    const auto outcome = ticks(detector, pluck(110.0f), notes);
+    EXPECT_EQ(notes, std::vector<int>{45}) << "A2";
     // Listening until the pluck's onset starts a collection, which names it within two ticks
     // (here at once: the tick holds 50 ms after the attack).
     std::size_t onsetTick = 0;
@@ -66,11 +64,11 @@ TEST(FastNoteTracker, APluckIsCollectedFromItsOnsetAndNamedOnce)
 TEST(FastNoteTracker, ANoiseBurstIsCollectedThenGivenUpWithoutAName)
 {
     FastNoteDetector detector(kRate_Hz, DetectionConfig{});
-    std::vector<std::string> names;
+    std::vector<int> notes;
     const auto input =
         joined(joined(silence(samples(0.5)), whiteNoise(samples(0.1), 0.1f, 4)), silence(samples(1.0)));
-    const auto outcome = ticks(detector, input, names);
-    EXPECT_TRUE(names.empty());
+    const auto outcome = ticks(detector, input, notes);
+    EXPECT_TRUE(notes.empty());
     bool collected = false;
     for (const Tick& t : outcome) {
         collected = collected || t.state == DetectorState::Collecting;
@@ -82,12 +80,12 @@ TEST(FastNoteTracker, ANoiseBurstIsCollectedThenGivenUpWithoutAName)
 TEST(FastNoteTracker, ARepluckOfTheNamedNoteIsNamedAgain)
 {
     FastNoteDetector detector(kRate_Hz, DetectionConfig{});
-    std::vector<std::string> names;
+    std::vector<int> notes;
     const auto note = stringTone(196.0f, samples(0.8), 0.3f, 0.3);
     const auto input =
         mixed(mixed(whiteNoise(samples(2.5), 1e-4f, 8), note, samples(0.5)), note, samples(1.3));
-    ticks(detector, input, names);
-    EXPECT_EQ(names, (std::vector<std::string>{"G3", "G3"}));
+    ticks(detector, input, notes);
+    EXPECT_EQ(notes, (std::vector<int>{55, 55})) << "G3 twice";
 }
 
 TEST(FastNoteTracker, TheLowestNoteNamedIsOneTuningValue)
@@ -95,25 +93,25 @@ TEST(FastNoteTracker, TheLowestNoteNamedIsOneTuningValue)
     const float d2_Hz = 73.42f;
     {
         FastNoteDetector detector(kRate_Hz, DetectionConfig{});
-        std::vector<std::string> names;
-        ticks(detector, pluck(d2_Hz), names);
-        EXPECT_TRUE(names.empty());
+        std::vector<int> notes;
+        ticks(detector, pluck(d2_Hz), notes);
+        EXPECT_TRUE(notes.empty());
     }
     DetectionConfig config;
     config.fast.lowestNote = 38;
     FastNoteDetector detector(kRate_Hz, config);
-    std::vector<std::string> names;
-    ticks(detector, pluck(d2_Hz), names);
-    EXPECT_EQ(names, std::vector<std::string>{"D2"});
+    std::vector<int> notes;
+    ticks(detector, pluck(d2_Hz), notes);
+    EXPECT_EQ(notes, std::vector<int>{38}) << "D2";
 }
 
 TEST(FastNoteTracker, RestartListensAfresh)
 {
     FastNoteDetector detector(kRate_Hz, DetectionConfig{});
-    std::vector<std::string> names;
+    std::vector<int> notes;
     auto input = pluck(110.0f);
     input.resize(samples(0.6));
-    ticks(detector, input, names);
+    ticks(detector, input, notes);
     ASSERT_EQ(detector.state(), DetectorState::NoteDetected);
     detector.restart();
     EXPECT_EQ(detector.state(), DetectorState::Listening);

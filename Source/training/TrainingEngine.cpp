@@ -22,6 +22,16 @@ double toSeconds(std::chrono::steady_clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
+// The fast detector names notes down to the tuning's lowest open string (D2 in drop D). In standard
+// tuning its floor stays at E2, below which a soft E2 under a ringing note, measured flat, would
+// be named D#2.
+detection::DetectionConfig heardDown(detection::DetectionConfig config, const theory::Tuning& tuning)
+{
+    const int lowest = *std::min_element(tuning.openNotes.begin(), tuning.openNotes.end());
+    config.fast.lowestNote = std::min(config.fast.lowestNote, lowest);
+    return config;
+}
+
 } // namespace
 
 TrainingEngine::TrainingEngine(std::unique_ptr<audio::SoundFontSynth>* synth, std::mutex* synthLock,
@@ -66,7 +76,8 @@ void TrainingEngine::start(const TrainingConfig& config)
     if (scoreChanged) {
         scoreChanged();
     }
-    detector_ = detection::makeNoteNamer(config_.detector, sampleRate_Hz_, detectionConfig_);
+    detector_ = detection::makeNoteNamer(config_.detector, sampleRate_Hz_,
+                                         heardDown(detectionConfig_, config_.tuning));
     wakeAtBlocks_.store(detection::updatesAtTheBlock(config_.detector), std::memory_order_release);
     nextTarget();
 }

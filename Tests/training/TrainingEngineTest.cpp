@@ -307,6 +307,32 @@ TEST(TrainingEngine, ADrillAsksTheNotesOfItsTuning)
     EXPECT_EQ(asked, (std::set<int>{38, 39, 40})) << "D2, D#2 and E2 on the low string";
 }
 
+// A drill in drop D hears its open sixth string with either detector.
+TEST(TrainingEngine, ADropDDrillHearsTheOpenD)
+{
+    test::RenderedGuitar guitar(44100);
+    const auto pluck = guitar.note(38, 1.5, 0.3);
+    for (const DetectorKind kind : {DetectorKind::Fast, DetectorKind::Standard}) {
+        SCOPED_TRACE(std::string(detectorKindText(kind)));
+        Harness h;
+        TrainingConfig config = configFor(lowStringSelection(0));
+        config.tuning = *theory::parseTuning("drop-d");
+        config.detector = kind;
+        h.engine.start(config);
+        ASSERT_EQ(h.engine.targetNote(), 38);
+        h.listen();
+        h.events.clear();
+        for (std::size_t at = 0; at + 2205 <= pluck.size(); at += 2205) {
+            for (std::size_t block = 0; block < 2205; block += 441)
+                h.engine.capture(pluck.data() + at + block, 441);
+            h.engine.tick();
+        }
+        EXPECT_NE(std::find(h.events.begin(), h.events.end(), "correct"), h.events.end());
+        EXPECT_TRUE(std::none_of(h.events.begin(), h.events.end(),
+                                 [](const std::string& event) { return event.starts_with("wrong"); }));
+    }
+}
+
 TEST(TrainingEngine, ASelectionWithoutNotesStartsNothing)
 {
     Harness h;

@@ -4,10 +4,12 @@
 //   detection-pluck hum OUT.wav RATE_HZ SECONDS MAINS_HZ
 //   detection-pluck vibrato IN.f32 OUT.wav RATE_HZ SPEED_HZ DEPTH_CENTS
 //   detection-pluck partials PRESET MIDI_NOTE RATE_HZ
+//   detection-pluck play PRESET    (into JACK as "guitar:left"; FluidSynth's commands on stdin)
 // PLUCKS.txt is detection-render's: start (s), hold (s), MIDI note, velocity, a line each; the
 // render ends two seconds after the last release. IN.f32 is raw mono 32-bit float samples.
 
 #include "Conditions.h"
+#include "JackPlayer.h"
 #include "PluckedString.h"
 #include "support/RenderedGuitar.h"
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,8 @@ int usage()
     std::fputs("Usage: detection-pluck render OUT.wav RATE_HZ PRESET PLUCKS.txt SEED\n"
                "       detection-pluck hum OUT.wav RATE_HZ SECONDS MAINS_HZ\n"
                "       detection-pluck vibrato IN.f32 OUT.wav RATE_HZ SPEED_HZ DEPTH_CENTS\n"
-               "       detection-pluck partials PRESET MIDI_NOTE RATE_HZ\n",
+               "       detection-pluck partials PRESET MIDI_NOTE RATE_HZ\n"
+               "       detection-pluck play PRESET\n",
                stderr);
     return 2;
 }
@@ -81,6 +85,19 @@ int vibrato(char** argv)
     return write(argv[3], pluck::vibrato(samples, rate, std::stod(argv[5]), std::stod(argv[6])), rate);
 }
 
+int play(const std::string& name)
+{
+    pluck::JackPlayer player(preset(name));
+    if (!player.isOpen()) {
+        std::fprintf(stderr, "detection-pluck: %s\n", player.lastError().c_str());
+        return 1;
+    }
+    for (std::string line; std::getline(std::cin, line);)
+        if (!player.command(line))
+            std::fprintf(stderr, "detection-pluck: not a command: %s\n", line.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -95,6 +112,8 @@ int main(int argc, char** argv)
         }
         if (mode == "vibrato" && argc == 7)
             return vibrato(argv);
+        if (mode == "play" && argc == 3)
+            return play(argv[2]);
         if (mode == "partials" && argc == 5) {
             const pluck::PluckedString string(preset(argv[2]), std::stod(argv[4]));
             for (double f : string.partialFrequencies_Hz(std::stoi(argv[3])))

@@ -56,6 +56,21 @@ struct Biquad {
         a2 = (1.0 - alpha / a) / a0;
     }
 
+    // A 12 dB/octave high-pass (Q 0.707) at frequency_Hz.
+    static Biquad highPass(double frequency_Hz, double rate_Hz)
+    {
+        Biquad filter({frequency_Hz, 1.0, 0.0}, rate_Hz);
+        const double w = 2.0 * kPi * frequency_Hz / rate_Hz;
+        const double alpha = std::sin(w) / std::sqrt(2.0);
+        const double a0 = 1.0 + alpha;
+        filter.b0 = (1.0 + std::cos(w)) / 2.0 / a0;
+        filter.b1 = -(1.0 + std::cos(w)) / a0;
+        filter.b2 = filter.b0;
+        filter.a1 = -2.0 * std::cos(w) / a0;
+        filter.a2 = (1.0 - alpha) / a0;
+        return filter;
+    }
+
     double operator()(double x)
     {
         const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
@@ -74,76 +89,72 @@ const std::vector<StringPreset>& stringPresets()
     // Body modes from published guitar measurements in spirit (air mode near 100 Hz, top plate
     // near 200 Hz), not copied from any one instrument.
     static const std::vector<StringPreset> presets = {
-        {"steel",
-         2.5e-5,
-         1.0e-4,
-         0.18,
-         0.0,
-         1.0,
-         7.0,
-         0.7,
-         0.6,
-         0.06,
-         4.0,
-         0.0,
-         0.10,
-         {{100, 6, 9}, {205, 8, 6}, {400, 4, 3}, {3000, 1, 3}}},
-        {"nylon",
-         1.5e-5,
-         5.0e-5,
-         0.22,
-         0.0,
-         1.3,
-         5.0,
-         0.8,
-         2.0,
-         0.03,
-         6.0,
-         0.0,
-         0.10,
-         {{95, 5, 10}, {190, 7, 5}, {450, 3, 2}, {5000, 0.7, -6}}},
-        {"electric",
-         3.0e-5,
-         1.2e-4,
-         0.12,
-         0.16,
-         1.6,
-         9.0,
-         0.5,
-         0.4,
-         0.02,
-         3.0,
-         0.0,
-         0.15,
-         {{3500, 2.5, 7}, {9000, 0.7, -12}}},
-        {"mandolin",
-         1.5e-4,
-         4.0e-4,
-         0.10,
-         0.0,
-         0.8,
-         2.5,
-         0.6,
-         0.5,
-         0.12,
-         5.0,
-         3.0,
-         0.08,
-         {{380, 6, 8}, {750, 5, 5}, {2500, 2, 4}}},
-        {"bass",
-         2.0e-5,
-         8.0e-5,
-         0.25,
-         0.0,
-         1.2,
-         8.0,
-         0.7,
-         1.5,
-         0.04,
-         4.0,
-         0.0,
-         0.10,
-         {{85, 4, 14}, {170, 5, 8}, {2000, 1, -4}}},
+        {.name = "steel",
+         .inharmonicityWound = 2.5e-5,
+         .inharmonicityPlain = 1.0e-4,
+         .pluckPosition = 0.18,
+         .spectralSlope = 1.0,
+         .decayE2_s = 7.0,
+         .decayExponent = 0.7,
+         .partialDamping = 0.6,
+         .attackNoise = 0.06,
+         .pitchGlide_cents = 4.0,
+         .release_s = 0.10,
+         .radiationCut_Hz = 80.0,
+         .body = {{100, 6, 9}, {205, 8, 6}, {400, 4, 3}, {3000, 1, 3}}},
+        {.name = "nylon",
+         .inharmonicityWound = 1.5e-5,
+         .inharmonicityPlain = 5.0e-5,
+         .pluckPosition = 0.22,
+         .spectralSlope = 1.3,
+         .decayE2_s = 5.0,
+         .decayExponent = 0.8,
+         .partialDamping = 2.0,
+         .attackNoise = 0.03,
+         .pitchGlide_cents = 6.0,
+         .release_s = 0.10,
+         .radiationCut_Hz = 80.0,
+         .body = {{95, 5, 10}, {190, 7, 5}, {450, 3, 2}, {5000, 0.7, -6}}},
+        {.name = "electric",
+         .inharmonicityWound = 3.0e-5,
+         .inharmonicityPlain = 1.2e-4,
+         .pluckPosition = 0.12,
+         .pickupPosition = 0.16,
+         .spectralSlope = 1.6,
+         .decayE2_s = 9.0,
+         .decayExponent = 0.5,
+         .partialDamping = 0.4,
+         .attackNoise = 0.02,
+         .pitchGlide_cents = 3.0,
+         .release_s = 0.15,
+         .body = {{3500, 2.5, 7}, {9000, 0.7, -12}}},
+        {.name = "mandolin",
+         .inharmonicityWound = 1.5e-4,
+         .inharmonicityPlain = 4.0e-4,
+         .pluckPosition = 0.10,
+         .spectralSlope = 0.8,
+         .decayE2_s = 2.5,
+         .decayExponent = 0.6,
+         .partialDamping = 0.5,
+         .attackNoise = 0.12,
+         .pitchGlide_cents = 5.0,
+         .courseDetune_cents = 3.0,
+         .release_s = 0.08,
+         .radiationCut_Hz = 180.0,
+         .body = {{380, 6, 8}, {750, 5, 5}, {2500, 2, 4}}},
+        {.name = "bass",
+         .inharmonicityWound = 2.0e-5,
+         .inharmonicityPlain = 8.0e-5,
+         .pluckPosition = 0.25,
+         .spectralSlope = 1.2,
+         .decayE2_s = 8.0,
+         .decayExponent = 0.7,
+         .partialDamping = 1.5,
+         .attackNoise = 0.04,
+         .pitchGlide_cents = 4.0,
+         .release_s = 0.10,
+         .radiationCut_Hz = 60.0,
+         .body = {{85, 4, 14}, {170, 5, 8}, {2000, 1, -4}}},
     };
     return presets;
 }
@@ -258,6 +269,11 @@ void PluckedString::addPluck(std::vector<double>& out, const Pluck& pluck, std::
 
 void PluckedString::applyBody(std::vector<double>& samples) const
 {
+    if (preset_.radiationCut_Hz > 0.0) {
+        Biquad cut = Biquad::highPass(preset_.radiationCut_Hz, sampleRate_Hz_);
+        for (auto& s : samples)
+            s = cut(s);
+    }
     for (const auto& resonance : preset_.body) {
         Biquad filter(resonance, sampleRate_Hz_);
         for (auto& s : samples)

@@ -31,6 +31,8 @@ struct StringPreset {
     double pitchGlide_cents = 4.0;   // a hard pluck starts sharp by this much (tension), gliding down
     double courseDetune_cents = 0.0; // doubled courses (mandolin): the pair this far apart; 0 for one
     double release_s = 0.12;         // T60 once the hand damps the string
+    double radiationCut_Hz = 0.0;    // a body radiates little below its air mode: a 12 dB/octave
+                                     // high-pass here; 0 for a pickup, which hears the string itself
     std::vector<Resonance> body;
 };
 

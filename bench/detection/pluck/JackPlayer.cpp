@@ -15,10 +15,10 @@ constexpr int kVelocities[] = {80, 115};
 
 } // namespace
 
-JackPlayer::JackPlayer(const StringPreset& preset)
+JackPlayer::JackPlayer(const StringPreset& preset, const std::string& clientName)
 {
     jack_status_t status{};
-    client_ = jack_client_open("guitar", JackNoStartServer, &status);
+    client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
     if (client_ == nullptr) {
         lastError_ = "cannot reach the JACK server";
         return;

@@ -12,15 +12,15 @@ struct _jack_port;
 
 namespace pluck {
 
-// A modelled string played live into JACK, as bench/training-drill plays FluidSynth: the client
-// "guitar" with the output port "left", told what to play by FluidSynth's shell commands
+// A modelled string played live into JACK, as bench/training-drill plays FluidSynth: a client
+// with the output port "left", told what to play by FluidSynth's shell commands
 // ("noteon 0 NOTE VELOCITY", "noteoff 0 NOTE"). Every note from E2 to E6 is rendered before the
 // client opens, soft and hard (a render takes tens of milliseconds, which would count as the
 // detector's latency); a pluck takes the nearer one at its velocity's level and hands it to the
 // process callback, which only mixes what it was given.
 class JackPlayer {
 public:
-    explicit JackPlayer(const StringPreset& preset);
+    JackPlayer(const StringPreset& preset, const std::string& clientName);
     ~JackPlayer();
     JackPlayer(const JackPlayer&) = delete;
     JackPlayer& operator=(const JackPlayer&) = delete;

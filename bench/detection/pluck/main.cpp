@@ -4,7 +4,7 @@
 //   detection-pluck hum OUT.wav RATE_HZ SECONDS MAINS_HZ
 //   detection-pluck vibrato IN.f32 OUT.wav RATE_HZ SPEED_HZ DEPTH_CENTS
 //   detection-pluck partials PRESET MIDI_NOTE RATE_HZ
-//   detection-pluck play PRESET    (into JACK as "guitar:left"; FluidSynth's commands on stdin)
+//   detection-pluck play PRESET CLIENT    (into JACK as CLIENT:left; FluidSynth's commands on stdin)
 // PLUCKS.txt is detection-render's: start (s), hold (s), MIDI note, velocity, a line each; the
 // render ends two seconds after the last release. IN.f32 is raw mono 32-bit float samples.
 
@@ -29,7 +29,7 @@ int usage()
                "       detection-pluck hum OUT.wav RATE_HZ SECONDS MAINS_HZ\n"
                "       detection-pluck vibrato IN.f32 OUT.wav RATE_HZ SPEED_HZ DEPTH_CENTS\n"
                "       detection-pluck partials PRESET MIDI_NOTE RATE_HZ\n"
-               "       detection-pluck play PRESET\n",
+               "       detection-pluck play PRESET CLIENT\n",
                stderr);
     return 2;
 }
@@ -85,9 +85,9 @@ int vibrato(char** argv)
     return write(argv[3], pluck::vibrato(samples, rate, std::stod(argv[5]), std::stod(argv[6])), rate);
 }
 
-int play(const std::string& name)
+int play(const std::string& name, const std::string& client)
 {
-    pluck::JackPlayer player(preset(name));
+    pluck::JackPlayer player(preset(name), client);
     if (!player.isOpen()) {
         std::fprintf(stderr, "detection-pluck: %s\n", player.lastError().c_str());
         return 1;
@@ -112,8 +112,8 @@ int main(int argc, char** argv)
         }
         if (mode == "vibrato" && argc == 7)
             return vibrato(argv);
-        if (mode == "play" && argc == 3)
-            return play(argv[2]);
+        if (mode == "play" && argc == 4)
+            return play(argv[2], argv[3]);
         if (mode == "partials" && argc == 5) {
             const pluck::PluckedString string(preset(argv[2]), std::stod(argv[4]));
             for (double f : string.partialFrequencies_Hz(std::stoi(argv[3])))

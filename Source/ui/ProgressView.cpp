@@ -134,7 +134,7 @@ void ProgressView::bindModel(dom::DataModelConstructor& constructor)
 
 void ProgressView::onDocumentLoaded(dom::ElementDocument& document)
 {
-    board_ = board::build(document, theory::standardTuning(), theory::Spelling::Sharps);
+    board_ = board::build(document, tuning(), theory::Spelling::Sharps);
     labelsWritten_ = {};
     titlesWritten_ = {};
     accuracyWritten_.clear();
@@ -149,8 +149,7 @@ void ProgressView::onDocumentLoaded(dom::ElementDocument& document)
     weakPitchRows_ = document.GetElementById("weak-pitch-rows");
 }
 
-// The history places its notes by standard tuning; the names follow the chosen sign, with no
-// selection to take a key from.
+// The names follow the chosen sign, with no selection to take a key from.
 theory::Spelling ProgressView::spelling() const
 {
     return fretboard_ != nullptr && fretboard_->accidentals == theory::Accidentals::Flats
@@ -158,11 +157,17 @@ theory::Spelling ProgressView::spelling() const
                : theory::Spelling::Sharps;
 }
 
+// The history keeps a target's note and string: its place on the neck is where the player's
+// guitar, in the tuning it is in now, sounds that note on that string.
+theory::Tuning ProgressView::tuning() const
+{
+    return fretboard_ != nullptr ? fretboard_->tuning : theory::standardTuning();
+}
+
 void ProgressView::onShow(const dom::Dictionary&)
 {
     status_.clear();
-    board::showNeck(board_, theory::standardTuning(), spelling(),
-                    fretboard_ != nullptr && fretboard_->leftHanded);
+    board::showNeck(board_, tuning(), spelling(), fretboard_ != nullptr && fretboard_->leftHanded);
     if (board_.scroll != nullptr) {
         board_.scroll->SetScrollLeft(0);
     }
@@ -203,7 +208,7 @@ void ProgressView::query()
     filterName_ = mode ? std::string(training::trainingModeText(*mode)) : "all";
     // An unusable history still answers, with an empty report; the notice says why.
     const history::ProgressReport report =
-        history_ != nullptr ? history_->progress(filter_, now_()) : history::ProgressReport{};
+        history_ != nullptr ? history_->progress(filter_, now_(), tuning()) : history::ProgressReport{};
     const std::int32_t due =
         history_ != nullptr ? history_->dueCount(filter_, history::endOfToday(now_())) : 0;
     dueToday_ = due == 0 ? "No positions due today" : plural(due, "position", "positions") + " due today";
@@ -336,15 +341,15 @@ void ProgressView::paintWeakest(const history::ProgressReport& report)
 {
     // Note, string (on the first table only), asked, first try, median response.
     const theory::Spelling spelled = spelling();
-    const auto rows = [spelled](const std::vector<history::WeakNote>& notes, bool withString) {
+    const theory::Tuning strings = tuning();
+    const auto rows = [spelled, &strings](const std::vector<history::WeakNote>& notes, bool withString) {
         std::string markup;
         for (const history::WeakNote& note : notes) {
             markup += "<tr class='level-" + levelName(note.level) + "'><td class='weak-note'>" +
                       dom::escapeMarkup(theory::noteName(note.midiNote, spelled)) + "</td>";
             if (withString) {
-                markup += "<td>" +
-                          dom::escapeMarkup(theory::standardTuning().stringLabel(note.stringIndex, spelled)) +
-                          "</td>";
+                markup +=
+                    "<td>" + dom::escapeMarkup(strings.stringLabel(note.stringIndex, spelled)) + "</td>";
             }
             markup += "<td class='number'>" + std::to_string(note.asked) + "</td><td class='number'>" +
                       charts::percent(note.firstTryRate) + "</td><td class='number'>" +

@@ -39,6 +39,7 @@ public:
 
 private:
     theory::Spelling spelling() const;
+    theory::Tuning tuning() const;
     void setFilter(const std::string& name);
     void setHeatView(const std::string& name);
     void query();

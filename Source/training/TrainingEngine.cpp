@@ -1,6 +1,6 @@
 #include "training/TrainingEngine.h"
 
-#include "detection/CleanSample.h"
+#include "detection/common/CleanSample.h"
 #include "theory/Notes.h"
 #include "training/DegreeAnswer.h"
 #include "training/EveryPlace.h"

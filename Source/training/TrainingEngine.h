@@ -6,7 +6,7 @@
 #include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
 #include "detection/NoteNamer.h"
-#include "detection/SampleRingBuffer.h"
+#include "detection/common/SampleRingBuffer.h"
 #include "theory/Fretboard.h"
 #include "theory/NoteSelection.h"
 #include "training/Cadence.h"

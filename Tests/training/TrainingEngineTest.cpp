@@ -1,6 +1,6 @@
 #include "training/TrainingEngine.h"
 
-#include "detection/CleanSample.h"
+#include "detection/common/CleanSample.h"
 #include "support/RenderedGuitar.h"
 #include "support/TestPaths.h"
 #include "theory/Notes.h"

@@ -3,7 +3,7 @@
 #include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
 #include "detection/NoteNamer.h"
-#include "detection/SampleRingBuffer.h"
+#include "detection/common/SampleRingBuffer.h"
 #include "detection/fast/FastDetectionTuning.h"
 #include "detection/fast/FluxOnset.h"
 #include "detection/fast/HarmonicChecks.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detection/FftPlan.h"
+#include "detection/common/FftPlan.h"
 #include "detection/fast/FastDetectionTuning.h"
 #include "detection/fast/FluxPeakPicker.h"
 

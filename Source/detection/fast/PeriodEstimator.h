@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detection/FftPlan.h"
+#include "detection/common/FftPlan.h"
 
 #include <complex>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "detection/fast/SampleHistory.h"
 
-#include "detection/CleanSample.h"
+#include "detection/common/CleanSample.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detection/SampleRingBuffer.h"
+#include "detection/common/SampleRingBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

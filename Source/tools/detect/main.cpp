@@ -2,7 +2,7 @@
 // would hear it, and prints each named note with the time it was named.
 
 #include "detection/NoteNamer.h"
-#include "detection/SampleRingBuffer.h"
+#include "detection/common/SampleRingBuffer.h"
 #include "settings/DetectionConfigFile.h"
 #include "theory/Notes.h"
 

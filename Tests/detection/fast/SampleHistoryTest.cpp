@@ -1,7 +1,7 @@
 #include "detection/fast/SampleHistory.h"
 
 #include "Signals.h"
-#include "detection/CleanSample.h"
+#include "detection/common/CleanSample.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

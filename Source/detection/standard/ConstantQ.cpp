@@ -1,4 +1,4 @@
-#include "detection/ConstantQ.h"
+#include "detection/standard/ConstantQ.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "detection/SampleFrame.h"
+#include "detection/standard/SampleFrame.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "detection/SampleRingBuffer.h"
+#include "detection/common/SampleRingBuffer.h"
 
 #include "support/AllocationCounter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "detection/FftPlan.h"
-#include "detection/SampleFrame.h"
+#include "detection/common/FftPlan.h"
+#include "detection/standard/SampleFrame.h"
 
 #include <cstdint>
 #include <vector>

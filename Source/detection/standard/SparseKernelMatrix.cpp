@@ -1,4 +1,4 @@
-#include "detection/SparseKernelMatrix.h"
+#include "detection/standard/SparseKernelMatrix.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detection/ConstantQ.h"
+#include "detection/standard/ConstantQ.h"
 
 namespace detection {
 

@@ -1,7 +1,7 @@
-#include "detection/VariableQ.h"
+#include "detection/standard/VariableQ.h"
 
-#include "detection/ConstantQ.h"
-#include "detection/NoteDetector.h"
+#include "detection/standard/ConstantQ.h"
+#include "detection/standard/NoteDetector.h"
 
 #include <algorithm>
 #include <cmath>

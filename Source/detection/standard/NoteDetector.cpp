@@ -1,6 +1,6 @@
-#include "detection/NoteDetector.h"
+#include "detection/standard/NoteDetector.h"
 
-#include "detection/CleanSample.h"
+#include "detection/common/CleanSample.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "detection/FftPlan.h"
+#include "detection/common/FftPlan.h"
 
 #include <cmath>
 #include <complex>

@@ -1,4 +1,4 @@
-#include "detection/SampleFrame.h"
+#include "detection/standard/SampleFrame.h"
 
 #include <gtest/gtest.h>
 #include <numeric>

@@ -272,8 +272,18 @@ TEST(FastNoteDetector, ASoftNoteIsJudgedByThePartialsTheCombLeavesIt)
     // of the noise.
     const Guitar::Pluck soft{48, 0.702, 0.214, 35};
     expectNamedNoteByNote({
-        {48000, Guitar::kSteelGuitar, {{43, 0.3, 0.2, 127}, {59, 0.5, 0.2, 110}, soft}, {"G2", "B3", "C3"}, 20.0, true},
-        {44100, Guitar::kCleanGuitar, {{43, 0.3, 0.2, 127}, {61, 0.5, 0.2, 110}, soft}, {"G2", "C#4", "C3"}, 20.0, true},
+        {48000,
+         Guitar::kSteelGuitar,
+         {{43, 0.3, 0.2, 127}, {59, 0.5, 0.2, 110}, soft},
+         {"G2", "B3", "C3"},
+         20.0,
+         true},
+        {44100,
+         Guitar::kCleanGuitar,
+         {{43, 0.3, 0.2, 127}, {61, 0.5, 0.2, 110}, soft},
+         {"G2", "C#4", "C3"},
+         20.0,
+         true},
         {48000,
          Guitar::kCleanGuitar,
          {{46, 0.3, 0.2, 127}, {64, 0.5, 0.2, 110}, {51, 0.702, 0.214, 35}},
@@ -352,12 +362,9 @@ TEST(FastNoteDetector, AQuietPluckIsNamedAboveTheNoiseOfItsInput)
     // itself or louder, whose partials still stand out of the noise in their few bins. The last
     // two rise too slowly for the change from one hop to the next to show over the noise.
     const Case cases[] = {
-        {Guitar::kSteelGuitar, 57, "A3", 70, -40, -70},
-        {Guitar::kCleanGuitar, 57, "A3", 35, -20, -32},
-        {Guitar::kJazzGuitar, 76, "E5", 35, -20, -28},
-        {Guitar::kJazzGuitar, 76, "E5", 35, -20, -24},
-        {Guitar::kSteelGuitar, 45, "A2", 35, -20, -26},
-        {Guitar::kNylonGuitar, 64, "E4", 35, -20, -24},
+        {Guitar::kSteelGuitar, 57, "A3", 70, -40, -70}, {Guitar::kCleanGuitar, 57, "A3", 35, -20, -32},
+        {Guitar::kJazzGuitar, 76, "E5", 35, -20, -28},  {Guitar::kJazzGuitar, 76, "E5", 35, -20, -24},
+        {Guitar::kSteelGuitar, 45, "A2", 35, -20, -26}, {Guitar::kNylonGuitar, 64, "E4", 35, -20, -24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

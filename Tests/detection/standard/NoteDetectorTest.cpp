@@ -1,4 +1,4 @@
-#include "detection/NoteDetector.h"
+#include "detection/standard/NoteDetector.h"
 
 #include "support/RenderedGuitar.h"
 #include "theory/Notes.h"

@@ -1,4 +1,4 @@
-#include "detection/VariableQ.h"
+#include "detection/standard/VariableQ.h"
 
 #include <algorithm>
 #include <cmath>

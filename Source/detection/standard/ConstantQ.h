@@ -1,7 +1,7 @@
 #pragma once
 
-#include "detection/FftPlan.h"
-#include "detection/SparseKernelMatrix.h"
+#include "detection/common/FftPlan.h"
+#include "detection/standard/SparseKernelMatrix.h"
 
 #include <cmath>
 #include <complex>

@@ -1,4 +1,4 @@
-#include "detection/OnsetDetector.h"
+#include "detection/standard/OnsetDetector.h"
 
 #include <cmath>
 #include <complex>

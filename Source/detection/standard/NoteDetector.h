@@ -3,9 +3,9 @@
 #include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
 #include "detection/NoteNamer.h"
-#include "detection/OnsetDetector.h"
-#include "detection/SampleRingBuffer.h"
-#include "detection/VariableQ.h"
+#include "detection/common/SampleRingBuffer.h"
+#include "detection/standard/OnsetDetector.h"
+#include "detection/standard/VariableQ.h"
 
 #include <cstdint>
 #include <optional>

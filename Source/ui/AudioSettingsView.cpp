@@ -91,7 +91,7 @@ void AudioSettingsView::onDocumentLoaded(dom::ElementDocument& document)
     fretboard_.show();
 }
 
-void AudioSettingsView::onShow(const dom::Dictionary&)
+void AudioSettingsView::onShow(const Parameters&)
 {
     setStatus("");
     // Without a stream the devices may have changed since the last look (a server came back).

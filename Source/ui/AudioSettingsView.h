@@ -29,7 +29,7 @@ public:
     AudioSettingsView(Navigator& navigator, core::AppCore& core);
     ~AudioSettingsView() override;
 
-    void onShow(const dom::Dictionary& parameters) override;
+    void onShow(const Parameters& parameters) override;
     void onTick() override;
     void bindModel(dom::DataModelConstructor& constructor) override;
     void onDocumentLoaded(dom::ElementDocument& document) override;

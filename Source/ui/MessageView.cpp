@@ -6,10 +6,10 @@ namespace ui {
 
 namespace {
 
-template <typename T> T parameter(const dom::Dictionary& parameters, const std::string& name, T absent)
+template <typename T> T parameter(const Parameters& parameters, const std::string& name, T absent)
 {
-    auto it = parameters.find(name);
-    return it == parameters.end() ? absent : it->second.Get<T>(absent);
+    auto it = parameters.values.find(name);
+    return it == parameters.values.end() ? absent : it->second.Get<T>(absent);
 }
 
 } // namespace
@@ -36,7 +36,7 @@ void MessageView::bindModel(dom::DataModelConstructor& constructor)
                                   }));
 }
 
-void MessageView::onShow(const dom::Dictionary& parameters)
+void MessageView::onShow(const Parameters& parameters)
 {
     title_ = parameter<std::string>(parameters, "title", "");
     text_ = parameter<std::string>(parameters, "text", "");

@@ -17,7 +17,7 @@ class MessageView : public View {
 public:
     explicit MessageView(Navigator& navigator);
 
-    void onShow(const dom::Dictionary& parameters) override;
+    void onShow(const Parameters& parameters) override;
     void bindModel(dom::DataModelConstructor& constructor) override;
 
 private:

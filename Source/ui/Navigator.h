@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dom/Variant.h"
+#include "ui/Parameters.h"
 #include "ui/Result.h"
 #include "ui/ViewId.h"
 
@@ -13,10 +13,9 @@ class Navigator {
 public:
     virtual ~Navigator() = default;
 
-    virtual void navigate(ViewId id, dom::Dictionary parameters) = 0;
+    virtual void navigate(ViewId id, Parameters parameters) = 0;
     virtual void back() = 0;
-    // A pointer parameter must outlive the dialog: the dialog reads it until it closes.
-    virtual void openDialog(ViewId id, dom::Dictionary parameters, ResultCallback onClose) = 0;
+    virtual void openDialog(ViewId id, Parameters parameters, ResultCallback onClose) = 0;
     // Closes the topmost dialog, whichever view asks.
     virtual void closeDialog(Result result) = 0;
     virtual void quit() = 0;

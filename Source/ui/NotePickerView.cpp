@@ -125,12 +125,11 @@ void NotePickerView::bindModel(dom::DataModelConstructor& constructor)
     constructor.BindEventCallback("clear_degrees", callback([this] { clearDegrees(); }));
 }
 
-// The opener copies the selection in its result callback; the view outlives the dialog.
 void NotePickerView::accept()
 {
     Result result;
     result.status = Result::Status::Accepted;
-    result.values["selection"] = dom::Variant(static_cast<void*>(&selection_));
+    result.selection = selection_;
     navigator_.closeDialog(std::move(result));
 }
 
@@ -242,7 +241,7 @@ void NotePickerView::buildBoard(dom::ElementDocument& document)
     neck_ = std::move(elements);
 }
 
-void NotePickerView::onShow(const dom::Dictionary& parameters)
+void NotePickerView::onShow(const Parameters& parameters)
 {
     if (referenceMode()) {
         // The reference shows the whole neck, whatever range was stored with it.
@@ -251,14 +250,8 @@ void NotePickerView::onShow(const dom::Dictionary& parameters)
         selection_.fretFrom = theory::lowestFret;
         selection_.fretTo = theory::highestFret;
         selection_.fretAnchor = theory::lowestFret;
-    } else {
-        const auto found = parameters.find("selection");
-        if (found != parameters.end() && found->second.GetType() == dom::Variant::Type::VoidPtr) {
-            if (const auto* given =
-                    static_cast<const theory::NoteSelection*>(found->second.Get<void*>(nullptr))) {
-                selection_ = *given;
-            }
-        }
+    } else if (parameters.selection) {
+        selection_ = *parameters.selection;
     }
     selection_.normalise();
     if (neck_.scroll != nullptr) {

@@ -33,7 +33,7 @@ public:
     // settings must outlive the view; saved after every edit.
     NotePickerView(Navigator& navigator, settings::AppSettings& settings);
 
-    void onShow(const dom::Dictionary& parameters) override;
+    void onShow(const Parameters& parameters) override;
     void onTick() override;
     bool onLeave() override;
     void bindModel(dom::DataModelConstructor& constructor) override;

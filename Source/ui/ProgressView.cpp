@@ -164,7 +164,7 @@ theory::Tuning ProgressView::tuning() const
     return fretboard_ != nullptr ? fretboard_->tuning : theory::standardTuning();
 }
 
-void ProgressView::onShow(const dom::Dictionary&)
+void ProgressView::onShow(const Parameters&)
 {
     status_.clear();
     board::showNeck(board_, tuning(), spelling(), fretboard_ != nullptr && fretboard_->leftHanded);

@@ -33,7 +33,7 @@ public:
                  std::function<void(const std::string&, SaveFileChosen)> chooseSaveFile,
                  Now now = history::WallClock::now, const settings::FretboardSettings* fretboard = nullptr);
 
-    void onShow(const dom::Dictionary& parameters) override;
+    void onShow(const Parameters& parameters) override;
     void bindModel(dom::DataModelConstructor& constructor) override;
     void onDocumentLoaded(dom::ElementDocument& document) override;
 

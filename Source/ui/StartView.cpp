@@ -31,7 +31,7 @@ StartView::StartView(Navigator& navigator, DueSource due)
 {
 }
 
-void StartView::onShow(const dom::Dictionary& parameters)
+void StartView::onShow(const Parameters& parameters)
 {
     refreshDue();
     View::onShow(parameters);

@@ -27,7 +27,7 @@ class StartView : public View {
 public:
     explicit StartView(Navigator& navigator, DueSource due = {});
 
-    void onShow(const dom::Dictionary& parameters) override;
+    void onShow(const Parameters& parameters) override;
     void bindModel(dom::DataModelConstructor& constructor) override;
 
 private:

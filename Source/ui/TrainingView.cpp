@@ -229,7 +229,7 @@ void TrainingView::onDocumentLoaded(dom::ElementDocument& document)
     updateMiniFretboards();
 }
 
-void TrainingView::onShow(const dom::Dictionary& parameters)
+void TrainingView::onShow(const Parameters& parameters)
 {
     if (training::TrainingEngine* e = engine()) {
         e->stop();
@@ -242,8 +242,8 @@ void TrainingView::onShow(const dom::Dictionary& parameters)
     noSignal_ = false;
     model().DirtyAllVariables();
     refresh();
-    const auto due = parameters.find("due");
-    if (due != parameters.end() && due->second.Get<bool>(false)) {
+    const auto due = parameters.values.find("due");
+    if (due != parameters.values.end() && due->second.Get<bool>(false)) {
         startDue();
     }
 }
@@ -395,21 +395,11 @@ void TrainingView::repeatNote()
 
 void TrainingView::chooseNotes()
 {
-    dom::Dictionary parameters;
-    parameters["selection"] = dom::Variant(static_cast<void*>(&selection_));
-    navigator_.openDialog(ViewId::NotePicker, std::move(parameters), [this](const Result& result) {
-        if (result.status != Result::Status::Accepted) {
+    navigator_.openDialog(ViewId::NotePicker, Parameters(selection_), [this](const Result& result) {
+        if (result.status != Result::Status::Accepted || !result.selection) {
             return;
         }
-        const auto found = result.values.find("selection");
-        if (found == result.values.end() || found->second.GetType() != dom::Variant::Type::VoidPtr) {
-            return;
-        }
-        const auto* chosen = static_cast<const theory::NoteSelection*>(found->second.Get<void*>(nullptr));
-        if (chosen == nullptr) {
-            return;
-        }
-        selection_ = *chosen;
+        selection_ = *result.selection;
         refreshSelection();
         refresh();
     });

@@ -57,7 +57,7 @@ public:
     TrainingView(Navigator& navigator, TrainingParts parts, Now now = Clock::now);
     ~TrainingView() override;
 
-    void onShow(const dom::Dictionary& parameters) override;
+    void onShow(const Parameters& parameters) override;
     void onTick() override;
     bool onLeave() override;
     void bindModel(dom::DataModelConstructor& constructor) override;

@@ -21,7 +21,7 @@ View::~View()
     removeModel();
 }
 
-void View::onShow(const dom::Dictionary&)
+void View::onShow(const Parameters&)
 {
     if (model_)
         model_.DirtyAllVariables();

@@ -3,7 +3,7 @@
 #include "dom/DataModelConstructor.h"
 #include "dom/DataModelHandle.h"
 #include "dom/EventListener.h"
-#include "dom/Variant.h"
+#include "ui/Parameters.h"
 #include "ui/ViewId.h"
 
 #include <functional>
@@ -39,7 +39,7 @@ public:
 
     // About to become the current page or an open dialog, or navigated to again while current.
     // The default marks every variable dirty.
-    virtual void onShow(const dom::Dictionary& parameters);
+    virtual void onShow(const Parameters& parameters);
     // Every 50 ms tick while current or open.
     virtual void onTick() {}
     // About to be left (page) or closed (dialog); false refuses.

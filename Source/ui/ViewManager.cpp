@@ -23,7 +23,7 @@ ViewManager::~ViewManager()
     shutdown();
 }
 
-void ViewManager::navigate(ViewId id, dom::Dictionary parameters)
+void ViewManager::navigate(ViewId id, Parameters parameters)
 {
     pending_.push_back({RequestKind::Navigate, id, std::move(parameters), {}, {}});
 }
@@ -33,7 +33,7 @@ void ViewManager::back()
     pending_.push_back({RequestKind::Back, ViewId::Start, {}, {}, {}});
 }
 
-void ViewManager::openDialog(ViewId id, dom::Dictionary parameters, ResultCallback onClose)
+void ViewManager::openDialog(ViewId id, Parameters parameters, ResultCallback onClose)
 {
     pending_.push_back({RequestKind::OpenDialog, id, std::move(parameters), std::move(onClose), {}});
 }
@@ -120,7 +120,7 @@ void ViewManager::destroy(View& view)
     view.removeModel();
 }
 
-void ViewManager::showPage(ViewId id, const dom::Dictionary& parameters, bool push)
+void ViewManager::showPage(ViewId id, const Parameters& parameters, bool push)
 {
     while (!dialogs_.empty()) {
         if (!closeTopDialog({}))
@@ -161,7 +161,7 @@ void ViewManager::goBack()
         history_.pop_back();
 }
 
-void ViewManager::showDialog(ViewId id, const dom::Dictionary& parameters, ResultCallback onClose)
+void ViewManager::showDialog(ViewId id, const Parameters& parameters, ResultCallback onClose)
 {
     View* dialog = getOrCreate(id);
     if (!dialog || dialog->kind() != ViewKind::Dialog) {

@@ -2,6 +2,7 @@
 
 #include "dom/Variant.h"
 #include "ui/Navigator.h"
+#include "ui/Parameters.h"
 #include "ui/Result.h"
 #include "ui/View.h"
 #include "ui/ViewFactory.h"
@@ -42,9 +43,9 @@ public:
     // Before the first request is processed; the context must outlive shutdown().
     void setContext(dom::Context* context) { context_ = context; }
 
-    void navigate(ViewId id, dom::Dictionary parameters) override;
+    void navigate(ViewId id, Parameters parameters) override;
     void back() override;
-    void openDialog(ViewId id, dom::Dictionary parameters, ResultCallback onClose) override;
+    void openDialog(ViewId id, Parameters parameters, ResultCallback onClose) override;
     void closeDialog(Result result) override;
     void quit() override;
 
@@ -80,16 +81,16 @@ private:
     struct Request {
         RequestKind kind;
         ViewId view = ViewId::Start;
-        dom::Dictionary parameters;
+        Parameters parameters;
         ResultCallback onClose;
         Result result;
     };
 
     View* getOrCreate(ViewId id);
     void execute(Request& request);
-    void showPage(ViewId id, const dom::Dictionary& parameters, bool push);
+    void showPage(ViewId id, const Parameters& parameters, bool push);
     void goBack();
-    void showDialog(ViewId id, const dom::Dictionary& parameters, ResultCallback onClose);
+    void showDialog(ViewId id, const Parameters& parameters, ResultCallback onClose);
     bool closeTopDialog(const Result& result);
     void destroy(View& view);
 

@@ -53,16 +53,14 @@ protected:
     // Opens the picker on a copy of `selection` (none: no parameter), keeping what it returns.
     void openPicker(const NoteSelection* selection)
     {
-        dom::Dictionary parameters;
+        ui::Parameters parameters;
         if (selection != nullptr) {
-            given = *selection;
-            parameters["selection"] = dom::Variant(static_cast<void*>(&given));
+            parameters = ui::Parameters(*selection);
         }
         manager.openDialog(ViewId::NotePicker, std::move(parameters), [this](const Result& result) {
             results.push_back(result);
-            const auto found = result.values.find("selection");
-            if (found != result.values.end()) {
-                returned = *static_cast<const NoteSelection*>(found->second.Get<void*>(nullptr));
+            if (result.selection) {
+                returned = *result.selection;
             }
         });
         manager.processPending();
@@ -159,7 +157,6 @@ protected:
     test::ViewHarness harness;
     test::RecordingNavigator navigator;
     settings::AppSettings stored;
-    NoteSelection given;
     NoteSelection returned;
     std::vector<Result> results;
     std::string source;
@@ -510,7 +507,6 @@ TEST_F(NotePickerViewTest, OkHandsBackTheEditCancelAndEscapeDoNot)
     EXPECT_EQ(results[0].status, Result::Status::Accepted);
     EXPECT_EQ(returned.root, 2);
     EXPECT_EQ(returned.strings, start.strings);
-    EXPECT_EQ(given, start) << "the opener's record is only read";
 
     openPicker(start);
     EXPECT_EQ(edited(), start) << "a new opening starts from the opener's selection";
@@ -520,6 +516,9 @@ TEST_F(NotePickerViewTest, OkHandsBackTheEditCancelAndEscapeDoNot)
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].status, Result::Status::Cancelled);
     EXPECT_TRUE(results[1].values.empty());
+    EXPECT_FALSE(results[1].selection.has_value()) << "a cancelled picker hands back no selection";
+    ASSERT_TRUE(results[0].selection.has_value());
+    EXPECT_EQ(*results[0].selection, returned) << "an accepted result is a copy: later edits leave it alone";
 
     // Opened without a selection, the dialog shows the abandoned edit; Escape cancels it.
     openPicker(nullptr);

@@ -46,7 +46,7 @@ namespace {
 // Keeps the result callback of the last dialog a view asked for, so a test can answer it.
 class DialogNavigator : public test::RecordingNavigator {
 public:
-    void openDialog(ViewId id, dom::Dictionary parameters, ui::ResultCallback onClose) override
+    void openDialog(ViewId id, ui::Parameters parameters, ui::ResultCallback onClose) override
     {
         lastCallback = onClose;
         RecordingNavigator::openDialog(id, std::move(parameters), std::move(onClose));
@@ -158,10 +158,9 @@ protected:
     {
         click("choose-notes");
         ASSERT_TRUE(navigator.lastCallback);
-        NoteSelection chosen = selection;
         ui::Result result;
         result.status = ui::Result::Status::Accepted;
-        result.values["selection"] = dom::Variant(static_cast<void*>(&chosen));
+        result.selection = selection;
         navigator.lastCallback(result);
     }
 
@@ -283,12 +282,15 @@ TEST_F(TrainingViewTest, SelectionTitleAndStatusDescribeTheChosenNotes)
     }
 }
 
-TEST_F(TrainingViewTest, ChoosingNotesHandsThePickerTheViewsOwnSelection)
+TEST_F(TrainingViewTest, ChoosingNotesHandsThePickerACopyOfTheViewsOwnSelection)
 {
     open();
+    accept(lowE());
     click("choose-notes");
-    EXPECT_THAT(navigator.requests, testing::ElementsAre("open 4"));
-    EXPECT_NE(navigator.lastParameters["selection"].Get<void*>(nullptr), nullptr);
+    EXPECT_THAT(navigator.requests, testing::ElementsAre("open 4", "open 4"));
+    ASSERT_TRUE(navigator.lastSelection.has_value());
+    EXPECT_EQ(*navigator.lastSelection, lowE());
+    EXPECT_TRUE(navigator.lastParameters.empty()) << "the selection travels typed, not as a named value";
 }
 
 TEST_F(TrainingViewTest, CancelledPickerChangesNothingAndAcceptedOneWaitsForStartToBeSaved)
@@ -296,10 +298,9 @@ TEST_F(TrainingViewTest, CancelledPickerChangesNothingAndAcceptedOneWaitsForStar
     open();
     const std::string before = text("selection_title");
     click("choose-notes");
-    NoteSelection other = lowE();
     ui::Result cancelled;
     cancelled.status = ui::Result::Status::Cancelled;
-    cancelled.values["selection"] = dom::Variant(static_cast<void*>(&other));
+    cancelled.selection = lowE();
     navigator.lastCallback(cancelled);
     navigator.lastCallback(ui::Result{ui::Result::Status::Accepted, {}});
     EXPECT_EQ(text("selection_title"), before);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,11 @@ public:
     {
     }
 
-    void onShow(const dom::Dictionary& parameters) override
+    void onShow(const ui::Parameters& parameters) override
     {
         View::onShow(parameters);
-        lastParameters = parameters;
+        lastParameters = parameters.values;
+        lastSelection = parameters.selection;
         journal_.push_back(name_ + ".show");
         if (onShowAction)
             onShowAction();
@@ -64,6 +66,7 @@ public:
     bool allowLeave = true;
     std::function<void()> onShowAction;
     dom::Dictionary lastParameters;
+    std::optional<theory::NoteSelection> lastSelection;
     std::string label = "fake";
     int bindCount = 0;
     int loadCount = 0;
@@ -108,12 +111,12 @@ protected:
     }
 
     // Queues through the manager, as a view would, then runs the queue.
-    void navigate(ViewId id, dom::Dictionary parameters = {})
+    void navigate(ViewId id, ui::Parameters parameters = {})
     {
         manager.navigate(id, std::move(parameters));
         manager.processPending();
     }
-    void openDialog(ViewId id, ui::ResultCallback onClose = {}, dom::Dictionary parameters = {})
+    void openDialog(ViewId id, ui::ResultCallback onClose = {}, ui::Parameters parameters = {})
     {
         manager.openDialog(id, std::move(parameters), std::move(onClose));
         manager.processPending();
@@ -367,6 +370,30 @@ TEST_F(ViewManagerTest, AClosedDialogHandsItsValuesToItsCallback)
 
     EXPECT_EQ(received.status, Result::Status::Accepted);
     EXPECT_EQ(received.values, (dom::Dictionary{{"selection", "C major"}}));
+}
+
+TEST_F(ViewManagerTest, ASelectionTravelsByValueIntoADialogAndBackOut)
+{
+    navigate(ViewId::Start);
+    theory::NoteSelection opener;
+    opener.root = 4;
+    Result received;
+    openDialog(
+        ViewId::NotePicker, [&](const Result& result) { received = result; }, ui::Parameters(opener));
+    opener.root = 9;
+    const auto& shown = views.at(ViewId::NotePicker)->lastSelection;
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->root, 4) << "the dialog got the value as it was when opened";
+
+    Result accepted{Result::Status::Accepted, {}, *shown};
+    accepted.selection->root = 7;
+    manager.closeDialog(std::move(accepted));
+    manager.processPending();
+    ASSERT_TRUE(received.selection.has_value());
+    EXPECT_EQ(received.selection->root, 7);
+
+    navigate(ViewId::Training, {{"due", true}});
+    EXPECT_FALSE(views.at(ViewId::Training)->lastSelection.has_value()) << "plain values carry no selection";
 }
 
 TEST_F(ViewManagerTest, ADialogThatRefusesToCloseKeepsItsCallback)

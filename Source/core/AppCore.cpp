@@ -44,14 +44,14 @@ AppCore::AppCore(const Places& places) : places_(places)
 
     std::vector<std::string> warnings;
     detectionConfigFile = settings::activeDetectionConfigPath(places_.programFolder);
-    const detection::DetectionConfig detectionConfig =
-        settings::readDetectionConfig(detectionConfigFile, warnings);
+    const settings::DetectionFile detectionFile = settings::readDetectionFile(detectionConfigFile, warnings);
+    notesPerSession_ = detectionFile.notesPerSession;
     if (!warnings.empty()) {
         startupMessages.push_back(ignoredEntriesMessage(detectionConfigFile, warnings));
     }
 
-    trainingEngine =
-        std::make_unique<training::TrainingEngine>(&synth, &synthLock, kPlaceholderRate_Hz, detectionConfig);
+    trainingEngine = std::make_unique<training::TrainingEngine>(&synth, &synthLock, kPlaceholderRate_Hz,
+                                                                detectionFile.detection);
     const std::int32_t preset = synth ? synth->findPreset(kReferencePresetBank, kReferencePresetNumber) : 0;
     trainingEngine->setPresetIndex(preset);
     // The guitar's samples are read now, not at the first reference note.

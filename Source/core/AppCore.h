@@ -55,6 +55,8 @@ public:
     std::unique_ptr<history::PracticeHistory> history;
 
     const Places& places() const { return places_; }
+    // The length of a drill, from detection.ini's [Session].
+    std::int32_t notesPerSession() const { return notesPerSession_; }
 
 private:
     void applyOutputRate(double rate_Hz);
@@ -62,6 +64,7 @@ private:
     void openHistory();
 
     Places places_;
+    std::int32_t notesPerSession_ = training::TrainingConfig::kDefaultNotesPerSession;
 };
 
 } // namespace core

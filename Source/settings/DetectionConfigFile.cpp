@@ -151,19 +151,19 @@ std::filesystem::path activeDetectionConfigPath(const std::filesystem::path& pro
     return std::filesystem::exists(status) ? user : programFolder / "detection.ini";
 }
 
-detection::DetectionConfig readDetectionConfig(const std::filesystem::path& path,
-                                               std::vector<std::string>& warnings)
+DetectionFile readDetectionFile(const std::filesystem::path& path, std::vector<std::string>& warnings)
 {
-    detection::DetectionConfig config;
+    DetectionFile file;
     std::error_code error;
     if (!std::filesystem::exists(path, error) && !error) {
-        return config;
+        return file;
     }
     files::IniFile ini;
     if (!ini.load(path)) {
         warnings.push_back("The file could not be read, using the defaults");
-        return config;
+        return file;
     }
+    detection::DetectionConfig& config = file.detection;
     readInteger<std::uint32_t>(ini, "/OnsetDetection/OverlapDenominator", 1, 1024, config.overlapDenominator,
                                warnings);
     readFloat(ini, "/OnsetDetection/AmplitudeAcceptanceThreshold", 1e-9, 1,
@@ -178,9 +178,9 @@ detection::DetectionConfig readDetectionConfig(const std::filesystem::path& path
                                config.samplesToSkipAfterOnset, warnings);
     readFloat(ini, "/NoteDetection/NoteToNoiseRatioThreshold", 0, 1, config.noteToNoiseRatioThreshold,
               warnings);
-    readInteger<std::int32_t>(ini, "/Session/NotesPerSession", 1, 1000, config.notesPerSession, warnings);
+    readInteger<std::int32_t>(ini, "/Session/NotesPerSession", 1, 1000, file.notesPerSession, warnings);
     readFastDetection(ini, config.fast, warnings);
-    return config;
+    return file;
 }
 
 } // namespace settings

@@ -102,8 +102,7 @@ std::int32_t TrainingEngine::notesPerSession() const
         return static_cast<std::int32_t>(places_.size());
     }
     const auto ordered = static_cast<std::int32_t>(config_.order.size());
-    return ordered > 0 ? std::min(ordered, detectionConfig_.notesPerSession)
-                       : detectionConfig_.notesPerSession;
+    return ordered > 0 ? std::min(ordered, config_.notesPerSession) : config_.notesPerSession;
 }
 
 void TrainingEngine::stop()

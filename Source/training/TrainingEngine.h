@@ -30,6 +30,8 @@ namespace training {
 enum class TrainingPhase : std::int32_t { Idle = 0, Prompt = 1, Listen = 2, Correct = 4 };
 
 struct TrainingConfig {
+    static constexpr std::int32_t kDefaultNotesPerSession = 20;
+
     TrainingMode mode = TrainingMode::Fretboard;
     bool playReferenceNote = true;
     bool showDegrees = false;
@@ -44,6 +46,8 @@ struct TrainingConfig {
     // Targets asked in this order instead of dealt from the selection (the due positions' notes, most
     // overdue first); the drill then ends after them, or after notesPerSession if that comes first.
     std::vector<std::int32_t> order;
+    // The drill's length: detection.ini's [Session] NotesPerSession.
+    std::int32_t notesPerSession = kDefaultNotesPerSession;
 };
 
 // The exercise: deals targets from a selection, sounds them, judges the notes the detector
@@ -110,7 +114,7 @@ public:
     std::int32_t firstTryCorrect() const { return firstTryCorrect_; }
     std::int32_t answered() const { return answered_; }
     std::int32_t streak() const { return streak_; }
-    // The current drill's length: detection.ini's notes per session, or fewer for a shorter order;
+    // The current drill's length: its config's notes per session, or fewer for a shorter order;
     // an "every place" drill asks all of its note's places.
     std::int32_t notesPerSession() const;
     // The string an "every place" drill names for the current target; -1 in the other drills.

@@ -103,8 +103,8 @@ void spreadRepeats(std::vector<history::DuePosition>& due)
 TrainingView::TrainingView(Navigator& navigator, core::AppCore& core, Now now)
     : TrainingView(navigator,
                    TrainingParts{core, core.trainingEngine.get(),
-                                 [&core] { return audioInputOf(core.audioEngine.get()); },
-                                 core.history.get()},
+                                 [&core] { return audioInputOf(core.audioEngine.get()); }, core.history.get(),
+                                 core.notesPerSession()},
                    std::move(now))
 {
 }
@@ -323,6 +323,7 @@ void TrainingView::start(const std::vector<history::DuePosition>& due)
     config.tuning = tuning();
     config.detector = parts_.settings.noteDetection;
     config.noteWeights = weakNoteWeights(config.mode);
+    config.notesPerSession = parts_.notesPerSession;
     dueStrings_.clear();
     for (const history::DuePosition& position : due) {
         config.order.push_back(position.midiNote);

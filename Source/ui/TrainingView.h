@@ -3,6 +3,7 @@
 #include "detection/DetectedNote.h"
 #include "history/PracticeHistory.h"
 #include "theory/NoteSelection.h"
+#include "training/TrainingEngine.h"
 #include "training/TrainingMode.h"
 #include "ui/DrillRecorder.h"
 #include "ui/MiniFretboard.h"
@@ -42,6 +43,8 @@ struct TrainingParts {
     std::function<AudioInput()> audioInput;
     // Where drills are recorded and weak notes found; none keeps no record and finds none.
     history::PracticeHistory* history = nullptr;
+    // Every drill's length (detection.ini's [Session] NotesPerSession).
+    std::int32_t notesPerSession = training::TrainingConfig::kDefaultNotesPerSession;
 };
 
 // The page on which a drill is set up, run and scored. The training engine runs the drill;

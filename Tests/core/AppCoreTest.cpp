@@ -135,7 +135,7 @@ TEST(AppCore, ReadsTheUsersDetectionIniInsteadOfTheShippedOne)
 
     AppCore core(sandbox.places);
     EXPECT_EQ(core.detectionConfigFile, user);
-    EXPECT_EQ(core.trainingEngine->notesPerSession(), 9);
+    EXPECT_EQ(core.notesPerSession(), 9);
     ASSERT_GE(core.startupMessages.size(), 2u);
     EXPECT_EQ(core.startupMessages[1].rfind("Some entries in " + user.generic_string() + " were ignored:", 0),
               0u)

@@ -63,8 +63,9 @@ detection::DetectedNote heard(const std::string& name)
 
 struct Harness {
     explicit Harness(int notesPerSession = 20, bool withSynth = false)
-        : synth(withSynth ? SoundFontSynth::load(test::generalMidiSoundFont()) : nullptr),
-          engine(&synth, &lock, 44100.0, sessionOf(notesPerSession))
+        : sessionLength(notesPerSession),
+          synth(withSynth ? SoundFontSynth::load(test::generalMidiSoundFont()) : nullptr),
+          engine(&synth, &lock, 44100.0, DetectionConfig{})
     {
         engine.setClock([this] { return now; });
         engine.correct = [this] { events.push_back("correct"); };
@@ -76,13 +77,6 @@ struct Harness {
         };
     }
 
-    static DetectionConfig sessionOf(int notes)
-    {
-        DetectionConfig config;
-        config.notesPerSession = notes;
-        return config;
-    }
-
     void start(TrainingMode mode, const NoteSelection& selection, std::vector<std::int32_t> order = {})
     {
         TrainingConfig config;
@@ -90,6 +84,7 @@ struct Harness {
         config.playReferenceNote = false;
         config.selection = selection;
         config.order = std::move(order);
+        config.notesPerSession = sessionLength;
         engine.start(config);
     }
 
@@ -111,6 +106,7 @@ struct Harness {
         return synth->activeVoices();
     }
 
+    int sessionLength;
     std::unique_ptr<SoundFontSynth> synth;
     std::mutex lock;
     TrainingEngine engine;

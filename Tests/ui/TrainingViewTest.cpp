@@ -75,9 +75,8 @@ protected:
     void open()
     {
         if (!engine_) {
-            detection::DetectionConfig config;
-            config.notesPerSession = notesPerSession;
-            engine_ = std::make_unique<TrainingEngine>(&synth, &synthLock, kSampleRate_Hz, config);
+            engine_ = std::make_unique<TrainingEngine>(&synth, &synthLock, kSampleRate_Hz,
+                                                       detection::DetectionConfig{});
         }
         engine().setClock([this] { return now; });
         manager.setContext(&harness.context);
@@ -208,10 +207,11 @@ protected:
                 if (core != nullptr) {
                     return std::make_unique<ui::TrainingView>(navigator, *core, [this] { return now; });
                 }
-                return std::make_unique<ui::TrainingView>(
-                    navigator,
-                    ui::TrainingParts{stored, engine_.get(), [this] { return input; }, practice.get()},
-                    [this] { return now; });
+                return std::make_unique<ui::TrainingView>(navigator,
+                                                          ui::TrainingParts{stored, engine_.get(),
+                                                                            [this] { return input; },
+                                                                            practice.get(), notesPerSession},
+                                                          [this] { return now; });
             }
             return nullptr;
         }};

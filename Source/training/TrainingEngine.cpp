@@ -34,10 +34,9 @@ detection::DetectionConfig heardDown(detection::DetectionConfig config, const th
 
 } // namespace
 
-TrainingEngine::TrainingEngine(std::unique_ptr<audio::SoundFontSynth>* synth, std::mutex* synthLock,
-                               double sampleRate_Hz, const detection::DetectionConfig& config)
-    : synth_(synth), synthLock_(synthLock), sampleRate_Hz_(static_cast<float>(sampleRate_Hz)),
-      detectionConfig_(config)
+TrainingEngine::TrainingEngine(audio::LockedSynth& synth, double sampleRate_Hz,
+                               const detection::DetectionConfig& config)
+    : synth_(synth), sampleRate_Hz_(static_cast<float>(sampleRate_Hz)), detectionConfig_(config)
 {
 }
 
@@ -231,19 +230,20 @@ void TrainingEngine::tickCadence()
 
 void TrainingEngine::applyCadence(const CadencePlayer::Change& change)
 {
-    if (!*synth_ || (change.release.empty() && change.sound.empty())) {
+    if (change.release.empty() && change.sound.empty()) {
         return;
     }
-    const std::lock_guard<std::mutex> lock(*synthLock_);
-    for (const int note : change.release) {
-        (*synth_)->noteOff(note);
-    }
-    for (const int note : change.sound) {
-        (*synth_)->noteOn(presetIndex_, note, cadenceTiming_.velocity);
-    }
-    if (!change.sound.empty()) {
-        referenceSounding_.store(true, std::memory_order_release);
-    }
+    synth_.locked([&](audio::SoundFontSynth& synth) {
+        for (const int note : change.release) {
+            synth.noteOff(note);
+        }
+        for (const int note : change.sound) {
+            synth.noteOn(presetIndex_, note, cadenceTiming_.velocity);
+        }
+        if (!change.sound.empty()) {
+            referenceSounding_.store(true, std::memory_order_release);
+        }
+    });
 }
 
 void TrainingEngine::judge(const detection::DetectedNote& heard)
@@ -297,26 +297,25 @@ TrainingEngine::Clock::duration TrainingEngine::activeTime() const
 
 void TrainingEngine::playReference(std::int32_t midiNote)
 {
-    if (!*synth_) {
-        return;
-    }
-    const std::lock_guard<std::mutex> lock(*synthLock_);
-    (*synth_)->noteOn(presetIndex_, midiNote, kFullVelocity);
-    referenceSounding_.store(true, std::memory_order_release);
+    synth_.locked([&](audio::SoundFontSynth& synth) {
+        synth.noteOn(presetIndex_, midiNote, kFullVelocity);
+        referenceSounding_.store(true, std::memory_order_release);
+    });
 }
 
 void TrainingEngine::stopReference()
 {
     const std::vector<int> keyNotes = cadence_.cancel();
-    if (!referenceSounding() || !*synth_) {
+    if (!referenceSounding()) {
         return;
     }
-    const std::lock_guard<std::mutex> lock(*synthLock_);
-    for (const int note : keyNotes) {
-        (*synth_)->noteOff(note);
-    }
-    (*synth_)->noteOff(targetNote_);
-    referenceSounding_.store(false, std::memory_order_release);
+    synth_.locked([&](audio::SoundFontSynth& synth) {
+        for (const int note : keyNotes) {
+            synth.noteOff(note);
+        }
+        synth.noteOff(targetNote_);
+        referenceSounding_.store(false, std::memory_order_release);
+    });
 }
 
 void TrainingEngine::capture(const float* samples, std::int32_t count)
@@ -371,15 +370,12 @@ void TrainingEngine::measureLevel(const float* samples, std::int32_t count)
 
 void TrainingEngine::renderReference(float* left, float* right, std::int32_t count)
 {
-    if (!referenceSounding_.load(std::memory_order_acquire) || !*synth_ ||
+    if (!referenceSounding_.load(std::memory_order_acquire) || !synth_.present() ||
         paused_.load(std::memory_order_acquire)) {
         return;
     }
     const std::int32_t frames = std::min(count, kRenderFrames);
-    {
-        const std::lock_guard<std::mutex> lock(*synthLock_);
-        (*synth_)->render(renderBuffer_.data(), frames);
-    }
+    synth_.render(renderBuffer_.data(), frames);
     for (std::int32_t i = 0; i < frames; ++i) {
         left[i] += renderBuffer_[static_cast<std::size_t>(2 * i)];
         right[i] += renderBuffer_[static_cast<std::size_t>(2 * i + 1)];

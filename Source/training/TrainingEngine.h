@@ -2,6 +2,7 @@
 
 #include "audio/AudioConsumer.h"
 #include "audio/BlockWake.h"
+#include "audio/LockedSynth.h"
 #include "audio/SoundFontSynth.h"
 #include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
@@ -62,9 +63,8 @@ public:
     // Captured samples are cleaned this many at a time (a callback block is 512).
     static constexpr std::int32_t kCleanBlockSize = 1024;
 
-    // synth is the address of AppCore's field, so the engine sees the synthesizer appear or vanish.
-    TrainingEngine(std::unique_ptr<audio::SoundFontSynth>* synth, std::mutex* synthLock, double sampleRate_Hz,
-                   const detection::DetectionConfig& config);
+    // synth is AppCore's, and outlives the engine.
+    TrainingEngine(audio::LockedSynth& synth, double sampleRate_Hz, const detection::DetectionConfig& config);
     ~TrainingEngine() override;
     TrainingEngine(const TrainingEngine&) = delete;
     TrainingEngine& operator=(const TrainingEngine&) = delete;
@@ -157,9 +157,8 @@ private:
     void measureLevel(const float* samples, std::int32_t count);
     void resetRingWhileWriterIsOff();
 
-    // AppCore's synthesizer field and its lock; every synthesizer call holds the lock.
-    std::unique_ptr<audio::SoundFontSynth>* synth_;
-    std::mutex* synthLock_;
+    // AppCore's synthesizer; each of its calls takes its lock.
+    audio::LockedSynth& synth_;
     float sampleRate_Hz_;
     std::int32_t presetIndex_ = 0;
     detection::DetectionConfig detectionConfig_;
@@ -179,7 +178,7 @@ private:
     std::atomic<bool> wakeAtBlocks_{false};
     // Audio thread only: the block being captured, cleaned.
     std::array<float, kCleanBlockSize> cleaned_{};
-    // Audio thread only, filled under synthLock.
+    // Audio thread only, filled under the synth's lock.
     std::array<float, 2 * kRenderFrames> renderBuffer_{};
 
     std::unique_ptr<detection::NoteNamer> detector_;
@@ -191,7 +190,7 @@ private:
     std::atomic<bool> running_{false};
     // Main thread writes, audio thread reads; lock-free.
     std::atomic<bool> paused_{false};
-    // Main thread writes (with the note on/off, under synthLock), audio thread reads.
+    // Main thread writes (with the note on/off, under the synth's lock), audio thread reads.
     std::atomic<bool> referenceSounding_{false};
     TrainingConfig config_;
     std::string targetName_;

@@ -65,7 +65,7 @@ struct Harness {
     explicit Harness(int notesPerSession = 20, bool withSynth = false)
         : sessionLength(notesPerSession),
           synth(withSynth ? SoundFontSynth::load(test::generalMidiSoundFont()) : nullptr),
-          engine(&synth, &lock, 44100.0, DetectionConfig{})
+          engine(synth, 44100.0, DetectionConfig{})
     {
         engine.setClock([this] { return now; });
         engine.correct = [this] { events.push_back("correct"); };
@@ -100,15 +100,10 @@ struct Harness {
         ASSERT_EQ(engine.phase(), TrainingPhase::Listen);
     }
 
-    int voices()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return synth->activeVoices();
-    }
+    int voices() { return synth.activeVoices(); }
 
     int sessionLength;
-    std::unique_ptr<SoundFontSynth> synth;
-    std::mutex lock;
+    audio::LockedSynth synth;
     TrainingEngine engine;
     TrainingEngine::Clock::time_point now{};
     std::vector<std::string> events;
@@ -295,7 +290,7 @@ TEST(CadencePlayer, EachStepSoundsForItsTimeAndReleasesTheOneBefore)
 TEST(DegreesByEar, TheKeySoundsFirstThenTheDegreeWhichIsTimedFromThen)
 {
     Harness h(20, true);
-    ASSERT_TRUE(h.synth);
+    ASSERT_TRUE(h.synth.present());
     h.start(TrainingMode::DegreesByEar, scaleOn("natural-minor", 9), {64});
     EXPECT_TRUE(h.engine.settingKey());
     EXPECT_TRUE(h.engine.referenceSounding());

@@ -60,7 +60,7 @@ struct Harness {
     explicit Harness(int notesPerSession = 20, bool withSynth = false)
         : sessionLength(notesPerSession),
           synth(withSynth ? SoundFontSynth::load(test::generalMidiSoundFont()) : nullptr),
-          engine(&synth, &lock, 44100.0, DetectionConfig{})
+          engine(synth, 44100.0, DetectionConfig{})
     {
         engine.setClock([this] { return now; });
         engine.scoreChanged = [this] { events.push_back("score"); };
@@ -92,8 +92,7 @@ struct Harness {
     DetectedNote otherThanTarget() const { return heardNote(engine.targetNote() == 40 ? 41 : 40); }
 
     int sessionLength;
-    std::unique_ptr<SoundFontSynth> synth;
-    std::mutex lock;
+    audio::LockedSynth synth;
     TrainingEngine engine;
     TrainingEngine::Clock::time_point now{};
     std::vector<std::string> events;
@@ -631,7 +630,7 @@ TEST(TrainingEngine, TheHistoryKeepsTheNewest1024Peaks)
 TEST(TrainingEngine, TheReferenceNoteSoundsUntilFoundAndFallsSilentDuringAPause)
 {
     Harness h(20, true);
-    ASSERT_TRUE(h.synth);
+    ASSERT_TRUE(h.synth.present());
     auto rendered = [&h] {
         std::vector<float> left(512, 0.0f), right(512, 0.0f);
         for (int i = 0; i < 4; ++i) {
@@ -673,10 +672,7 @@ TEST(TrainingEngine, TheReferenceSoundsInEarModeOrWhenAskedAndReplayAddsAVoiceOn
 
     Harness h(20, true);
     h.start(configFor(lowStringSelection(3), false, TrainingMode::Ear));
-    const auto voicesOf = [&h] {
-        const std::lock_guard<std::mutex> lock(h.lock);
-        return h.synth->activeVoices();
-    };
+    const auto voicesOf = [&h] { return h.synth.activeVoices(); };
     const int voices = voicesOf();
     ASSERT_GT(voices, 0);
     h.engine.togglePause();

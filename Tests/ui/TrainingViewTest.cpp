@@ -62,12 +62,7 @@ class TrainingViewTest : public testing::Test {
 protected:
     static constexpr double kSampleRate_Hz = 44100.0;
 
-    TrainingViewTest()
-    {
-        if (synth) {
-            synth->setOutput(kSampleRate_Hz);
-        }
-    }
+    TrainingViewTest() { synth.setOutput(kSampleRate_Hz); }
 
     ~TrainingViewTest() override { manager.shutdown(); }
 
@@ -75,8 +70,7 @@ protected:
     void open()
     {
         if (!engine_) {
-            engine_ = std::make_unique<TrainingEngine>(&synth, &synthLock, kSampleRate_Hz,
-                                                       detection::DetectionConfig{});
+            engine_ = std::make_unique<TrainingEngine>(synth, kSampleRate_Hz, detection::DetectionConfig{});
         }
         engine().setClock([this] { return now; });
         manager.setContext(&harness.context);
@@ -187,8 +181,7 @@ protected:
     AppSettings stored;
     ui::AudioInput input = ui::AudioInput::Open;
     int notesPerSession = 3;
-    std::unique_ptr<audio::SoundFontSynth> synth = audio::SoundFontSynth::load(test::generalMidiSoundFont());
-    std::mutex synthLock;
+    audio::LockedSynth synth{audio::SoundFontSynth::load(test::generalMidiSoundFont())};
     std::unique_ptr<TrainingEngine> engine_;
     // Where drills are recorded, when a test opens one.
     std::unique_ptr<history::PracticeHistory> practice;
@@ -922,7 +915,7 @@ TEST_F(TrainingViewTest, ResultKindFollowsTheFirstTryShare)
 
 TEST_F(TrainingViewTest, PauseMirrorsTheEngineAndRepeatOnlyWorksWhileListening)
 {
-    ASSERT_TRUE(synth) << "the reference notes need a SoundFont";
+    ASSERT_TRUE(synth.present()) << "the reference notes need a SoundFont";
     open();
     click("repeat"); // not shown and no drill: nothing
     EXPECT_FALSE(engine().referenceSounding());
@@ -953,7 +946,7 @@ TEST_F(TrainingViewTest, PauseMirrorsTheEngineAndRepeatOnlyWorksWhileListening)
 // What a foot pedal or the keyboard sends, as the page reports it: a key on the focused element.
 TEST_F(TrainingViewTest, KeysPauseRepeatAndLeaveADrillButNotFromATextField)
 {
-    ASSERT_TRUE(synth) << "the reference notes need a SoundFont";
+    ASSERT_TRUE(synth.present()) << "the reference notes need a SoundFont";
     open();
     dom::ElementDocument* document = manager.currentPage()->document();
     const auto key = [&](const std::string& on, const char* name, const char* code,

@@ -44,8 +44,14 @@ std::int32_t positionOf(const std::vector<std::int32_t>& ids, std::int32_t id)
 } // namespace
 
 AudioSettingsView::AudioSettingsView(Navigator& navigator, core::AppCore& core)
-    : View(ViewKind::Page, "audio_settings", "ui/audio_settings.rml"), navigator_(navigator), core_(core),
-      fretboard_(core)
+    : AudioSettingsView(navigator,
+                        AudioSettingsParts{*core.audioEngine, core, [&core] { return core.windowHandle; }})
+{
+}
+
+AudioSettingsView::AudioSettingsView(Navigator& navigator, AudioSettingsParts parts)
+    : View(ViewKind::Page, "audio_settings", "ui/audio_settings.rml"), navigator_(navigator),
+      parts_(std::move(parts)), fretboard_(parts_.settings)
 {
 }
 
@@ -95,29 +101,29 @@ void AudioSettingsView::onShow(const Parameters&)
 {
     setStatus("");
     // Without a stream the devices may have changed since the last look (a server came back).
-    if (!core_.audioEngine->isStreamOpen()) {
-        core_.audioEngine->rescan();
+    if (!parts_.engine.isStreamOpen()) {
+        parts_.engine.rescan();
     }
     reloadDevices(devicesToShow());
     fillNoteDetection();
     fretboard_.show();
-    streamWasOpen_ = core_.audioEngine->isStreamOpen();
+    streamWasOpen_ = parts_.engine.isStreamOpen();
     model().DirtyAllVariables();
 }
 
 // A stream that dies while the page shows (its server or device went away) is said at once.
 void AudioSettingsView::onTick()
 {
-    const bool open = core_.audioEngine->isStreamOpen();
+    const bool open = parts_.engine.isStreamOpen();
     if (streamWasOpen_ && !open) {
-        setStatus(core_.audioEngine->lastError);
+        setStatus(parts_.engine.lastError);
     }
     streamWasOpen_ = open;
 }
 
 void AudioSettingsView::back()
 {
-    if (!core_.audioEngine->isStreamOpen()) {
+    if (!parts_.engine.isStreamOpen()) {
         apply();
     }
     navigator_.back();
@@ -171,12 +177,12 @@ void AudioSettingsView::setStatus(const std::string& text)
 // the devices there are now (a server that went away and came back), else the last opened ones.
 audio::StreamRequest AudioSettingsView::devicesToShow()
 {
-    audio::AudioEngine& engine = *core_.audioEngine;
-    if (engine.isStreamOpen() || !core_.audioSettings) {
+    audio::AudioEngine& engine = parts_.engine;
+    if (engine.isStreamOpen() || !parts_.settings.audioSettings) {
         return engine.currentRequest();
     }
-    audio::StreamRequest saved = engine.requestFromSettings(*core_.audioSettings);
-    if (core_.audioSettings->inputDevice.empty()) {
+    audio::StreamRequest saved = engine.requestFromSettings(*parts_.settings.audioSettings);
+    if (parts_.settings.audioSettings->inputDevice.empty()) {
         saved.inputDevice = audio::StreamRequest::kNoDevice;
     }
     return saved;
@@ -187,13 +193,13 @@ void AudioSettingsView::reloadDevices(const audio::StreamRequest& shown)
     if (document() == nullptr) {
         return;
     }
-    const audio::AudioEngine& engine = *core_.audioEngine;
+    const audio::AudioEngine& engine = parts_.engine;
     hostApis_ = engine.listHostApis();
     catalogueShown_ = engine.catalogueVersion();
     noDevices_ = hostApis_.empty();
     model().DirtyVariable("no_devices");
     shown_ = shown;
-    monitorInput_ = core_.monitorInput;
+    monitorInput_ = parts_.settings.monitorInput;
     model().DirtyVariable("monitor_input");
 
     std::int32_t wanted = 0;
@@ -247,11 +253,11 @@ void AudioSettingsView::fillDeviceLists()
 
 void AudioSettingsView::fillSampleRates()
 {
-    sampleRates_Hz_ = core_.audioEngine->supportedSampleRates(selectedId(kInputSelect, inputDeviceIds_),
-                                                              selectedId(kOutputSelect, outputDeviceIds_));
+    sampleRates_Hz_ = parts_.engine.supportedSampleRates(selectedId(kInputSelect, inputDeviceIds_),
+                                                         selectedId(kOutputSelect, outputDeviceIds_));
     std::vector<std::string> texts;
     std::int32_t wanted = 0;
-    const double current_Hz = core_.audioEngine->currentSampleRate();
+    const double current_Hz = parts_.engine.currentSampleRate();
     for (std::size_t i = 0; i < sampleRates_Hz_.size(); ++i) {
         texts.push_back(std::to_string(static_cast<long long>(sampleRates_Hz_[i])) + " Hz");
         if (sampleRates_Hz_[i] == current_Hz) {
@@ -264,17 +270,17 @@ void AudioSettingsView::fillSampleRates()
 void AudioSettingsView::fillNoteDetection()
 {
     fillSelect(kDetectionSelect, {std::begin(kDetectorTexts), std::end(kDetectorTexts)},
-               static_cast<std::int32_t>(core_.noteDetection));
+               static_cast<std::int32_t>(parts_.settings.noteDetection));
 }
 
 void AudioSettingsView::apply()
 {
-    audio::AudioEngine& engine = *core_.audioEngine;
+    audio::AudioEngine& engine = parts_.engine;
     engine.setMonitorInput(monitorInput_);
-    core_.monitorInput = monitorInput_;
+    parts_.settings.monitorInput = monitorInput_;
     // Taken by the next drill; a running one keeps the detector it started with.
     if (selectedIndex(kDetectionSelect) >= 0) {
-        core_.noteDetection = static_cast<detection::DetectorKind>(selectedIndex(kDetectionSelect));
+        parts_.settings.noteDetection = static_cast<detection::DetectorKind>(selectedIndex(kDetectionSelect));
     }
 
     const std::int32_t rate = selectedIndex(kRateSelect);
@@ -309,9 +315,9 @@ void AudioSettingsView::apply()
                        : engine.lastError));
         return;
     }
-    core_.audioSettings = engine.currentDevices();
-    setStatus(settings::saveSettings(core_) ? "Audio settings applied and saved"
-                                            : "Audio settings applied, but could not be saved");
+    parts_.settings.audioSettings = engine.currentDevices();
+    setStatus(settings::saveSettings(parts_.settings) ? "Audio settings applied and saved"
+                                                      : "Audio settings applied, but could not be saved");
 }
 
 audio::AudioDeviceSettings AudioSettingsView::pickedDevices(const audio::StreamRequest& request) const
@@ -336,7 +342,7 @@ audio::AudioDeviceSettings AudioSettingsView::pickedDevices(const audio::StreamR
 void AudioSettingsView::renewCatalogue(const audio::AudioDeviceSettings& wanted,
                                        audio::StreamRequest& request)
 {
-    audio::AudioEngine& engine = *core_.audioEngine;
+    audio::AudioEngine& engine = parts_.engine;
     if (!engine.rescan()) {
         return;
     }
@@ -359,10 +365,10 @@ void AudioSettingsView::openAsioPanel()
     if (device < 0) {
         return;
     }
-    audio::AudioEngine& engine = *core_.audioEngine;
+    audio::AudioEngine& engine = parts_.engine;
     if (engine.initialised()) {
         engine.close();
-        if (engine.showControlPanel(device, core_.windowHandle)) {
+        if (engine.showControlPanel(device, parts_.window())) {
             setStatus(
                 "Audio is stopped while the ASIO control panel is open. Close the panel, then press Apply.");
             return;

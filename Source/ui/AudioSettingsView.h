@@ -6,19 +6,35 @@
 #include "ui/View.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+namespace audio {
+class AudioEngine;
+}
 namespace core {
 class AppCore;
 }
 namespace dom {
 class ElementFormControlSelect;
 }
+namespace settings {
+struct AppSettings;
+}
 
 namespace ui {
 
 class Navigator;
+
+// What the audio settings page works on: the engine it applies the devices to, the settings it
+// keeps them in (and saves to settings.ini), and the main window, for a driver's own panel.
+struct AudioSettingsParts {
+    audio::AudioEngine& engine;
+    settings::AppSettings& settings;
+    // The main window (a GtkWindow*); null before it exists.
+    std::function<void*()> window;
+};
 
 // The page on which the user picks the host API, the input and output devices and the rate,
 // switches monitoring, and applies the choice to the running audio engine and settings.ini. Its
@@ -27,6 +43,7 @@ class Navigator;
 class AudioSettingsView : public View {
 public:
     AudioSettingsView(Navigator& navigator, core::AppCore& core);
+    AudioSettingsView(Navigator& navigator, AudioSettingsParts parts);
     ~AudioSettingsView() override;
 
     void onShow(const Parameters& parameters) override;
@@ -58,7 +75,7 @@ private:
     std::int32_t selectedId(const std::string& selectId, const std::vector<std::int32_t>& ids) const;
 
     Navigator& navigator_;
-    core::AppCore& core_;
+    AudioSettingsParts parts_;
     std::vector<audio::HostApiEntry> hostApis_;
     // The engine's catalogue version the lists come from.
     std::uint32_t catalogueShown_ = 0;

@@ -1,5 +1,6 @@
-#include "PanelFixture.h"
 #include "dom/BatchOps.h"
+
+#include "PanelFixture.h"
 
 #include <fstream>
 #include <gmock/gmock.h>
@@ -45,7 +46,8 @@ std::set<std::string> listedOps()
 
 TEST(BatchOps, TheGeneratedNamesAreTheListsInItsOrder)
 {
-    EXPECT_EQ(std::vector<std::string>(dom::kBatchOpNames.begin(), dom::kBatchOpNames.end()), listedInOrder());
+    EXPECT_EQ(std::vector<std::string>(dom::kBatchOpNames.begin(), dom::kBatchOpNames.end()),
+              listedInOrder());
     EXPECT_STREQ(dom::batchOpName(dom::BatchOp::Reset), "reset");
     EXPECT_EQ(dom::batchOpNamed("documents"), dom::BatchOp::Documents);
     EXPECT_EQ(dom::batchOpNamed("Documents"), std::nullopt);
@@ -65,7 +67,8 @@ TEST(BatchOps, ThePageScriptAppliesExactlyTheListedOperations)
 
     std::set<std::string> handled;
     const std::regex label("case '([A-Za-z]+)':");
-    for (auto it = std::sregex_iterator(applyOp.begin(), applyOp.end(), label); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(applyOp.begin(), applyOp.end(), label); it != std::sregex_iterator();
+         ++it) {
         handled.insert((*it)[1]);
     }
     EXPECT_EQ(handled, listedOps());

@@ -135,10 +135,10 @@ TEST_F(DetectionConfigTest, ChecksSyntaxAndRangeOfEveryKey)
         {notes, "1001", {}, outOfRange(notes, "1001", "[1, 1000]")},
         {notes, "-2147483648", {}, outOfRange(notes, "-2147483648", "[1, 1000]")},
         {notes, "2147483648", {}, notANumber(notes, "2147483648")},
-        {attackSkip, "0.006", [](auto& c) { c.fast.attackSkip_s = 0.006f; }, ""},
+        {attackSkip, "0.006", [](auto& c) { c.detection.fast.attackSkip_s = 0.006f; }, ""},
         {attackSkip, "0.03", {}, outOfRange(attackSkip, "0.03", "[0, 0.02]")},
         {attackSkip, "4ms", {}, notANumber(attackSkip, "4ms")},
-        {lowestNote, "38", [](auto& c) { c.fast.lowestNote = 38; }, ""},
+        {lowestNote, "38", [](auto& c) { c.detection.fast.lowestNote = 38; }, ""},
         {lowestNote, "30", {}, outOfRange(lowestNote, "30", "[36, 52]")},
         {lowestNote, "40.5", {}, notANumber(lowestNote, "40.5")},
     };
@@ -213,7 +213,7 @@ TEST_F(DetectionConfigTest, TheShippedFileListsEveryFastDetectionKeyAtItsDefault
         expectedKeys.emplace_back(key.name);
     }
     EXPECT_EQ(keys, expectedKeys);
-    EXPECT_EQ(read(uncommented), DetectionConfig{});
+    EXPECT_EQ(read(uncommented), DetectionFile{});
     EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Navigator.h"
+#include "ui/framework/Navigator.h"
 
 #include <optional>
 #include <string>

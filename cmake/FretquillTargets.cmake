@@ -8,12 +8,17 @@ function(fretquill_warnings target)
   endif()
 endfunction()
 
-# fretquill_library(NAME [PUBLIC deps...] [PRIVATE deps...])
-# A static library from Source/NAME/*.cpp, aliased fretquill::NAME, with Source/
-# as its include root so headers are included as "NAME/Header.h".
+# fretquill_library(NAME [PARTS subfolders...] [PUBLIC deps...] [PRIVATE deps...])
+# A static library from Source/NAME/*.cpp and each part's Source/NAME/PART/*.cpp, aliased
+# fretquill::NAME, with Source/ as its include root so headers are included as "NAME/Header.h"
+# or "NAME/PART/Header.h".
 function(fretquill_library name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "" "" "PARTS;PUBLIC;PRIVATE" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(part ${ARG_PARTS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${part}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   fretquill_static_library(fretquill_${name} "${sources}" "${ARG_PUBLIC}" "${ARG_PRIVATE}")
   add_library(fretquill::${name} ALIAS fretquill_${name})
@@ -34,11 +39,16 @@ function(fretquill_static_library target sources public private)
   endif()
 endfunction()
 
-# fretquill_tests(NAME [LIBS libs...] [PROPERTIES ctest properties...])
-# One test program per folder of Tests/, from every *.cpp in it, registered with CTest.
+# fretquill_tests(NAME [PARTS subfolders...] [LIBS libs...] [PROPERTIES ctest properties...])
+# One test program per folder of Tests/, from every *.cpp in it and in its parts' subfolders,
+# registered with CTest.
 function(fretquill_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "PARTS;LIBS;PROPERTIES" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(part ${ARG_PARTS})
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${part}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   set(target ${name}_tests)
   add_executable(${target} ${sources})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to every reader of the configuration files: IniFile::load, readDetectionConfig,
+// Feeds arbitrary bytes to every reader of the configuration files: IniFile::load, readDetectionFile,
 // readSelection and loadSettings/saveSettings. Beyond not crashing, each reader must keep its promises:
 // values in range, selections normalised and stable through the file, saves that settle at once, a
 // damaged settings file kept aside whole.
@@ -74,7 +74,8 @@ void checkIniFile(const std::filesystem::path& file, std::string_view bytes)
 void checkDetectionConfig(const std::filesystem::path& file)
 {
     std::vector<std::string> warnings;
-    const DetectionConfig c = readDetectionConfig(file, warnings);
+    const DetectionFile read = readDetectionFile(file, warnings);
+    const DetectionConfig& c = read.detection;
     check(warnings.size() <= 8, "at most one warning per key");
     for (const auto& warning : warnings) {
         check(warning.size() < 400, "warnings stay short");
@@ -87,7 +88,7 @@ void checkDetectionConfig(const std::filesystem::path& file)
     check(c.pastMklMeanUpdateRate >= 0.0001f && c.pastMklMeanUpdateRate <= 1, "UpdateRate in range");
     check(c.samplesToSkipAfterOnset <= 65536, "SamplesToSkipAfterOnset in range");
     check(c.noteToNoiseRatioThreshold >= 0 && c.noteToNoiseRatioThreshold <= 1, "Ratio in range");
-    check(c.notesPerSession >= 1 && c.notesPerSession <= 1000, "NotesPerSession in range");
+    check(read.notesPerSession >= 1 && read.notesPerSession <= 1000, "NotesPerSession in range");
 }
 
 void checkSelections(const std::filesystem::path& file)

@@ -8,7 +8,7 @@
 #include "platform/MainWindow.h"
 #include "platform/SaveFileDialog.h"
 #include "platform/WebRenderer.h"
-#include "ui/ViewManager.h"
+#include "ui/framework/ViewManager.h"
 
 #include <memory>
 #include <string>

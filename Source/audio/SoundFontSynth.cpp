@@ -42,7 +42,7 @@ std::unique_ptr<SoundFontSynth> SoundFontSynth::load(const std::filesystem::path
     // A dry tone: reverb and chorus would colour the reference and cost five times the CPU.
     fluid_settings_setint(synth->settings_, "synth.reverb.active", 0);
     fluid_settings_setint(synth->settings_, "synth.chorus.active", 0);
-    // Every call already holds synthLock; FluidSynth's own mutex would be a second lock
+    // Every call already holds LockedSynth's lock; FluidSynth's own mutex would be a second lock
     // on the audio thread.
     fluid_settings_setint(synth->settings_, "synth.threadsafe-api", 0);
     fluid_settings_setnum(synth->settings_, "synth.sample-rate", kFallbackRate_Hz);

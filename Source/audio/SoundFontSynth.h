@@ -12,8 +12,8 @@ struct _fluid_synth_t;
 namespace audio {
 
 // One SoundFont loaded into FluidSynth, rendered by the app's own stream (no FluidSynth
-// audio driver). Not thread-safe on its own: every call is made under AppCore's synthLock,
-// so FluidSynth's internal API lock is switched off and the audio thread takes only ours.
+// audio driver). Not thread-safe on its own: every call is made through LockedSynth, under its
+// lock, so FluidSynth's internal API lock is switched off and the audio thread takes only ours.
 class SoundFontSynth {
 public:
     struct Preset {

@@ -40,24 +40,22 @@ AppCore::AppCore(const Places& places) : places_(places)
     if (std::string note = settings::loadSettings(*this); !note.empty()) {
         startupMessages.push_back(std::move(note));
     }
-    synth = audio::loadReferenceSoundFont(places_.soundFont, startupMessages);
+    synth.replace(audio::loadReferenceSoundFont(places_.soundFont, startupMessages));
 
     std::vector<std::string> warnings;
     detectionConfigFile = settings::activeDetectionConfigPath(places_.programFolder);
-    const detection::DetectionConfig detectionConfig =
-        settings::readDetectionConfig(detectionConfigFile, warnings);
+    const settings::DetectionFile detectionFile = settings::readDetectionFile(detectionConfigFile, warnings);
+    notesPerSession_ = detectionFile.notesPerSession;
     if (!warnings.empty()) {
         startupMessages.push_back(ignoredEntriesMessage(detectionConfigFile, warnings));
     }
 
     trainingEngine =
-        std::make_unique<training::TrainingEngine>(&synth, &synthLock, kPlaceholderRate_Hz, detectionConfig);
-    const std::int32_t preset = synth ? synth->findPreset(kReferencePresetBank, kReferencePresetNumber) : 0;
+        std::make_unique<training::TrainingEngine>(synth, kPlaceholderRate_Hz, detectionFile.detection);
+    const std::int32_t preset = synth.findPreset(kReferencePresetBank, kReferencePresetNumber);
     trainingEngine->setPresetIndex(preset);
     // The guitar's samples are read now, not at the first reference note.
-    if (synth) {
-        synth->selectPreset(preset);
-    }
+    synth.selectPreset(preset);
 
     audioEngine = std::make_unique<audio::AudioEngine>();
     audioEngine->consumer = trainingEngine.get();
@@ -72,7 +70,7 @@ AppCore::~AppCore()
 {
     audioEngine.reset();
     trainingEngine.reset();
-    synth.reset();
+    synth.replace(nullptr);
 }
 
 void AppCore::openHistory()
@@ -86,10 +84,7 @@ void AppCore::openHistory()
 
 void AppCore::applyOutputRate(double rate_Hz)
 {
-    if (synth) {
-        const std::lock_guard<std::mutex> lock(synthLock);
-        synth->setOutput(rate_Hz);
-    }
+    synth.setOutput(rate_Hz);
     trainingEngine->setSampleRate(rate_Hz);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioEngine.h"
+#include "audio/LockedSynth.h"
 #include "audio/ReferenceSoundFont.h"
 #include "audio/SoundFontSynth.h"
 #include "history/PracticeHistory.h"
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,10 +44,8 @@ public:
     std::filesystem::path detectionConfigFile;
     // Texts for the user, collected while starting; the shell takes them once its first view is up.
     std::vector<std::string> startupMessages;
-    // Every call into synth, from either thread, holds synthLock.
-    std::unique_ptr<audio::SoundFontSynth> synth;
-    // Main thread (note on/off, output format) and audio thread (render) take it per call.
-    std::mutex synthLock;
+    // The reference synthesizer; each call, from either thread, takes its own lock.
+    audio::LockedSynth synth;
     std::unique_ptr<training::TrainingEngine> trainingEngine;
     std::unique_ptr<audio::AudioEngine> audioEngine;
     // The practice history in the data folder, opened at start; when it cannot be kept it says why
@@ -55,6 +53,8 @@ public:
     std::unique_ptr<history::PracticeHistory> history;
 
     const Places& places() const { return places_; }
+    // The length of a drill, from detection.ini's [Session].
+    std::int32_t notesPerSession() const { return notesPerSession_; }
 
 private:
     void applyOutputRate(double rate_Hz);
@@ -62,6 +62,7 @@ private:
     void openHistory();
 
     Places places_;
+    std::int32_t notesPerSession_ = training::TrainingConfig::kDefaultNotesPerSession;
 };
 
 } // namespace core

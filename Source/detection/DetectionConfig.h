@@ -1,10 +1,12 @@
 #pragma once
 
+#include "detection/fast/FastDetectionTuning.h"
+
 #include <cstdint>
 
 namespace detection {
 
-// The tuning of note detection and the length of a session, as read from detection.ini.
+// The tuning of note detection, as read from detection.ini.
 struct DetectionConfig {
     // Frames overlap by 1024 / overlapDenominator samples.
     std::uint32_t overlapDenominator = 8;
@@ -14,7 +16,8 @@ struct DetectionConfig {
     float pastMklMeanUpdateRate = 0.1f;
     std::uint64_t samplesToSkipAfterOnset = 4096;
     float noteToNoiseRatioThreshold = 0.3f;
-    std::int32_t notesPerSession = 20;
+    // The fast detector's tuning, from the [FastDetection] section.
+    FastDetectionTuning fast;
 
     bool operator==(const DetectionConfig&) const = default;
 };

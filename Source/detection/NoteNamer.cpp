@@ -1,7 +1,7 @@
 #include "detection/NoteNamer.h"
 
-#include "detection/FastNoteDetector.h"
-#include "detection/NoteDetector.h"
+#include "detection/fast/FastNoteDetector.h"
+#include "detection/standard/NoteDetector.h"
 
 namespace detection {
 

@@ -2,7 +2,7 @@
 
 #include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
-#include "detection/SampleRingBuffer.h"
+#include "detection/common/SampleRingBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

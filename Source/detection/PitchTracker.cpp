@@ -1,6 +1,6 @@
 #include "detection/PitchTracker.h"
 
-#include "detection/CleanSample.h"
+#include "detection/common/CleanSample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +30,8 @@ TunedNote tunedNoteOf(float frequency_Hz, float a4_Hz)
 
 PitchTracker::PitchTracker(float sampleRate_Hz, const PitchTrackerSettings& settings)
     : settings_(settings), sampleRate_Hz_(sampleRate_Hz),
-      estimator_(sampleRate_Hz, settings.lowest_Hz, settings.highest_Hz, windowFor(sampleRate_Hz, settings)),
+      estimator_(sampleRate_Hz, settings.lowest_Hz, settings.highest_Hz, windowFor(sampleRate_Hz, settings),
+                 settings.peakShare),
       window_(windowFor(sampleRate_Hz, settings), 0.0f)
 {
 }

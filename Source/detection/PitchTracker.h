@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detection/PeriodEstimator.h"
+#include "detection/fast/PeriodEstimator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,9 @@ struct PitchTrackerSettings {
     float window_ms = 42.0f;
     // Below this NSDF clarity the stretch is noise or the pluck's scrape, not a ringing note.
     float clearest = 0.85f;
+    // The first NSDF peak within this share of the highest is the period (McLeod's constant, as
+    // the fast detector takes it).
+    float peakShare = 0.9f;
     // Amplitude (not power) peak under which the input is taken as silence: -50 dBFS.
     float quietestPeak = 0.00316f;
     // A reading an octave above a note read steadily this long, with the peak risen by less than

@@ -1,5 +1,6 @@
 #include "dom/DocumentSync.h"
 
+#include "dom/BatchOps.h"
 #include "dom/Binding.h"
 #include "dom/Context.h"
 #include "dom/ElementDocument.h"
@@ -87,7 +88,7 @@ nlohmann::json DocumentSync::buildBatch(Context& context)
     nlohmann::json ops = nlohmann::json::array();
     if (context.resetPending_) {
         context.resetPending_ = false;
-        ops.push_back({{"op", "reset"}});
+        ops.push_back({{"op", batchOpName(BatchOp::Reset)}});
         context.fontsSent_ = 0;
         context.closedOnPage_.clear();
         context.documentsChanged_ = true;
@@ -99,11 +100,11 @@ nlohmann::json DocumentSync::buildBatch(Context& context)
                 element->markDirty(Element::DirtyScroll);
     }
     for (std::uint32_t uid : context.closedOnPage_)
-        ops.push_back({{"op", "close"}, {"doc", uid}});
+        ops.push_back({{"op", batchOpName(BatchOp::Close)}, {"doc", uid}});
     context.closedOnPage_.clear();
     for (; context.fontsSent_ < context.fonts_.size(); ++context.fontsSent_) {
         const auto& font = context.fonts_[context.fontsSent_];
-        ops.push_back({{"op", "font"},
+        ops.push_back({{"op", batchOpName(BatchOp::Font)},
                        {"family", font.family},
                        {"url", font.url},
                        {"weight", font.weight},
@@ -114,7 +115,7 @@ nlohmann::json DocumentSync::buildBatch(Context& context)
         if (document->sentToPage_)
             continue;
         document->sentToPage_ = true;
-        ops.push_back({{"op", "create"},
+        ops.push_back({{"op", batchOpName(BatchOp::Create)},
                        {"doc", document->uid()},
                        {"src", document->GetSourceURL()},
                        {"title", document->GetTitle()},
@@ -138,7 +139,7 @@ nlohmann::json DocumentSync::buildBatch(Context& context)
         nlohmann::json kids = nlohmann::json::array();
         for (const auto& child : element->children_)
             kids.push_back(describe(*child, true));
-        ops.push_back({{"op", "children"}, {"n", uid}, {"kids", std::move(kids)}});
+        ops.push_back({{"op", batchOpName(BatchOp::Children)}, {"n", uid}, {"kids", std::move(kids)}});
     }
     std::vector<nlohmann::json> late;
     for (std::uint32_t uid : dirty) {
@@ -148,7 +149,8 @@ nlohmann::json DocumentSync::buildBatch(Context& context)
         unsigned flags = element->dirty_;
         element->dirty_ = 0;
         if (flags & Element::DirtyClasses)
-            ops.push_back({{"op", "class"}, {"n", uid}, {"value", element->GetClassNames()}});
+            ops.push_back(
+                {{"op", batchOpName(BatchOp::Class)}, {"n", uid}, {"value", element->GetClassNames()}});
         if (flags & Element::DirtyAttributes) {
             for (const auto& name : element->changedAttributes_) {
                 auto it = element->attributes_.find(name);
@@ -159,7 +161,7 @@ nlohmann::json DocumentSync::buildBatch(Context& context)
                     continue;
                 if (it != element->attributes_.end())
                     value = pageAttribute(*element, name, it->second);
-                ops.push_back({{"op", "attr"},
+                ops.push_back({{"op", batchOpName(BatchOp::Attr)},
                                {"n", uid},
                                {"name", name},
                                {"value", value ? nlohmann::json(*value) : nlohmann::json(nullptr)}});
@@ -168,7 +170,7 @@ nlohmann::json DocumentSync::buildBatch(Context& context)
         }
         if (flags & Element::DirtyFlags) {
             auto flag = [&](const char* name, bool on) {
-                ops.push_back({{"op", "attr"},
+                ops.push_back({{"op", batchOpName(BatchOp::Attr)},
                                {"n", uid},
                                {"name", name},
                                {"value", on ? nlohmann::json("") : nlohmann::json(nullptr)}});
@@ -178,17 +180,20 @@ nlohmann::json DocumentSync::buildBatch(Context& context)
             flag("data-fq-wheel", element->wantsWheel_);
         }
         if (flags & Element::DirtyStyle)
-            ops.push_back({{"op", "style"}, {"n", uid}, {"value", styleText(element->style_)}});
+            ops.push_back(
+                {{"op", batchOpName(BatchOp::Style)}, {"n", uid}, {"value", styleText(element->style_)}});
         if (flags & Element::DirtyText)
-            ops.push_back({{"op", "text"}, {"n", uid}, {"value", element->text_}});
+            ops.push_back({{"op", batchOpName(BatchOp::Text)}, {"n", uid}, {"value", element->text_}});
         if (flags & Element::DirtyState) {
-            nlohmann::json op = {{"op", "state"}, {"n", uid}};
+            nlohmann::json op = {{"op", batchOpName(BatchOp::State)}, {"n", uid}};
             element->describeState(op);
             ops.push_back(std::move(op));
         }
         if (flags & Element::DirtyScroll)
-            late.push_back(
-                {{"op", "scroll"}, {"n", uid}, {"left", element->scrollLeft_}, {"top", element->scrollTop_}});
+            late.push_back({{"op", batchOpName(BatchOp::Scroll)},
+                            {"n", uid},
+                            {"left", element->scrollLeft_},
+                            {"top", element->scrollTop_}});
     }
 
     if (context.documentsChanged_) {
@@ -200,7 +205,9 @@ nlohmann::json DocumentSync::buildBatch(Context& context)
             if (!context.acceptsInput(static_cast<ElementDocument*>(context.elementByUid(uid))))
                 inert.push_back(uid);
         }
-        ops.push_back({{"op", "documents"}, {"shown", std::move(shown)}, {"inert", std::move(inert)}});
+        ops.push_back({{"op", batchOpName(BatchOp::Documents)},
+                       {"shown", std::move(shown)},
+                       {"inert", std::move(inert)}});
     }
     for (auto& op : late)
         ops.push_back(std::move(op));
@@ -208,7 +215,7 @@ nlohmann::json DocumentSync::buildBatch(Context& context)
         context.focusChanged_ = false;
         Element* focused = context.elementByUid(context.focus_);
         if (focused && focused->sent_)
-            ops.push_back({{"op", "focus"}, {"n", context.focus_}});
+            ops.push_back({{"op", batchOpName(BatchOp::Focus)}, {"n", context.focus_}});
     }
     if (ops.empty())
         return nullptr;

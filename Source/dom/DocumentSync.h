@@ -9,20 +9,7 @@ class Element;
 
 // Turns what changed in a context's documents into one batch for the page:
 //   {"seq": N, "ops": [op, ...]}
-// Ops, applied in order (dom/page/bridge.js is the reference reader):
-//   {"op":"reset"}                                  drop every document and font face
-//   {"op":"font","family","url","weight","style","fallback"}
-//   {"op":"create","doc":n,"src","title","sheets":[url],"styles":[css],"root":node}
-//   {"op":"close","doc":n}
-//   {"op":"children","n":n,"kids":[node]}            replace an element's children
-//   {"op":"class","n":n,"value":"a b"}               the whole class list
-//   {"op":"attr","n":n,"name":"x","value":"v"|null}  set or remove one attribute
-//   {"op":"style","n":n,"value":"width: 84px"}       the whole inline style
-//   {"op":"text","n":n,"value":"..."}                a text node's text
-//   {"op":"state","n":n,"checked"|"value"|"selection": ...}  form control state
-//   {"op":"documents","shown":[n bottom..top],"inert":[n]}  visibility, stacking, modality
-//   {"op":"scroll","n":n,"left":x,"top":y}
-//   {"op":"focus","n":n}
+// Its ops, applied in order, and their fields: dom/page/batch-ops.txt (bridge.js applies them).
 // A node is {"n":n,"text":"..."} (text) or {"n":n,"tag":"div","attrs":{...},"kids":[...]}
 // plus the element's form state fields. Attributes reaching the page never include event
 // handlers (on*) or binding attributes; src/href become app URLs or are dropped; lengths in dp

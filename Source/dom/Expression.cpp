@@ -296,8 +296,6 @@ bool Expression::truthy(const Variant& value)
         return false;
     case Variant::Type::String:
         return !value.Get<std::string>().empty();
-    case Variant::Type::VoidPtr:
-        return value.Get<void*>() != nullptr;
     default:
         return value.Get<bool>(false);
     }

@@ -4,8 +4,8 @@
 
 namespace dom {
 
-// Receives the one mutation batch the context produces per flush (see Context::Render and
-// dom/page/bridge.js for the format). platform::WebRenderer hands it to the page;
+// Receives the one mutation batch the context produces per flush (see Context::Render, and
+// dom/page/batch-ops.txt for its operations). platform::WebRenderer hands it to the page;
 // dom::RecordingRenderer keeps it for tests.
 class Renderer {
 public:

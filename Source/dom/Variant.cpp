@@ -149,12 +149,4 @@ bool Variant::GetInto(std::string& out) const
     }
 }
 
-bool Variant::GetInto(void*& out) const
-{
-    if (GetType() != Type::VoidPtr)
-        return false;
-    out = std::get<void*>(value_);
-    return true;
-}
-
 } // namespace dom

@@ -11,10 +11,11 @@ namespace dom {
 // A small tagged value, the currency of event parameters, navigation parameters and data-event
 // arguments. Get<T> converts between kinds the way a UI library does: numbers and booleans
 // convert among each other, strings parse ("true", "1", "0.5", "42"), and anything that does not
-// convert yields the given default. The untyped pointer kind converts to nothing else.
+// convert yields the given default. It holds no pointers: a view hands another a typed value
+// (ui::Parameters), never an address.
 class Variant {
 public:
-    enum class Type { None, Bool, Int, Double, String, VoidPtr };
+    enum class Type { None, Bool, Int, Double, String };
 
     Variant() = default;
     Variant(bool value) : value_(value) {}
@@ -24,13 +25,14 @@ public:
     Variant(double value) : value_(value) {}
     Variant(const char* value) : value_(std::string(value)) {}
     Variant(std::string value) : value_(std::move(value)) {}
-    Variant(void* value) : value_(value) {}
+    // A pointer would otherwise become a bool.
+    template <typename T> Variant(T*) = delete;
 
     Type GetType() const { return static_cast<Type>(value_.index()); }
     bool IsEmpty() const { return GetType() == Type::None; }
 
     // Converts to T, or returns defaultValue when the value does not convert.
-    // T is one of bool, int, std::int64_t, float, double, std::string, void*.
+    // T is one of bool, int, std::int64_t, float, double, std::string.
     template <typename T> T Get(T defaultValue = T{}) const
     {
         T out = defaultValue;
@@ -43,12 +45,11 @@ public:
     bool GetInto(float& out) const;
     bool GetInto(double& out) const;
     bool GetInto(std::string& out) const;
-    bool GetInto(void*& out) const;
 
     bool operator==(const Variant& other) const = default;
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, void*> value_;
+    std::variant<std::monostate, bool, std::int64_t, double, std::string> value_;
 };
 
 // Named values kept sorted by name (navigation parameters, results, event parameters).

@@ -776,10 +776,11 @@ bool PracticeHistory::endDrill(std::int64_t drillId, const DrillEnd& end)
     return true;
 }
 
-ProgressReport PracticeHistory::progress(ModeFilter filter, WallClock::time_point now)
+ProgressReport PracticeHistory::progress(ModeFilter filter, WallClock::time_point now,
+                                         const theory::Tuning& tuning)
 {
     const DayBounds days = lastDays(now);
-    ReportBuilder builder(days);
+    ReportBuilder builder(days, tuning);
     if (!usable()) {
         return builder.finish(0.0);
     }

@@ -2,6 +2,7 @@
 
 #include "history/ProgressReport.h"
 #include "theory/Fretboard.h"
+#include "theory/Tuning.h"
 #include "training/TrainingMode.h"
 
 #include <chrono>
@@ -84,7 +85,10 @@ public:
     bool recordTarget(std::int64_t drillId, const FoundTarget& target);
     bool endDrill(std::int64_t drillId, const DrillEnd& end);
 
-    ProgressReport progress(ModeFilter filter, WallClock::time_point now);
+    // The history keeps each target's note and string, not its fret: the report places them on the
+    // neck by the tuning the player's guitar is in.
+    ProgressReport progress(ModeFilter filter, WallClock::time_point now,
+                            const theory::Tuning& tuning = theory::standardTuning());
     // A weight of at least 1 for each of the notes, larger the weaker the note is by the last
     // 30 days of this mode; notes never asked weigh 1.
     std::map<std::int32_t, double> weakNoteWeights(training::TrainingMode mode,

@@ -136,7 +136,10 @@ Mastery masteryOf(std::int32_t asked, std::int32_t lastFirstTries, double lastMe
     return lastMedian_s < limits.knownMedian_s ? Mastery::Known : Mastery::Learning;
 }
 
-ReportBuilder::ReportBuilder(const DayBounds& days) : days_(days) {}
+ReportBuilder::ReportBuilder(const DayBounds& days, const theory::Tuning& tuning)
+    : days_(days), tuning_(tuning)
+{
+}
 
 void ReportBuilder::review(std::size_t position, const TargetRow& row)
 {
@@ -189,7 +192,7 @@ void ReportBuilder::add(const TargetRow& row)
     const auto day = after - days_.bounds_ms.begin() - 1;
     closeDaysBefore(day);
     const std::int32_t fret = row.stringIndex >= 0 && row.stringIndex < kStrings
-                                  ? row.midiNote - theory::openNote(row.stringIndex)
+                                  ? row.midiNote - tuning_.openNote(row.stringIndex)
                                   : -1;
     // Only a target asked on a named string was asked at a place; one asked without a string may
     // have been played anywhere, so it counts by pitch alone.
@@ -221,7 +224,7 @@ ProgressReport ReportBuilder::finish(double practice_s)
             const auto index = static_cast<std::size_t>(string * kFrets + fret);
             if (recent_[index].asked > 0) {
                 report.mastery.push_back(
-                    PositionMastery{string, fret, theory::positionNote(string, fret), recent_[index].stage});
+                    PositionMastery{string, fret, tuning_.positionNote(string, fret), recent_[index].stage});
             }
             NoteFigures& figures = positions_[index];
             if (figures.asked() == 0) {
@@ -230,7 +233,7 @@ ProgressReport ReportBuilder::finish(double practice_s)
             PositionKnowledge known;
             known.stringIndex = string;
             known.fret = fret;
-            known.midiNote = theory::positionNote(string, fret);
+            known.midiNote = tuning_.positionNote(string, fret);
             known.asked = figures.asked();
             known.firstTryRate = figures.firstTryRate();
             known.medianResponse_s = figures.medianResponse_s();

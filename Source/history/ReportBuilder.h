@@ -88,7 +88,7 @@ Mastery masteryOf(std::int32_t asked, std::int32_t lastFirstTries, double lastMe
 // from all of them, which must come in the order they were found.
 class ReportBuilder {
 public:
-    explicit ReportBuilder(const DayBounds& days);
+    ReportBuilder(const DayBounds& days, const theory::Tuning& tuning);
     void add(const TargetRow& row);
     ProgressReport finish(double practice_s);
 
@@ -111,6 +111,7 @@ private:
     void closeDaysBefore(std::ptrdiff_t day);
 
     const DayBounds& days_;
+    theory::Tuning tuning_;
     std::array<NoteFigures, kPositions> positions_;
     std::array<Recent, kPositions> recent_{};
     std::array<std::int32_t, kMasteryStages> stageCounts_{kPositions, 0, 0, 0};

@@ -104,9 +104,12 @@ std::string loadSettings(AppSettings& settings)
     }
     const files::IniFile& ini = file.ini;
 
-    audio::AudioDeviceSettings devices{ini.getOr("/Audio/HostApi", ""), ini.getOr("/Audio/InputDevice", ""),
-                                       ini.getOr("/Audio/OutputDevice", ""), readSampleRate(ini),
-                                       readInputChannel(ini), readInputTrim(ini)};
+    audio::AudioDeviceSettings devices{ini.getOr("/Audio/HostApi", ""),
+                                       ini.getOr("/Audio/InputDevice", ""),
+                                       ini.getOr("/Audio/OutputDevice", ""),
+                                       readSampleRate(ini),
+                                       readInputChannel(ini),
+                                       readInputTrim(ini)};
     if (!devices.hostApi.empty() && !devices.outputDevice.empty()) {
         settings.audioSettings = std::move(devices);
     }

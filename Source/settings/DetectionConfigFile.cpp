@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 namespace settings {
 
@@ -119,6 +120,22 @@ void readFloat(const files::IniFile& ini, std::string_view path, double lowest, 
     }
 }
 
+// The fast detector's keys, each checked as the other keys are.
+void readFastDetection(const files::IniFile& ini, detection::FastDetectionTuning& tuning,
+                       std::vector<std::string>& warnings)
+{
+    for (const detection::FastDetectionKey& key : detection::kFastDetectionKeys) {
+        const std::string path = "/FastDetection/" + std::string(key.name);
+        if (const auto* real = std::get_if<float detection::FastDetectionTuning::*>(&key.field)) {
+            readFloat(ini, path, key.lowest, key.highest, tuning.**real, warnings);
+        } else {
+            const auto whole = std::get<int detection::FastDetectionTuning::*>(key.field);
+            readInteger<int>(ini, path, static_cast<int>(key.lowest), static_cast<int>(key.highest),
+                             tuning.*whole, warnings);
+        }
+    }
+}
+
 } // namespace
 
 std::filesystem::path userDetectionConfigPath()
@@ -134,19 +151,19 @@ std::filesystem::path activeDetectionConfigPath(const std::filesystem::path& pro
     return std::filesystem::exists(status) ? user : programFolder / "detection.ini";
 }
 
-detection::DetectionConfig readDetectionConfig(const std::filesystem::path& path,
-                                               std::vector<std::string>& warnings)
+DetectionFile readDetectionFile(const std::filesystem::path& path, std::vector<std::string>& warnings)
 {
-    detection::DetectionConfig config;
+    DetectionFile file;
     std::error_code error;
     if (!std::filesystem::exists(path, error) && !error) {
-        return config;
+        return file;
     }
     files::IniFile ini;
     if (!ini.load(path)) {
         warnings.push_back("The file could not be read, using the defaults");
-        return config;
+        return file;
     }
+    detection::DetectionConfig& config = file.detection;
     readInteger<std::uint32_t>(ini, "/OnsetDetection/OverlapDenominator", 1, 1024, config.overlapDenominator,
                                warnings);
     readFloat(ini, "/OnsetDetection/AmplitudeAcceptanceThreshold", 1e-9, 1,
@@ -161,8 +178,9 @@ detection::DetectionConfig readDetectionConfig(const std::filesystem::path& path
                                config.samplesToSkipAfterOnset, warnings);
     readFloat(ini, "/NoteDetection/NoteToNoiseRatioThreshold", 0, 1, config.noteToNoiseRatioThreshold,
               warnings);
-    readInteger<std::int32_t>(ini, "/Session/NotesPerSession", 1, 1000, config.notesPerSession, warnings);
-    return config;
+    readInteger<std::int32_t>(ini, "/Session/NotesPerSession", 1, 1000, file.notesPerSession, warnings);
+    readFastDetection(ini, config.fast, warnings);
+    return file;
 }
 
 } // namespace settings

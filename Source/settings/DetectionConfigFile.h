@@ -1,7 +1,9 @@
 #pragma once
 
 #include "detection/DetectionConfig.h"
+#include "training/TrainingEngine.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,9 +18,17 @@ std::filesystem::path userDetectionConfigPath();
 // unreadable one is reported rather than passed over), else the one shipped beside the program.
 std::filesystem::path activeDetectionConfigPath(const std::filesystem::path& programFolder);
 
+// What detection.ini holds: the detectors' tuning, and in [Session] the length of a drill, which
+// the training page puts in each drill's TrainingConfig.
+struct DetectionFile {
+    detection::DetectionConfig detection;
+    std::int32_t notesPerSession = training::TrainingConfig::kDefaultNotesPerSession;
+
+    bool operator==(const DetectionFile&) const = default;
+};
+
 // Reads the file at path over the defaults. A missing file or key keeps the default silently;
 // an unreadable file or a bad value keeps the default and appends a text for the user to warnings.
-detection::DetectionConfig readDetectionConfig(const std::filesystem::path& path,
-                                               std::vector<std::string>& warnings);
+DetectionFile readDetectionFile(const std::filesystem::path& path, std::vector<std::string>& warnings);
 
 } // namespace settings

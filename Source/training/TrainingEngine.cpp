@@ -1,6 +1,6 @@
 #include "training/TrainingEngine.h"
 
-#include "detection/CleanSample.h"
+#include "detection/common/CleanSample.h"
 #include "theory/Notes.h"
 #include "training/DegreeAnswer.h"
 #include "training/EveryPlace.h"
@@ -22,12 +22,21 @@ double toSeconds(std::chrono::steady_clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
+// The fast detector names notes down to the tuning's lowest open string (D2 in drop D). In standard
+// tuning its floor stays at E2, below which a soft E2 under a ringing note, measured flat, would
+// be named D#2.
+detection::DetectionConfig heardDown(detection::DetectionConfig config, const theory::Tuning& tuning)
+{
+    const int lowest = *std::min_element(tuning.openNotes.begin(), tuning.openNotes.end());
+    config.fast.lowestNote = std::min(config.fast.lowestNote, lowest);
+    return config;
+}
+
 } // namespace
 
-TrainingEngine::TrainingEngine(std::unique_ptr<audio::SoundFontSynth>* synth, std::mutex* synthLock,
-                               double sampleRate_Hz, const detection::DetectionConfig& config)
-    : synth_(synth), synthLock_(synthLock), sampleRate_Hz_(static_cast<float>(sampleRate_Hz)),
-      detectionConfig_(config)
+TrainingEngine::TrainingEngine(audio::LockedSynth& synth, double sampleRate_Hz,
+                               const detection::DetectionConfig& config)
+    : synth_(synth), sampleRate_Hz_(static_cast<float>(sampleRate_Hz)), detectionConfig_(config)
 {
 }
 
@@ -67,7 +76,8 @@ void TrainingEngine::start(const TrainingConfig& config)
     if (scoreChanged) {
         scoreChanged();
     }
-    detector_ = detection::makeNoteNamer(config_.detector, sampleRate_Hz_, detectionConfig_);
+    detector_ = detection::makeNoteNamer(config_.detector, sampleRate_Hz_,
+                                         heardDown(detectionConfig_, config_.tuning));
     wakeAtBlocks_.store(detection::updatesAtTheBlock(config_.detector), std::memory_order_release);
     nextTarget();
 }
@@ -92,8 +102,7 @@ std::int32_t TrainingEngine::notesPerSession() const
         return static_cast<std::int32_t>(places_.size());
     }
     const auto ordered = static_cast<std::int32_t>(config_.order.size());
-    return ordered > 0 ? std::min(ordered, detectionConfig_.notesPerSession)
-                       : detectionConfig_.notesPerSession;
+    return ordered > 0 ? std::min(ordered, config_.notesPerSession) : config_.notesPerSession;
 }
 
 void TrainingEngine::stop()
@@ -173,8 +182,8 @@ void TrainingEngine::listen()
     }
     if (changed && after == detection::DetectorState::NoteDetected) {
         judge(detector_->note());
-    } else if (before == detection::DetectorState::Collecting && after == detection::DetectorState::Listening &&
-               unclearPluck) {
+    } else if (before == detection::DetectorState::Collecting &&
+               after == detection::DetectorState::Listening && unclearPluck) {
         // The collection was rejected: the peaks since its onset are at most samplesToName old.
         const auto blocks = static_cast<std::int32_t>(detector_->samplesToName() / kPeakBlockSize) + 2;
         const std::vector<float> peaks = latestPeaks(blocks);
@@ -232,19 +241,20 @@ void TrainingEngine::tickCadence()
 
 void TrainingEngine::applyCadence(const CadencePlayer::Change& change)
 {
-    if (!*synth_ || (change.release.empty() && change.sound.empty())) {
+    if (change.release.empty() && change.sound.empty()) {
         return;
     }
-    const std::lock_guard<std::mutex> lock(*synthLock_);
-    for (const int note : change.release) {
-        (*synth_)->noteOff(note);
-    }
-    for (const int note : change.sound) {
-        (*synth_)->noteOn(presetIndex_, note, cadenceTiming_.velocity);
-    }
-    if (!change.sound.empty()) {
-        referenceSounding_.store(true, std::memory_order_release);
-    }
+    synth_.locked([&](audio::SoundFontSynth& synth) {
+        for (const int note : change.release) {
+            synth.noteOff(note);
+        }
+        for (const int note : change.sound) {
+            synth.noteOn(presetIndex_, note, cadenceTiming_.velocity);
+        }
+        if (!change.sound.empty()) {
+            referenceSounding_.store(true, std::memory_order_release);
+        }
+    });
 }
 
 void TrainingEngine::judge(const detection::DetectedNote& heard)
@@ -298,26 +308,25 @@ TrainingEngine::Clock::duration TrainingEngine::activeTime() const
 
 void TrainingEngine::playReference(std::int32_t midiNote)
 {
-    if (!*synth_) {
-        return;
-    }
-    const std::lock_guard<std::mutex> lock(*synthLock_);
-    (*synth_)->noteOn(presetIndex_, midiNote, kFullVelocity);
-    referenceSounding_.store(true, std::memory_order_release);
+    synth_.locked([&](audio::SoundFontSynth& synth) {
+        synth.noteOn(presetIndex_, midiNote, kFullVelocity);
+        referenceSounding_.store(true, std::memory_order_release);
+    });
 }
 
 void TrainingEngine::stopReference()
 {
     const std::vector<int> keyNotes = cadence_.cancel();
-    if (!referenceSounding() || !*synth_) {
+    if (!referenceSounding()) {
         return;
     }
-    const std::lock_guard<std::mutex> lock(*synthLock_);
-    for (const int note : keyNotes) {
-        (*synth_)->noteOff(note);
-    }
-    (*synth_)->noteOff(targetNote_);
-    referenceSounding_.store(false, std::memory_order_release);
+    synth_.locked([&](audio::SoundFontSynth& synth) {
+        for (const int note : keyNotes) {
+            synth.noteOff(note);
+        }
+        synth.noteOff(targetNote_);
+        referenceSounding_.store(false, std::memory_order_release);
+    });
 }
 
 bool TrainingEngine::startListening()
@@ -395,15 +404,12 @@ void TrainingEngine::measureLevel(const float* samples, std::int32_t count)
 
 void TrainingEngine::renderReference(float* left, float* right, std::int32_t count)
 {
-    if (!referenceSounding_.load(std::memory_order_acquire) || !*synth_ ||
+    if (!referenceSounding_.load(std::memory_order_acquire) || !synth_.present() ||
         paused_.load(std::memory_order_acquire)) {
         return;
     }
     const std::int32_t frames = std::min(count, kRenderFrames);
-    {
-        const std::lock_guard<std::mutex> lock(*synthLock_);
-        (*synth_)->render(renderBuffer_.data(), frames);
-    }
+    synth_.render(renderBuffer_.data(), frames);
     for (std::int32_t i = 0; i < frames; ++i) {
         left[i] += renderBuffer_[static_cast<std::size_t>(2 * i)];
         right[i] += renderBuffer_[static_cast<std::size_t>(2 * i + 1)];

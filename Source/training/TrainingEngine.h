@@ -2,11 +2,12 @@
 
 #include "audio/AudioConsumer.h"
 #include "audio/BlockWake.h"
+#include "audio/LockedSynth.h"
 #include "audio/SoundFontSynth.h"
 #include "detection/DetectedNote.h"
 #include "detection/DetectionConfig.h"
 #include "detection/NoteNamer.h"
-#include "detection/SampleRingBuffer.h"
+#include "detection/common/SampleRingBuffer.h"
 #include "theory/Fretboard.h"
 #include "theory/NoteSelection.h"
 #include "training/Cadence.h"
@@ -30,6 +31,8 @@ namespace training {
 enum class TrainingPhase : std::int32_t { Idle = 0, Prompt = 1, Listen = 2, Correct = 4 };
 
 struct TrainingConfig {
+    static constexpr std::int32_t kDefaultNotesPerSession = 20;
+
     TrainingMode mode = TrainingMode::Fretboard;
     bool playReferenceNote = true;
     bool showDegrees = false;
@@ -44,6 +47,8 @@ struct TrainingConfig {
     // Targets asked in this order instead of dealt from the selection (the due positions' notes, most
     // overdue first); the drill then ends after them, or after notesPerSession if that comes first.
     std::vector<std::int32_t> order;
+    // The drill's length: detection.ini's [Session] NotesPerSession.
+    std::int32_t notesPerSession = kDefaultNotesPerSession;
 };
 
 // The exercise: deals targets from a selection, sounds them, judges the notes the detector
@@ -58,9 +63,8 @@ public:
     // Captured samples are cleaned this many at a time (a callback block is 512).
     static constexpr std::int32_t kCleanBlockSize = 1024;
 
-    // synth is the address of AppCore's field, so the engine sees the synthesizer appear or vanish.
-    TrainingEngine(std::unique_ptr<audio::SoundFontSynth>* synth, std::mutex* synthLock, double sampleRate_Hz,
-                   const detection::DetectionConfig& config);
+    // synth is AppCore's, and outlives the engine.
+    TrainingEngine(audio::LockedSynth& synth, double sampleRate_Hz, const detection::DetectionConfig& config);
     ~TrainingEngine() override;
     TrainingEngine(const TrainingEngine&) = delete;
     TrainingEngine& operator=(const TrainingEngine&) = delete;
@@ -122,7 +126,7 @@ public:
     std::int32_t firstTryCorrect() const { return firstTryCorrect_; }
     std::int32_t answered() const { return answered_; }
     std::int32_t streak() const { return streak_; }
-    // The current drill's length: detection.ini's notes per session, or fewer for a shorter order;
+    // The current drill's length: its config's notes per session, or fewer for a shorter order;
     // an "every place" drill asks all of its note's places.
     std::int32_t notesPerSession() const;
     // The string an "every place" drill names for the current target; -1 in the other drills.
@@ -165,9 +169,8 @@ private:
     void measureLevel(const float* samples, std::int32_t count);
     void resetRingWhileWriterIsOff();
 
-    // AppCore's synthesizer field and its lock; every synthesizer call holds the lock.
-    std::unique_ptr<audio::SoundFontSynth>* synth_;
-    std::mutex* synthLock_;
+    // AppCore's synthesizer; each of its calls takes its lock.
+    audio::LockedSynth& synth_;
     float sampleRate_Hz_;
     std::int32_t presetIndex_ = 0;
     detection::DetectionConfig detectionConfig_;
@@ -187,7 +190,7 @@ private:
     std::atomic<bool> wakeAtBlocks_{false};
     // Audio thread only: the block being captured, cleaned.
     std::array<float, kCleanBlockSize> cleaned_{};
-    // Audio thread only, filled under synthLock.
+    // Audio thread only, filled under the synth's lock.
     std::array<float, 2 * kRenderFrames> renderBuffer_{};
 
     std::unique_ptr<detection::NoteNamer> detector_;
@@ -201,7 +204,7 @@ private:
     std::atomic<bool> paused_{false};
     // Main thread writes, audio thread reads; lock-free: the tuner reads the ring.
     std::atomic<bool> listening_{false};
-    // Main thread writes (with the note on/off, under synthLock), audio thread reads.
+    // Main thread writes (with the note on/off, under the synth's lock), audio thread reads.
     std::atomic<bool> referenceSounding_{false};
     TrainingConfig config_;
     std::string targetName_;

@@ -64,9 +64,8 @@ TEST(BlockWatch, ManyBlocksBeforeOnePassAreOneArrival)
 TEST(BlockWatch, APluckIsJudgedOnThePassItsBlockWoke)
 {
     PrivateContext own;
-    std::unique_ptr<audio::SoundFontSynth> noSynth;
-    std::mutex synthLock;
-    training::TrainingEngine engine(&noSynth, &synthLock, 44100.0, detection::DetectionConfig{});
+    audio::LockedSynth noSynth;
+    training::TrainingEngine engine(noSynth, 44100.0, detection::DetectionConfig{});
     app::BlockWatch watch(engine.blockWake(), own.context);
     bool correct = false;
     engine.correct = [&] { correct = true; };

@@ -101,10 +101,11 @@ protected:
     float loudestPeak = 0.0f;
 };
 
-// Two targets (E2, A2) on the open low strings.
-TrainingConfig twoOpenStrings()
+// Two targets (E2, A2) on the open low strings, in a drill as long as detection.ini says.
+TrainingConfig twoOpenStrings(const AppCore& core)
 {
     TrainingConfig config;
+    config.notesPerSession = core.notesPerSession();
     config.selection.strings = {false, false, false, false, true, true};
     config.selection.fretFrom = 0;
     config.selection.fretTo = 0;
@@ -117,7 +118,7 @@ TrainingConfig twoOpenStrings()
 TEST_F(EndToEnd, PluckedNotesAreJudgedThroughEveryThreadOfTheProgram)
 {
     TrainingEngine& engine = *core->trainingEngine;
-    engine.start(twoOpenStrings());
+    engine.start(twoOpenStrings(*core));
     ASSERT_TRUE(engine.running());
     EXPECT_TRUE(engine.referenceSounding());
     const int first = engine.targetNote();
@@ -137,7 +138,7 @@ TEST_F(EndToEnd, PluckedNotesAreJudgedThroughEveryThreadOfTheProgram)
 TEST_F(EndToEnd, TheServerDyingMidSessionNeitherHangsNorCrashesTheApp)
 {
     TrainingEngine& engine = *core->trainingEngine;
-    engine.start(twoOpenStrings());
+    engine.start(twoOpenStrings(*core));
     server.kill();
     EXPECT_TRUE(runUntil([&] { return !core->audioEngine->isStreamOpen(); }, 10s));
     EXPECT_FALSE(core->audioEngine->lastError.empty());

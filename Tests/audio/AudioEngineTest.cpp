@@ -6,9 +6,9 @@
 #include "support/ScopedEnv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -194,7 +194,8 @@ TEST(AudioEngine, TheChosenInputChannelTrimmedIsWhatTheConsumerHears)
         consumer.peak.store(0.0f);
         player.play(std::vector<float>(44100 / 4, 0.25f));
         ASSERT_TRUE(player.waitUntilPlayed(5s));
-        EXPECT_NEAR(consumer.peak.load(), c.peak, 0.002f) << "channel " << c.channel << ", " << c.trim_dB << " dB";
+        EXPECT_NEAR(consumer.peak.load(), c.peak, 0.002f)
+            << "channel " << c.channel << ", " << c.trim_dB << " dB";
         EXPECT_EQ(engine.currentDevices().inputChannel, c.channel);
         EXPECT_EQ(engine.currentDevices().inputTrim_dB, c.trim_dB);
     }

@@ -68,7 +68,7 @@ TEST(AppCore, WithNothingAvailableItStartsAndCollectsTheThreeMessagesInOrder)
         "input and output devices.\n\nDetails: No output device available",
     };
     EXPECT_EQ(core.startupMessages, expected);
-    EXPECT_FALSE(core.synth);
+    EXPECT_FALSE(core.synth.present());
     ASSERT_TRUE(core.trainingEngine);
     ASSERT_TRUE(core.audioEngine);
     EXPECT_FALSE(core.audioEngine->isStreamOpen());
@@ -87,11 +87,11 @@ TEST(AppCore, OpensTheDefaultDevicesAndSetsTheSynthesizerToTheStreamRate)
     EXPECT_EQ(core.startupMessages, std::vector<std::string>{});
     ASSERT_TRUE(core.audioEngine->isStreamOpen()) << core.audioEngine->lastError << "\n" << server.log();
     EXPECT_EQ(core.audioEngine->currentSampleRate(), 48000.0);
-    ASSERT_TRUE(core.synth);
-    EXPECT_EQ(core.synth->sampleRate(), 48000.0);
+    ASSERT_TRUE(core.synth.present());
+    EXPECT_EQ(core.synth.sampleRate(), 48000.0);
     EXPECT_EQ(core.trainingEngine->sampleRate(), 48000.0f);
     EXPECT_EQ(core.audioEngine->consumer, core.trainingEngine.get());
-    const auto& preset = core.synth->presets()[static_cast<std::size_t>(core.trainingEngine->presetIndex())];
+    const auto preset = core.synth.presets()[static_cast<std::size_t>(core.trainingEngine->presetIndex())];
     EXPECT_EQ(preset.bank, 0);
     EXPECT_EQ(preset.number, 26);
 }
@@ -135,7 +135,7 @@ TEST(AppCore, ReadsTheUsersDetectionIniInsteadOfTheShippedOne)
 
     AppCore core(sandbox.places);
     EXPECT_EQ(core.detectionConfigFile, user);
-    EXPECT_EQ(core.trainingEngine->notesPerSession(), 9);
+    EXPECT_EQ(core.notesPerSession(), 9);
     ASSERT_GE(core.startupMessages.size(), 2u);
     EXPECT_EQ(core.startupMessages[1].rfind("Some entries in " + user.generic_string() + " were ignored:", 0),
               0u)

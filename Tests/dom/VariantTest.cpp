@@ -1,6 +1,7 @@
 #include "dom/Variant.h"
 
 #include <gtest/gtest.h>
+#include <type_traits>
 
 using dom::Variant;
 
@@ -22,16 +23,14 @@ TEST(Variant, ConvertsBetweenKindsLikeAUiLibrary)
     EXPECT_EQ(Variant().Get<std::string>("none"), "none");
 }
 
-TEST(Variant, UntypedPointerConvertsToNothingElse)
-{
-    int target = 0;
-    Variant pointer(static_cast<void*>(&target));
-    EXPECT_EQ(pointer.GetType(), Variant::Type::VoidPtr);
-    EXPECT_EQ(pointer.Get<void*>(), &target);
-    EXPECT_EQ(pointer.Get<std::string>("no"), "no");
-    EXPECT_EQ(pointer.Get<int>(-1), -1);
-    EXPECT_EQ(Variant("text").Get<void*>(), nullptr);
+// A pointer would silently become true through the bool constructor; the type refuses it.
+static_assert(!std::is_constructible_v<Variant, void*>);
+static_assert(!std::is_constructible_v<Variant, const int*>);
+static_assert(std::is_constructible_v<Variant, const char*>);
 
-    dom::Dictionary parameters{{"text", Variant("hi")}, {"selection", Variant(static_cast<void*>(&target))}};
-    EXPECT_EQ(parameters.begin()->first, "selection") << "kept sorted by name";
+TEST(Variant, TextStaysTextAndDictionariesKeepNamesSorted)
+{
+    EXPECT_EQ(Variant("hi").GetType(), Variant::Type::String);
+    dom::Dictionary parameters{{"text", Variant("hi")}, {"due", Variant(true)}};
+    EXPECT_EQ(parameters.begin()->first, "due") << "kept sorted by name";
 }

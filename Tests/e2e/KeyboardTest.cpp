@@ -62,8 +62,8 @@ TEST_F(Keyboard, TabCyclesTheStartPageBothWaysAndEnterPresses)
     e2e::ProgramRun program(folder, environment());
     ASSERT_NO_FATAL_FAILURE(openStartPage(program));
     walk(program, "Tab",
-         {"practise-due", "progress", "tuner", "audio-settings", "reference", "about", "exit", "start-training",
-          "practise-due"});
+         {"practise-due", "progress", "tuner", "audio-settings", "reference", "about", "exit",
+          "start-training", "practise-due"});
     walk(program, "shift+Tab", {"start-training", "exit", "about"});
     ASSERT_FALSE(HasFailure());
     screenshot("start-page-focus");

@@ -23,6 +23,30 @@ const PositionKnowledge* at(const ProgressReport& report, std::int32_t string, s
 
 constexpr auto kDay = std::chrono::hours(24);
 
+// Targets keep their note and string; the report places them by the tuning it is asked for, so
+// drop D's open D sits at fret 0 of the sixth string, and E2 there at fret 2.
+TEST_F(ProgressTest, PlacesAreWhereTheTuningSoundsEachNoteOnItsString)
+{
+    PracticeHistory history(file);
+    const auto drill = history.beginDrill(historyfixture::drill());
+    history.recordTarget(*drill, found(38, 5, kNoon, true, 1.0));
+    history.recordTarget(*drill, found(40, 5, kNoon, true, 1.0));
+    history.endDrill(*drill, DrillEnd{2, 2, 10.0});
+
+    const ProgressReport dropD =
+        history.progress(ModeFilter::All, kNoon + 1h, *theory::parseTuning("drop-d"));
+    ASSERT_EQ(dropD.positions.size(), 2u);
+    ASSERT_NE(at(dropD, 5, 0), nullptr);
+    EXPECT_EQ(at(dropD, 5, 0)->midiNote, 38);
+    ASSERT_NE(at(dropD, 5, 2), nullptr);
+    EXPECT_EQ(at(dropD, 5, 2)->midiNote, 40);
+
+    const ProgressReport standard = history.progress(ModeFilter::All, kNoon + 1h);
+    ASSERT_EQ(standard.positions.size(), 1u) << "D2 lies below the standard low E";
+    EXPECT_EQ(at(standard, 5, 0)->midiNote, 40);
+    EXPECT_EQ(standard.targets, 2) << "yet it was still asked and found";
+}
+
 TEST_F(ProgressTest, AReportCoversThirtyCalendarDaysAndCountsPositionsOnlyByTheNamedString)
 {
     PracticeHistory history(file);

@@ -3,6 +3,7 @@
 set(tree ${WORK_DIR}/layer-cycle/Source)
 file(REMOVE_RECURSE ${WORK_DIR}/layer-cycle)
 file(WRITE ${tree}/CMakeLists.txt "add_subdirectory(low)\nadd_subdirectory(high)\n")
+file(WRITE ${tree}/../docs/ARCHITECTURE.md "| layer | holds | may use |\n|---|---|---|\n| `low` | a | nothing |\n| `high` | b | low |\n")
 file(WRITE ${tree}/low/Low.h "#pragma once\n#include \"high/High.h\"\n")
 file(WRITE ${tree}/high/High.h "#pragma once\n#include \"low/Low.h\"\n")
 execute_process(COMMAND ${PYTHON} ${CHECK_LAYERS} ${tree} RESULT_VARIABLE code ERROR_VARIABLE err)

@@ -11,10 +11,10 @@ namespace {
 TEST(ShippedDetectionSettings, HoldEveryDefaultAndReadWithoutWarnings)
 {
     std::vector<std::string> warnings;
-    const DetectionConfig shipped =
-        readDetectionConfig(test::sourceDir() / "Source" / "detection" / "detection.ini", warnings);
+    const DetectionFile shipped =
+        readDetectionFile(test::sourceDir() / "Source" / "detection" / "detection.ini", warnings);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
-    EXPECT_EQ(shipped, DetectionConfig{});
+    EXPECT_EQ(shipped, DetectionFile{});
 }
 
 } // namespace

@@ -63,8 +63,9 @@ detection::DetectedNote heard(const std::string& name)
 
 struct Harness {
     explicit Harness(int notesPerSession = 20, bool withSynth = false)
-        : synth(withSynth ? SoundFontSynth::load(test::generalMidiSoundFont()) : nullptr),
-          engine(&synth, &lock, 44100.0, sessionOf(notesPerSession))
+        : sessionLength(notesPerSession),
+          synth(withSynth ? SoundFontSynth::load(test::generalMidiSoundFont()) : nullptr),
+          engine(synth, 44100.0, DetectionConfig{})
     {
         engine.setClock([this] { return now; });
         engine.correct = [this] { events.push_back("correct"); };
@@ -76,13 +77,6 @@ struct Harness {
         };
     }
 
-    static DetectionConfig sessionOf(int notes)
-    {
-        DetectionConfig config;
-        config.notesPerSession = notes;
-        return config;
-    }
-
     void start(TrainingMode mode, const NoteSelection& selection, std::vector<std::int32_t> order = {})
     {
         TrainingConfig config;
@@ -90,6 +84,7 @@ struct Harness {
         config.playReferenceNote = false;
         config.selection = selection;
         config.order = std::move(order);
+        config.notesPerSession = sessionLength;
         engine.start(config);
     }
 
@@ -105,14 +100,10 @@ struct Harness {
         ASSERT_EQ(engine.phase(), TrainingPhase::Listen);
     }
 
-    int voices()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return synth->activeVoices();
-    }
+    int voices() { return synth.activeVoices(); }
 
-    std::unique_ptr<SoundFontSynth> synth;
-    std::mutex lock;
+    int sessionLength;
+    audio::LockedSynth synth;
     TrainingEngine engine;
     TrainingEngine::Clock::time_point now{};
     std::vector<std::string> events;
@@ -299,7 +290,7 @@ TEST(CadencePlayer, EachStepSoundsForItsTimeAndReleasesTheOneBefore)
 TEST(DegreesByEar, TheKeySoundsFirstThenTheDegreeWhichIsTimedFromThen)
 {
     Harness h(20, true);
-    ASSERT_TRUE(h.synth);
+    ASSERT_TRUE(h.synth.present());
     h.start(TrainingMode::DegreesByEar, scaleOn("natural-minor", 9), {64});
     EXPECT_TRUE(h.engine.settingKey());
     EXPECT_TRUE(h.engine.referenceSounding());

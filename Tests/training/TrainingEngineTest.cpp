@@ -1,6 +1,6 @@
 #include "training/TrainingEngine.h"
 
-#include "detection/CleanSample.h"
+#include "detection/common/CleanSample.h"
 #include "support/RenderedGuitar.h"
 #include "support/TestPaths.h"
 #include "theory/Notes.h"
@@ -55,18 +55,12 @@ DetectedNote heardNote(int midi, float cents = 0.0f)
     return note;
 }
 
-DetectionConfig sessionOf(int notes)
-{
-    DetectionConfig config;
-    config.notesPerSession = notes;
-    return config;
-}
-
 // An engine with a recorded event log and a clock the test moves by hand.
 struct Harness {
     explicit Harness(int notesPerSession = 20, bool withSynth = false)
-        : synth(withSynth ? SoundFontSynth::load(test::generalMidiSoundFont()) : nullptr),
-          engine(&synth, &lock, 44100.0, sessionOf(notesPerSession))
+        : sessionLength(notesPerSession),
+          synth(withSynth ? SoundFontSynth::load(test::generalMidiSoundFont()) : nullptr),
+          engine(synth, 44100.0, DetectionConfig{})
     {
         engine.setClock([this] { return now; });
         engine.scoreChanged = [this] { events.push_back("score"); };
@@ -87,11 +81,18 @@ struct Harness {
         ASSERT_EQ(engine.phase(), TrainingPhase::Listen);
     }
 
+    // Starts a drill of the harness's length.
+    void start(TrainingConfig config)
+    {
+        config.notesPerSession = sessionLength;
+        engine.start(config);
+    }
+
     DetectedNote target() const { return heardNote(engine.targetNote()); }
     DetectedNote otherThanTarget() const { return heardNote(engine.targetNote() == 40 ? 41 : 40); }
 
-    std::unique_ptr<SoundFontSynth> synth;
-    std::mutex lock;
+    int sessionLength;
+    audio::LockedSynth synth;
     TrainingEngine engine;
     TrainingEngine::Clock::time_point now{};
     std::vector<std::string> events;
@@ -111,7 +112,7 @@ float peakOf(const std::vector<float>& samples)
 TEST(TrainingEngine, StartResetsTheScoreDealsATargetAndListensFromTheNextTick)
 {
     Harness h;
-    h.engine.start(configFor(lowStringSelection(3)));
+    h.start(configFor(lowStringSelection(3)));
     ASSERT_TRUE(h.engine.running());
     EXPECT_EQ(h.engine.phase(), TrainingPhase::Prompt);
     EXPECT_GE(h.engine.targetNote(), 40);
@@ -122,7 +123,7 @@ TEST(TrainingEngine, StartResetsTheScoreDealsATargetAndListensFromTheNextTick)
     h.listen();
     // A second start while running changes nothing.
     h.events.clear();
-    h.engine.start(configFor(lowStringSelection(0)));
+    h.start(configFor(lowStringSelection(0)));
     EXPECT_TRUE(h.events.empty());
     EXPECT_EQ(h.engine.phase(), TrainingPhase::Listen);
 
@@ -142,7 +143,7 @@ TEST(TrainingEngine, ASessionListensWithTheDetectorItsConfigChose)
         Harness h;
         TrainingConfig config = configFor(lowStringSelection(0));
         config.detector = kind;
-        h.engine.start(config);
+        h.start(config);
         h.listen();
         h.events.clear();
         for (std::size_t tick = 0; tick < 4; ++tick) {
@@ -176,7 +177,7 @@ TEST(TrainingEngine, AFastDetectorsNoteIsJudgedOnTheBlockWakeBeforeTheNextTick)
     TrainingConfig config = configFor(lowStringSelection(0));
     config.detector = DetectorKind::Fast;
     ASSERT_GE(h.engine.blockWake().fd(), 0);
-    h.engine.start(config);
+    h.start(config);
     h.listen();
     h.events.clear();
     std::size_t judgedAt = 0;
@@ -216,7 +217,7 @@ TEST(TrainingEngine, TheBlockWakeStaysQuietWhenNoBlockIsHeardAtOnce)
         EXPECT_FALSE(wokenNow(h.engine)) << "no drill";
         TrainingConfig config = configFor(lowStringSelection(0));
         config.detector = DetectorKind::Fast;
-        h.engine.start(config);
+        h.start(config);
         EXPECT_FALSE(wokenNow(h.engine)) << "a drill with no audio";
         h.engine.togglePause();
         capture(h);
@@ -231,7 +232,7 @@ TEST(TrainingEngine, TheBlockWakeStaysQuietWhenNoBlockIsHeardAtOnce)
         Harness h;
         TrainingConfig config = configFor(lowStringSelection(0));
         config.detector = DetectorKind::Standard;
-        h.engine.start(config);
+        h.start(config);
         capture(h);
         EXPECT_FALSE(wokenNow(h.engine)) << "the standard detector keeps the tick";
     }
@@ -244,7 +245,7 @@ TEST(TrainingEngine, TheConfigsWeightsDealAWeakNoteMoreOften)
     Harness h(600);
     TrainingConfig config = configFor(lowStringSelection(3));
     config.noteWeights = {{41, 3.0}};
-    h.engine.start(config);
+    h.start(config);
     std::map<int, int> count;
     while (h.engine.running()) {
         ++count[h.engine.targetNote()];
@@ -274,7 +275,7 @@ TEST(TrainingEngine, AnOrderIsAskedAsGivenAndEndsTheDrill)
         Harness h(c.notesPerSession);
         TrainingConfig config = configFor(lowStringSelection(3));
         config.order = c.order;
-        h.engine.start(config);
+        h.start(config);
         EXPECT_EQ(h.engine.notesPerSession(), static_cast<int>(c.asked.size()));
         std::vector<int> asked;
         while (h.engine.running()) {
@@ -289,13 +290,34 @@ TEST(TrainingEngine, AnOrderIsAskedAsGivenAndEndsTheDrill)
     }
 }
 
+// The length is the drill's own: each start takes it from its config, whatever the one before asked.
+TEST(TrainingEngine, EachDrillEndsAfterItsConfigsLength)
+{
+    Harness h;
+    for (const int length : {2, 5, 1}) {
+        TrainingConfig config = configFor(lowStringSelection(3));
+        config.notesPerSession = length;
+        h.engine.start(config);
+        EXPECT_EQ(h.engine.notesPerSession(), length);
+        int asked = 0;
+        while (h.engine.running() && asked <= length) {
+            ++asked;
+            h.listen();
+            h.engine.judge(h.target());
+            h.engine.tick();
+        }
+        EXPECT_EQ(asked, length);
+        EXPECT_EQ(h.events.back(), "finished " + std::to_string(length) + "/" + std::to_string(length));
+    }
+}
+
 // The selection holds strings and frets; the drill asks what they sound in the config's tuning.
 TEST(TrainingEngine, ADrillAsksTheNotesOfItsTuning)
 {
     Harness h(8);
     TrainingConfig config = configFor(lowStringSelection(2));
     config.tuning = *theory::parseTuning("drop-d");
-    h.engine.start(config);
+    h.start(config);
     std::set<int> asked;
     while (h.engine.running()) {
         asked.insert(h.engine.targetNote());
@@ -307,12 +329,38 @@ TEST(TrainingEngine, ADrillAsksTheNotesOfItsTuning)
     EXPECT_EQ(asked, (std::set<int>{38, 39, 40})) << "D2, D#2 and E2 on the low string";
 }
 
+// A drill in drop D hears its open sixth string with either detector.
+TEST(TrainingEngine, ADropDDrillHearsTheOpenD)
+{
+    test::RenderedGuitar guitar(44100);
+    const auto pluck = guitar.note(38, 1.5, 0.3);
+    for (const DetectorKind kind : {DetectorKind::Fast, DetectorKind::Standard}) {
+        SCOPED_TRACE(std::string(detectorKindText(kind)));
+        Harness h;
+        TrainingConfig config = configFor(lowStringSelection(0));
+        config.tuning = *theory::parseTuning("drop-d");
+        config.detector = kind;
+        h.engine.start(config);
+        ASSERT_EQ(h.engine.targetNote(), 38);
+        h.listen();
+        h.events.clear();
+        for (std::size_t at = 0; at + 2205 <= pluck.size(); at += 2205) {
+            for (std::size_t block = 0; block < 2205; block += 441)
+                h.engine.capture(pluck.data() + at + block, 441);
+            h.engine.tick();
+        }
+        EXPECT_NE(std::find(h.events.begin(), h.events.end(), "correct"), h.events.end());
+        EXPECT_TRUE(std::none_of(h.events.begin(), h.events.end(),
+                                 [](const std::string& event) { return event.starts_with("wrong"); }));
+    }
+}
+
 TEST(TrainingEngine, ASelectionWithoutNotesStartsNothing)
 {
     Harness h;
     NoteSelection empty = lowStringSelection(3);
     empty.strings.fill(false);
-    h.engine.start(configFor(empty));
+    h.start(configFor(empty));
     EXPECT_FALSE(h.engine.running());
     EXPECT_EQ(h.engine.phase(), TrainingPhase::Idle);
     EXPECT_TRUE(h.events.empty());
@@ -321,7 +369,7 @@ TEST(TrainingEngine, ASelectionWithoutNotesStartsNothing)
 TEST(TrainingEngine, AWrongNoteKeepsTheTargetAndTheRightOneCountsButNotAsFirstTry)
 {
     Harness h;
-    h.engine.start(configFor(lowStringSelection(3)));
+    h.start(configFor(lowStringSelection(3)));
     h.listen();
     const std::string target = h.engine.targetName();
     const DetectedNote played = h.target();
@@ -370,7 +418,7 @@ TEST(TrainingEngine, ANoteIsJudgedByItsMidiNumberWhateverItsCents)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset_semitones << " semitones, " << c.cents << " cents");
         Harness h;
-        h.engine.start(configFor(lowStringSelection(3)));
+        h.start(configFor(lowStringSelection(3)));
         h.listen();
         h.events.clear();
         h.engine.judge(heardNote(h.engine.targetNote() + c.offset_semitones, c.cents));
@@ -391,7 +439,7 @@ TEST(TrainingEngine, TheLastAnswerFinishesTheSessionInTheSameJudgement)
     };
     for (const auto& c : cases) {
         Harness h(1);
-        h.engine.start(configFor(lowStringSelection(3)));
+        h.start(configFor(lowStringSelection(3)));
         h.listen();
         if (c.wrongFirst) {
             h.engine.judge(h.otherThanTarget());
@@ -409,7 +457,7 @@ TEST(TrainingEngine, TheLastAnswerFinishesTheSessionInTheSameJudgement)
 TEST(TrainingEngine, PausedTimeCountsNeitherAsResponseTimeNorAsSessionTime)
 {
     Harness h(1);
-    h.engine.start(configFor(lowStringSelection(3)));
+    h.start(configFor(lowStringSelection(3)));
     h.listen();
     h.now += 2s;
     h.engine.togglePause();
@@ -428,7 +476,7 @@ TEST(TrainingEngine, PausedTimeCountsNeitherAsResponseTimeNorAsSessionTime)
 TEST(TrainingEngine, AFoundTargetTellsTheNamesHeardBeforeItAndItsOwnResponseTime)
 {
     Harness h;
-    h.engine.start(configFor(lowStringSelection(3)));
+    h.start(configFor(lowStringSelection(3)));
     h.listen();
     EXPECT_TRUE(h.engine.firstTry());
     h.engine.judge(heardNote(48));
@@ -467,7 +515,7 @@ TEST(TrainingEngine, PauseOnlyAppliesToARunningSession)
     Harness h;
     h.engine.togglePause();
     EXPECT_FALSE(h.engine.paused());
-    h.engine.start(configFor(lowStringSelection(3)));
+    h.start(configFor(lowStringSelection(3)));
     h.engine.togglePause();
     h.engine.stop();
     EXPECT_FALSE(h.engine.paused());
@@ -490,7 +538,7 @@ TEST(TrainingEngine, CaptureMeasuresPeaksPer256SamplesAcrossCallbacksAndQueuesOn
     EXPECT_EQ(h.engine.latestPeaks(2), (std::vector<float>{0.25f, 1.0f}));
     EXPECT_EQ(h.engine.sampleRing().available(), 0) << "nothing is queued without a session";
 
-    h.engine.start(configFor(lowStringSelection(3)));
+    h.start(configFor(lowStringSelection(3)));
     h.engine.capture(samples.data(), 512);
     EXPECT_EQ(h.engine.sampleRing().available(), 512);
     h.engine.togglePause();
@@ -539,7 +587,7 @@ TEST(TrainingEngine, ListeningQueuesTheInputForTheTunerUntilADrillStarts)
 TEST(TrainingEngine, CaptureCleansBrokenSamplesBeforeTheMeterAndTheDetector)
 {
     Harness h;
-    h.engine.start(configFor(lowStringSelection(3)));
+    h.start(configFor(lowStringSelection(3)));
     std::vector<float> samples(256, 0.0f);
     samples[1] = std::numeric_limits<float>::quiet_NaN();
     samples[2] = std::numeric_limits<float>::infinity();
@@ -571,7 +619,7 @@ TEST(TrainingEngine, ANoteStillRingingWhenTheDrillResumesIsNotTakenAsAnAnswer)
             Harness h;
             TrainingConfig config = configFor(lowStringSelection(0));
             config.detector = kind;
-            h.engine.start(config);
+            h.start(config);
             h.listen();
             const auto tick = [&h](const float* samples) {
                 for (std::size_t block = 0; block < 2205; block += 441)
@@ -615,7 +663,7 @@ TEST(TrainingEngine, TheHistoryKeepsTheNewest1024Peaks)
 TEST(TrainingEngine, TheReferenceNoteSoundsUntilFoundAndFallsSilentDuringAPause)
 {
     Harness h(20, true);
-    ASSERT_TRUE(h.synth);
+    ASSERT_TRUE(h.synth.present());
     auto rendered = [&h] {
         std::vector<float> left(512, 0.0f), right(512, 0.0f);
         for (int i = 0; i < 4; ++i) {
@@ -624,7 +672,7 @@ TEST(TrainingEngine, TheReferenceNoteSoundsUntilFoundAndFallsSilentDuringAPause)
         return std::max(peakOf(left), peakOf(right));
     };
 
-    h.engine.start(configFor(lowStringSelection(3), true));
+    h.start(configFor(lowStringSelection(3), true));
     EXPECT_TRUE(h.engine.referenceSounding());
     EXPECT_GT(rendered(), 0.01f);
 
@@ -651,16 +699,13 @@ TEST(TrainingEngine, TheReferenceSoundsInEarModeOrWhenAskedAndReplayAddsAVoiceOn
     for (const Case c : {Case{TrainingMode::Fretboard, false, false},
                          Case{TrainingMode::Fretboard, true, true}, Case{TrainingMode::Ear, false, true}}) {
         Harness h(20, true);
-        h.engine.start(configFor(lowStringSelection(3), c.playReferenceNote, c.mode));
+        h.start(configFor(lowStringSelection(3), c.playReferenceNote, c.mode));
         EXPECT_EQ(h.engine.referenceSounding(), c.sounds) << "mode " << static_cast<int>(c.mode);
     }
 
     Harness h(20, true);
-    h.engine.start(configFor(lowStringSelection(3), false, TrainingMode::Ear));
-    const auto voicesOf = [&h] {
-        const std::lock_guard<std::mutex> lock(h.lock);
-        return h.synth->activeVoices();
-    };
+    h.start(configFor(lowStringSelection(3), false, TrainingMode::Ear));
+    const auto voicesOf = [&h] { return h.synth.activeVoices(); };
     const int voices = voicesOf();
     ASSERT_GT(voices, 0);
     h.engine.togglePause();
@@ -674,7 +719,7 @@ TEST(TrainingEngine, TheReferenceSoundsInEarModeOrWhenAskedAndReplayAddsAVoiceOn
 TEST(TrainingEngine, WithoutASynthesizerReferenceNotesAreSkipped)
 {
     Harness h;
-    h.engine.start(configFor(lowStringSelection(3), true));
+    h.start(configFor(lowStringSelection(3), true));
     EXPECT_FALSE(h.engine.referenceSounding());
     std::vector<float> left(512, 0.0f);
     h.engine.renderReference(left.data(), left.data(), 512);
@@ -695,7 +740,7 @@ TEST(TrainingEngine, TheAudioSideRunsConcurrentlyWithTheMainThread)
         }
     });
     for (int round = 0; round < 50; ++round) {
-        h.engine.start(configFor(lowStringSelection(3), true));
+        h.start(configFor(lowStringSelection(3), true));
         h.engine.togglePause();
         h.engine.togglePause();
         h.engine.replayReference();

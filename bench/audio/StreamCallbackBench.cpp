@@ -61,7 +61,7 @@ static void BM_StreamCallback512(benchmark::State& state)
     const fs::path root = test::makeTempDir("bench-callback");
     const test::ScopedEnv data("XDG_DATA_HOME", (root / "data").string());
     AppCore core(benchPlaces(root));
-    if (!core.audioEngine->isStreamOpen() || !core.synth) {
+    if (!core.audioEngine->isStreamOpen() || !core.synth.present()) {
         state.SkipWithError("needs jackd and the system SoundFont");
         return;
     }
@@ -119,9 +119,8 @@ BENCHMARK(BM_StreamCallback512)->Iterations(20000)->Unit(benchmark::kMicrosecond
 // start builds the note detector and its spectral kernel for the current rate.
 static void BM_SessionStart(benchmark::State& state)
 {
-    std::unique_ptr<SoundFontSynth> synth;
-    std::mutex lock;
-    TrainingEngine engine(&synth, &lock, 44100.0, DetectionConfig{});
+    audio::LockedSynth synth;
+    TrainingEngine engine(synth, 44100.0, DetectionConfig{});
     const TrainingConfig config = lowStrings();
     for (auto _ : state) {
         engine.start(config);

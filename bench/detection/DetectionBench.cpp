@@ -1,8 +1,8 @@
-#include "detection/FastNoteDetector.h"
-#include "detection/NoteDetector.h"
-#include "detection/OnsetDetector.h"
-#include "detection/SampleRingBuffer.h"
-#include "detection/VariableQ.h"
+#include "detection/common/SampleRingBuffer.h"
+#include "detection/fast/FastNoteDetector.h"
+#include "detection/standard/NoteDetector.h"
+#include "detection/standard/OnsetDetector.h"
+#include "detection/standard/VariableQ.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

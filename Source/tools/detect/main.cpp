@@ -2,7 +2,7 @@
 // would hear it, and prints each named note with the time it was named.
 
 #include "detection/NoteNamer.h"
-#include "detection/SampleRingBuffer.h"
+#include "detection/common/SampleRingBuffer.h"
 #include "settings/DetectionConfigFile.h"
 #include "theory/Notes.h"
 
@@ -156,7 +156,7 @@ std::optional<detection::DetectionConfig> loadConfig(const Options& options, std
         path = *options.config;
     }
     std::vector<std::string> warnings;
-    const detection::DetectionConfig config = settings::readDetectionConfig(path, warnings);
+    const detection::DetectionConfig config = settings::readDetectionFile(path, warnings).detection;
     if (!warnings.empty()) {
         std::fprintf(stderr, "Some entries in %s were ignored:", path.c_str());
         for (const std::string& warning : warnings)

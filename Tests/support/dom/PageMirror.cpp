@@ -1,6 +1,7 @@
 #include "support/dom/PageMirror.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 namespace dom {
@@ -69,19 +70,23 @@ void PageMirror::apply(const json& batch)
 
 void PageMirror::applyOp(const json& op)
 {
-    const std::string kind = op.at("op").get<std::string>();
-    if (kind == "reset") {
+    const std::optional<BatchOp> kind = batchOpNamed(op.at("op").get<std::string>());
+    if (!kind) {
+        ++skippedOps_;
+        return;
+    }
+    // No default: an operation added to the list does not compile until the mirror applies it.
+    switch (*kind) {
+    case BatchOp::Reset:
         nodes_.clear();
         documents_.clear();
         fonts_.clear();
         focus_ = 0;
         return;
-    }
-    if (kind == "font") {
+    case BatchOp::Font:
         fonts_.push_back(op);
         return;
-    }
-    if (kind == "create") {
+    case BatchOp::Create: {
         Document document;
         document.uid = op.at("doc").get<std::uint32_t>();
         document.source = op.at("src").get<std::string>();
@@ -90,74 +95,108 @@ void PageMirror::applyOp(const json& op)
         documents_.push_back(std::move(document));
         return;
     }
-    if (kind == "close") {
-        std::uint32_t uid = uidOf(op, "doc");
-        auto it = std::find_if(documents_.begin(), documents_.end(),
-                               [&](const Document& d) { return d.uid == uid; });
-        if (it == documents_.end() || !nodes_.count(uid)) {
-            ++skippedOps_;
-            return;
-        }
-        forget(nodes_.at(uid).get());
-        documents_.erase(it);
+    case BatchOp::Close:
+        closeDocument(uidOf(op, "doc"));
+        return;
+    case BatchOp::Documents:
+        showDocuments(op.at("shown").get<std::vector<std::uint32_t>>(),
+                      op.at("inert").get<std::vector<std::uint32_t>>());
+        return;
+    case BatchOp::Children:
+    case BatchOp::Class:
+    case BatchOp::Attr:
+    case BatchOp::Style:
+    case BatchOp::Text:
+    case BatchOp::State:
+    case BatchOp::Scroll:
+    case BatchOp::Focus:
+        applyToElement(*kind, op);
         return;
     }
-    if (kind == "documents") {
-        auto shown = op.at("shown").get<std::vector<std::uint32_t>>();
-        auto inert = op.at("inert").get<std::vector<std::uint32_t>>();
-        std::vector<Document> ordered;
-        for (auto& document : documents_) {
-            document.shown = std::count(shown.begin(), shown.end(), document.uid) != 0;
-            document.inert = std::count(inert.begin(), inert.end(), document.uid) != 0;
-        }
-        // Hidden documents first (their order does not matter), then the shown ones bottom to top.
+}
+
+void PageMirror::closeDocument(std::uint32_t uid)
+{
+    auto it =
+        std::find_if(documents_.begin(), documents_.end(), [&](const Document& d) { return d.uid == uid; });
+    if (it == documents_.end() || !nodes_.count(uid)) {
+        ++skippedOps_;
+        return;
+    }
+    forget(nodes_.at(uid).get());
+    documents_.erase(it);
+}
+
+void PageMirror::showDocuments(const std::vector<std::uint32_t>& shown,
+                               const std::vector<std::uint32_t>& inert)
+{
+    std::vector<Document> ordered;
+    for (auto& document : documents_) {
+        document.shown = std::count(shown.begin(), shown.end(), document.uid) != 0;
+        document.inert = std::count(inert.begin(), inert.end(), document.uid) != 0;
+    }
+    // Hidden documents first (their order does not matter), then the shown ones bottom to top.
+    for (const auto& document : documents_)
+        if (!document.shown)
+            ordered.push_back(document);
+    for (std::uint32_t uid : shown)
         for (const auto& document : documents_)
-            if (!document.shown)
+            if (document.uid == uid)
                 ordered.push_back(document);
-        for (std::uint32_t uid : shown)
-            for (const auto& document : documents_)
-                if (document.uid == uid)
-                    ordered.push_back(document);
-        documents_ = std::move(ordered);
-        return;
-    }
+    documents_ = std::move(ordered);
+}
+
+void PageMirror::applyToElement(BatchOp kind, const json& op)
+{
     auto it = nodes_.find(uidOf(op, "n"));
     if (it == nodes_.end()) {
         ++skippedOps_;
         return;
     }
     Node* node = it->second.get();
-    if (kind == "children") {
+    switch (kind) {
+    case BatchOp::Children:
         for (Node* child : node->children)
             forget(child);
         node->children.clear();
         for (const auto& kid : op.at("kids"))
             node->children.push_back(build(kid, node));
-    } else if (kind == "class") {
+        break;
+    case BatchOp::Class:
         node->attributes["class"] = op.at("value").get<std::string>();
         if (node->attributes["class"].empty())
             node->attributes.erase("class");
-    } else if (kind == "attr") {
+        break;
+    case BatchOp::Attr: {
         const auto& value = op.at("value");
         if (value.is_null())
             node->attributes.erase(op.at("name").get<std::string>());
         else
             node->attributes[op.at("name").get<std::string>()] = value.get<std::string>();
-    } else if (kind == "style") {
+        break;
+    }
+    case BatchOp::Style:
         node->attributes["style"] = op.at("value").get<std::string>();
         if (node->attributes["style"].empty())
             node->attributes.erase("style");
-    } else if (kind == "text") {
+        break;
+    case BatchOp::Text:
         node->text = op.at("value").get<std::string>();
-    } else if (kind == "state") {
+        break;
+    case BatchOp::State:
         takeState(*node, op);
-    } else if (kind == "scroll") {
+        break;
+    case BatchOp::Scroll:
         node->scrollLeft = op.at("left").get<double>();
         node->scrollTop = op.at("top").get<double>();
-    } else if (kind == "focus") {
+        break;
+    case BatchOp::Focus:
         focus_ = node->uid;
-    } else {
+        break;
+    default:
+        // The operations on documents, applied before an element is looked up.
         ++skippedOps_;
+        break;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dom/BatchOps.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,6 +64,9 @@ private:
     Node* build(const nlohmann::json& tree, Node* parent);
     void forget(Node* node);
     void applyOp(const nlohmann::json& op);
+    void closeDocument(std::uint32_t uid);
+    void showDocuments(const std::vector<std::uint32_t>& shown, const std::vector<std::uint32_t>& inert);
+    void applyToElement(BatchOp kind, const nlohmann::json& op);
     static void takeState(Node& node, const nlohmann::json& source);
 
     std::map<std::uint32_t, std::unique_ptr<Node>> nodes_;

@@ -1,0 +1,93 @@
+#include "detection/fast/FluxOnset.h"
+
+#include "Signals.h"
+
+#include <gtest/gtest.h>
+#include <span>
+
+using namespace detection;
+using namespace signals;
+
+namespace {
+
+struct Onset {
+    // The end of the frame after which process() said so.
+    std::size_t frameEnd;
+    bool wide;
+    bool rose;
+};
+
+// The onsets after the first 0.2 s, in which the floors settle.
+std::vector<Onset> onsetsIn(FluxOnset& onset, const std::vector<float>& input)
+{
+    std::vector<Onset> found;
+    for (std::size_t end = onset.frameLength(); end <= input.size(); end += onset.hop()) {
+        const std::span<const float> frame(input.data() + end - onset.frameLength(), onset.frameLength());
+        if (onset.process(frame) && end > samples(0.2)) {
+            found.push_back({end, onset.onsetWide(), onset.onsetRose()});
+        }
+    }
+    return found;
+}
+
+// A sine's pluck fading away over a bed of noise 60 dB below it, as every input has.
+std::vector<float> pluckAt(std::size_t attack, float level, float frequency_Hz = 196.0f)
+{
+    const auto note = tone(frequency_Hz, samples(1.5), {level}, 0.25);
+    return mixed(whiteNoise(attack + note.size(), 0.001f * level, 3), note, attack);
+}
+
+TEST(FluxOnset, APluckIsMarkedOnceWithinTheAttackSpanAtAnyLevel)
+{
+    for (const float level : {0.5f, 0.01f, 0.0003f}) {
+        SCOPED_TRACE(level);
+        FluxOnset onset(kRate_Hz, FastDetectionTuning{});
+        const std::size_t attack = samples(0.5);
+        const auto found = onsetsIn(onset, pluckAt(attack, level));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_GE(attack, found[0].frameEnd - onset.hop() - onset.attackSpan());
+        EXPECT_LT(attack, found[0].frameEnd);
+        EXPECT_TRUE(found[0].rose);
+        EXPECT_FALSE(found[0].wide);
+    }
+}
+
+TEST(FluxOnset, SteadyNoiseMarksNothingAndSetsTheNoiseFloor)
+{
+    FluxOnset onset(kRate_Hz, FastDetectionTuning{});
+    EXPECT_TRUE(onsetsIn(onset, whiteNoise(samples(3.0), 0.01f, 3)).empty());
+    EXPECT_NEAR(onset.noiseFloor(), 0.01f, 0.002f);
+    EXPECT_GT(onset.noisePowerNear(1000.0f), 0.0f);
+    onset.reset();
+    EXPECT_EQ(onset.noiseFloor(), 0.0f);
+    EXPECT_EQ(onset.noisePowerNear(1000.0f), 0.0f);
+}
+
+TEST(FluxOnset, APluckInNoiseTwentyDecibelsBelowItIsStillMarked)
+{
+    FluxOnset onset(kRate_Hz, FastDetectionTuning{});
+    const std::size_t attack = samples(1.0);
+    const auto input =
+        mixed(whiteNoise(samples(2.5), 0.01f, 5), tone(330.0f, samples(1.5), {0.1f}, 0.25), attack);
+    const auto found = onsetsIn(onset, input);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_LT(attack, found[0].frameEnd);
+    EXPECT_GE(attack, found[0].frameEnd - onset.hop() - onset.attackSpan());
+}
+
+TEST(FluxOnset, ASofterSecondPluckWithinTheRefractoryTimeIsNotMarked)
+{
+    const std::size_t second = samples(1.1);
+    const auto input = mixed(pluckAt(samples(0.5), 0.2f), tone(196.0f, samples(1.0), {0.1f}, 0.25), second);
+    FluxOnset onset(kRate_Hz, FastDetectionTuning{});
+    const auto found = onsetsIn(onset, input);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_LT(second, found[1].frameEnd);
+
+    FastDetectionTuning slow;
+    slow.onsetRefractory_s = 1.0f;
+    FluxOnset slowOnset(kRate_Hz, slow);
+    EXPECT_EQ(onsetsIn(slowOnset, input).size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+# Builds a small source tree of two one-way layers and expects check-layers to hold it to the
+# layers table of its architecture page: a use the table does not list, a row naming no folder and
+# a folder without a row each fail, naming what is wrong; "and what they use" allows theirs.
+set(root ${WORK_DIR}/layer-table)
+set(tree ${root}/Source)
+file(REMOVE_RECURSE ${root})
+file(WRITE ${tree}/CMakeLists.txt "add_subdirectory(low)\nadd_subdirectory(mid)\nadd_subdirectory(high)\n")
+file(WRITE ${tree}/low/Low.h "#pragma once\n")
+file(WRITE ${tree}/mid/Mid.h "#pragma once\n#include \"low/Low.h\"\n")
+file(WRITE ${tree}/high/High.h "#pragma once\n#include \"mid/Mid.h\"\n#include \"low/Low.h\"\n")
+
+function(expect_check page_rows expected_code expected_texts)
+  file(WRITE ${root}/docs/ARCHITECTURE.md "| layer | holds | may use |\n|---|---|---|\n${page_rows}")
+  execute_process(COMMAND ${PYTHON} ${CHECK_LAYERS} ${tree} RESULT_VARIABLE code ERROR_VARIABLE err)
+  if(expected_code EQUAL 0 AND NOT code EQUAL 0)
+    message(FATAL_ERROR "check-layers refused a tree its table allows:\n${page_rows}\n${err}")
+  endif()
+  if(NOT expected_code EQUAL 0 AND code EQUAL 0)
+    message(FATAL_ERROR "check-layers accepted a tree its table does not allow:\n${page_rows}")
+  endif()
+  foreach(expected IN LISTS expected_texts)
+    string(FIND "${err}" "${expected}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "check-layers did not say \"${expected}\":\n${err}")
+    endif()
+  endforeach()
+endfunction()
+
+set(low "| `low` | notes | nothing |\n")
+set(mid "| `mid` | engines | low (its notes) |\n")
+expect_check("${low}${mid}| `high` | pages | mid, low |\n" 0 "")
+expect_check("${low}${mid}| `high` | pages | mid, and what they use |\n" 0 "")
+expect_check("${low}${mid}| `high` | pages | mid |\n" 1
+             "high uses low, which its row in docs/ARCHITECTURE.md does not list (Source/high/High.h:3)")
+expect_check("${low}${mid}| `high` | pages | mid, low, top |\n" 1 "names 'top', which is no folder")
+expect_check("${low}${mid}" 1 "high has no row in the layers table")

@@ -129,7 +129,8 @@ struct FastDetectionTuning {
     // Each bin's steady noise, this many times over, is taken off before the flux.
     float onsetBinNoiseMultiple_amplitude = 2.0f;
     float onsetSmoothing_s = 0.05f;
-    // One pluck's attack can raise several peaks; the next pluck is never this close.
+    // One pluck's attack can raise several peaks; the next pluck is never this close. A peak this
+    // soon after an onset that did not rise (a release) is judged by its own rise: a re-pluck's.
     float onsetRefractory_s = 0.15f;
     // A new pluck makes its frame louder than the quietest just before it by this much (6 dB).
     float onsetLevelRise_amplitude = 2.0f;

@@ -153,7 +153,7 @@ void FastNoteDetector::runOnsets()
             const bool samePluck = collecting() && !looking();
             const bool afterName = named() || looking();
             OnsetTraits& traits = onsetTraits_;
-            traits.rose = (onset_.onsetRose() && !onset_.onsetSoonAfterOnset()) || (samePluck && traits.rose);
+            traits.rose = (onset_.onsetRose() && !onset_.onsetSoonAfterRise()) || (samePluck && traits.rose);
             traits.afterName = afterName || (samePluck && traits.afterName);
             traits.heardWhenNamed =
                 (afterName && onsetAt_ < named_.namedAtSample) || (samePluck && traits.heardWhenNamed);

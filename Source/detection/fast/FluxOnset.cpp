@@ -73,7 +73,7 @@ void FluxOnset::reset()
     levelIndex_ = 0;
     framesSinceOnset_ = 0;
     onsetPeak_ = 0.0f;
-    soonAfterOnset_ = false;
+    soonAfterRise_ = false;
     noiseFloor_ = spectralFloor_ = recentPeak_ = 0.0f;
 }
 
@@ -121,7 +121,9 @@ bool FluxOnset::process(std::span<const float> frame)
         (sharp && (afterRefractory || oneHop_.peak() > onsetPeak_)) || (wide && afterRefractory);
     if (onset) {
         wideOnset_ = !sharp;
-        soonAfterOnset_ = !afterRefractory;
+        // Only a pluck's second peak belongs to it: a peak soon after an onset that did not rise
+        // (a ringing note's release or change of colour) may be the same string plucked again.
+        soonAfterRise_ = !afterRefractory && rose_;
         framesSinceOnset_ = 0;
         onsetPeak_ = sharp ? oneHop_.peak() : 0.0f;
         rose_ = louderThanBefore();

@@ -42,8 +42,8 @@ public:
     // Whether the last onset's frame was louder than the frames just before its attack: a new
     // pluck is; a change of colour in a ringing note (its release, say) is not.
     bool onsetRose() const { return rose_; }
-    // Whether the last onset came within the refractory time of the one before it.
-    bool onsetSoonAfterOnset() const { return soonAfterOnset_; }
+    // Whether the last onset came within the refractory time of one that rose (a pluck's).
+    bool onsetSoonAfterRise() const { return soonAfterRise_; }
 
 private:
     float flux(const std::vector<float>& earlier, float reference) const;
@@ -81,7 +81,7 @@ private:
     float recentPeak_ = 0.0f;
     bool rose_ = false;
     bool wideOnset_ = false;
-    bool soonAfterOnset_ = false;
+    bool soonAfterRise_ = false;
     // The RMS of the last frames, newest at levelIndex_ - 1, to tell a pluck from a change of colour.
     std::array<float, 8> levels_{};
     std::size_t levelIndex_ = 0;

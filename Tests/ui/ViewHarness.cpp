@@ -2,6 +2,7 @@
 
 #include "support/TestPaths.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace test {
@@ -64,6 +65,20 @@ bool ViewHarness::pageHasClass(const std::string& document, const std::string& i
     context.Render();
     const dom::PageMirror::Node* node = renderer.page().find(document, id);
     return node && renderer.page().hasClass(node, name);
+}
+
+void playInTicks(training::TrainingEngine& engine, ui::ViewManager& manager,
+                 const std::vector<float>& samples, double sampleRate_Hz)
+{
+    const auto perTick = static_cast<std::size_t>(sampleRate_Hz / 20);
+    for (std::size_t start = 0; start < samples.size(); start += perTick) {
+        const std::size_t end = std::min(samples.size(), start + perTick);
+        for (std::size_t block = start; block < end; block += 512) {
+            engine.capture(samples.data() + block,
+                           static_cast<std::int32_t>(std::min<std::size_t>(512, end - block)));
+        }
+        manager.tick();
+    }
 }
 
 } // namespace test

@@ -5,6 +5,8 @@
 #include "dom/Log.h"
 #include "support/TempDir.h"
 #include "support/dom/RecordingRenderer.h"
+#include "training/TrainingEngine.h"
+#include "ui/framework/ViewManager.h"
 
 #include <filesystem>
 #include <string>
@@ -41,5 +43,10 @@ struct ViewHarness {
     dom::RecordingRenderer renderer;
     dom::Context context;
 };
+
+// Plays the samples as the audio callback brings them, in blocks of 512 into the engine, and ticks
+// the views after each 50 ms of them, as the main loop would.
+void playInTicks(training::TrainingEngine& engine, ui::ViewManager& manager,
+                 const std::vector<float>& samples, double sampleRate_Hz);
 
 } // namespace test

@@ -37,18 +37,7 @@ protected:
     }
     ~SelfTestViewTest() override { manager.shutdown(); }
 
-    void play(const std::vector<float>& samples)
-    {
-        const auto perTick = static_cast<std::size_t>(kRate_Hz / 20);
-        for (std::size_t start = 0; start < samples.size(); start += perTick) {
-            const std::size_t end = std::min(samples.size(), start + perTick);
-            for (std::size_t block = start; block < end; block += 512) {
-                engine.capture(samples.data() + block,
-                               static_cast<std::int32_t>(std::min<std::size_t>(512, end - block)));
-            }
-            manager.tick();
-        }
-    }
+    void play(const std::vector<float>& samples) { test::playInTicks(engine, manager, samples, kRate_Hz); }
 
     // Plays each string the page asks for (open, then at the 12th fret), at a level, over white
     // noise of the given amplitude.

@@ -49,19 +49,7 @@ protected:
     }
     ~TunerViewTest() override { manager.shutdown(); }
 
-    // Plays the samples as 50 ms ticks of the audio callback would bring them.
-    void play(const std::vector<float>& samples)
-    {
-        const std::size_t tick = static_cast<std::size_t>(kRate_Hz / 20);
-        for (std::size_t start = 0; start < samples.size(); start += tick) {
-            const std::size_t end = std::min(samples.size(), start + tick);
-            for (std::size_t block = start; block < end; block += 512) {
-                engine.capture(samples.data() + block,
-                               static_cast<std::int32_t>(std::min<std::size_t>(512, end - block)));
-            }
-            manager.tick();
-        }
-    }
+    void play(const std::vector<float>& samples) { test::playInTicks(engine, manager, samples, kRate_Hz); }
 
     std::string shown(const std::string& id) { return harness.pageText(kPage, id); }
 

@@ -29,11 +29,12 @@ Shell::Shell(core::AppCore& core)
           &core, [this] { window_.requestQuit(); },
           ui::ViewServices{platform::programFolder(),
                            [](const std::string& target) { platform::openExternal(target); },
-                           app::kWebsiteUrl, app::kDonateUrl, core.detectionConfigFile,
+                           app::kWebsiteUrl, app::kDonateUrl, core.detectionConfigFile(),
                            settings::userDetectionConfigPath(),
                            [this](const std::string& name, ui::SaveFileChosen chosen) {
                                saveDialog_.ask(window_.window(), "Export CSV", name, std::move(chosen));
-                           }}),
+                           },
+                           [this]() -> void* { return window_.window(); }}),
       schedule_(TickSchedule::Clock::now())
 {
 }
@@ -75,10 +76,7 @@ bool Shell::startup()
         return false;
     if (!window_.create(kProductName, std::move(hooks), settings::loadWindowPlacement(), kAppId))
         return false;
-    core_.windowHandle = window_.window();
-    if (core_.trainingEngine)
-        blockWatch_ =
-            std::make_unique<BlockWatch>(core_.trainingEngine->blockWake(), g_main_context_default());
+    blockWatch_ = std::make_unique<BlockWatch>(core_.trainingEngine().blockWake(), g_main_context_default());
 
     context_ = std::make_unique<dom::Context>("main", assets_, renderer_, log_);
     if (!loadFonts())
@@ -113,8 +111,7 @@ bool Shell::loadFonts()
 
 void Shell::showStartupMessages()
 {
-    std::vector<std::string> messages = std::move(core_.startupMessages);
-    core_.startupMessages.clear();
+    std::vector<std::string> messages = core_.takeStartupMessages();
     if (messages.empty())
         return;
     std::string text;
@@ -124,7 +121,7 @@ void Shell::showStartupMessages()
     parameters["title"] = dom::Variant(std::string(kProductName));
     parameters["text"] = dom::Variant(text);
     // The advice to pick devices leads straight to the page where that is done.
-    if (!core_.audioEngine->isStreamOpen()) {
+    if (!core_.audioEngine().isStreamOpen()) {
         parameters["action_text"] = dom::Variant(std::string("Audio settings"));
         parameters["action_view"] = dom::Variant(static_cast<int>(ui::ViewId::AudioSettings));
     }
@@ -176,15 +173,14 @@ void Shell::waitAndDispatch(int timeoutMs)
 void Shell::hearBlocks()
 {
     // The engine raises its events at once, so a note named at the block is shown in this pass.
-    if (blockWatch_ && blockWatch_->takeArrived() && core_.trainingEngine)
-        core_.trainingEngine->hearBlocks();
+    if (blockWatch_ && blockWatch_->takeArrived())
+        core_.trainingEngine().hearBlocks();
 }
 
 void Shell::tick()
 {
     // The engine judges first, so the views show this tick's judgement in this pass.
-    if (core_.trainingEngine)
-        core_.trainingEngine->tick();
+    core_.trainingEngine().tick();
     views_.tick();
 }
 
@@ -205,7 +201,6 @@ void Shell::shutdown()
     renderer_.attach(nullptr);
     context_.reset();
     window_.destroy();
-    core_.windowHandle = nullptr;
 }
 
 } // namespace app

@@ -3,6 +3,8 @@
 #include "platform/Paths.h"
 #include "settings/DetectionConfigFile.h"
 
+#include <utility>
+
 namespace core {
 
 namespace {
@@ -37,29 +39,29 @@ AppCore::AppCore() : AppCore(Places::ofProgram()) {}
 AppCore::AppCore(const Places& places) : places_(places)
 {
     settings::removeStaleSaves();
-    if (std::string note = settings::loadSettings(*this); !note.empty()) {
-        startupMessages.push_back(std::move(note));
+    if (std::string note = settings::loadSettings(settings_); !note.empty()) {
+        startupMessages_.push_back(std::move(note));
     }
-    synth.replace(audio::loadReferenceSoundFont(places_.soundFont, startupMessages));
+    synth_.replace(audio::loadReferenceSoundFont(places_.soundFont, startupMessages_));
 
     std::vector<std::string> warnings;
-    detectionConfigFile = settings::activeDetectionConfigPath(places_.programFolder);
-    const settings::DetectionFile detectionFile = settings::readDetectionFile(detectionConfigFile, warnings);
+    detectionConfigFile_ = settings::activeDetectionConfigPath(places_.programFolder);
+    const settings::DetectionFile detectionFile = settings::readDetectionFile(detectionConfigFile_, warnings);
     notesPerSession_ = detectionFile.notesPerSession;
     if (!warnings.empty()) {
-        startupMessages.push_back(ignoredEntriesMessage(detectionConfigFile, warnings));
+        startupMessages_.push_back(ignoredEntriesMessage(detectionConfigFile_, warnings));
     }
 
-    trainingEngine =
-        std::make_unique<training::TrainingEngine>(synth, kPlaceholderRate_Hz, detectionFile.detection);
-    const std::int32_t preset = synth.findPreset(kReferencePresetBank, kReferencePresetNumber);
-    trainingEngine->setPresetIndex(preset);
+    trainingEngine_ =
+        std::make_unique<training::TrainingEngine>(synth_, kPlaceholderRate_Hz, detectionFile.detection);
+    const std::int32_t preset = synth_.findPreset(kReferencePresetBank, kReferencePresetNumber);
+    trainingEngine_->setPresetIndex(preset);
     // The guitar's samples are read now, not at the first reference note.
-    synth.selectPreset(preset);
+    synth_.selectPreset(preset);
 
-    audioEngine = std::make_unique<audio::AudioEngine>();
-    audioEngine->consumer = trainingEngine.get();
-    audioEngine->onSampleRate = [this](double rate_Hz) { applyOutputRate(rate_Hz); };
+    audioEngine_ = std::make_unique<audio::AudioEngine>();
+    audioEngine_->consumer = trainingEngine_.get();
+    audioEngine_->onSampleRate = [this](double rate_Hz) { applyOutputRate(rate_Hz); };
 
     openAudio();
     openHistory();
@@ -68,9 +70,14 @@ AppCore::AppCore(const Places& places) : places_(places)
 // The audio engine goes first so no callback runs any more; the synthesizer outlives both users.
 AppCore::~AppCore()
 {
-    audioEngine.reset();
-    trainingEngine.reset();
-    synth.replace(nullptr);
+    audioEngine_.reset();
+    trainingEngine_.reset();
+    synth_.replace(nullptr);
+}
+
+std::vector<std::string> AppCore::takeStartupMessages()
+{
+    return std::exchange(startupMessages_, {});
 }
 
 void AppCore::openHistory()
@@ -79,31 +86,32 @@ void AppCore::openHistory()
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     // A folder that cannot be made fails the opening, which says so in the history's lastError.
-    history = std::make_unique<history::PracticeHistory>(folder / "history.sqlite3");
+    history_ = std::make_unique<history::PracticeHistory>(folder / "history.sqlite3");
 }
 
 void AppCore::applyOutputRate(double rate_Hz)
 {
-    synth.setOutput(rate_Hz);
-    trainingEngine->setSampleRate(rate_Hz);
+    synth_.setOutput(rate_Hz);
+    trainingEngine_->setSampleRate(rate_Hz);
 }
 
 void AppCore::openAudio()
 {
-    audioEngine->setMonitorInput(monitorInput);
-    if (audioSettings) {
-        audioEngine->setInputChannel(audioSettings->inputChannel);
-        audioEngine->setInputTrim_dB(audioSettings->inputTrim_dB);
+    audioEngine_->setMonitorInput(settings_.monitorInput);
+    if (settings_.audioSettings) {
+        audioEngine_->setInputChannel(settings_.audioSettings->inputChannel);
+        audioEngine_->setInputTrim_dB(settings_.audioSettings->inputTrim_dB);
     }
-    if (audioSettings && audioEngine->open(audioEngine->requestFromSettings(*audioSettings))) {
+    if (settings_.audioSettings &&
+        audioEngine_->open(audioEngine_->requestFromSettings(*settings_.audioSettings))) {
         return;
     }
-    if (audioEngine->open({-1, -1, 0.0, audio::AudioEngine::kFramesPerBuffer})) {
+    if (audioEngine_->open({-1, -1, 0.0, audio::AudioEngine::kFramesPerBuffer})) {
         return;
     }
-    startupMessages.push_back("No audio device could be opened, so the app cannot hear your guitar.\n"
-                              "Open Audio Settings and pick your input and output devices.\n\nDetails: " +
-                              audioEngine->lastError);
+    startupMessages_.push_back("No audio device could be opened, so the app cannot hear your guitar.\n"
+                               "Open Audio Settings and pick your input and output devices.\n\nDetails: " +
+                               audioEngine_->lastError);
 }
 
 } // namespace core

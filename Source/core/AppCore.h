@@ -16,11 +16,11 @@
 
 namespace core {
 
-// The one application object: the settings values (inherited, so they read as
-// core.monitorInput) and everything the application runs apart from its window: the
-// reference synthesizer, the training engine, the audio engine and the practice history. Built and destroyed
-// on the main thread; problems found while building become startupMessages, never exceptions.
-class AppCore : public settings::AppSettings {
+// The composition root: the settings values and everything the application runs apart from its
+// window (the reference synthesizer, the training engine, the audio engine and the practice
+// history), built in order and reached through the accessors below. Built and destroyed on the
+// main thread; problems found while building become start-up messages, never exceptions.
+class AppCore {
 public:
     // Where AppCore looks for its files besides settings.ini; the default is the running
     // program's own places.
@@ -38,23 +38,26 @@ public:
     AppCore(const AppCore&) = delete;
     AppCore& operator=(const AppCore&) = delete;
 
-    // The main window (a GtkWindow*), set by the shell once it exists.
-    void* windowHandle = nullptr;
-    // The detection.ini that was read (the user's copy, else the shipped one); the About page shows it.
-    std::filesystem::path detectionConfigFile;
-    // Texts for the user, collected while starting; the shell takes them once its first view is up.
-    std::vector<std::string> startupMessages;
+    // The values settings.ini keeps; the views change them and save them.
+    settings::AppSettings& settings() { return settings_; }
+    const settings::AppSettings& settings() const { return settings_; }
     // The reference synthesizer; each call, from either thread, takes its own lock.
-    audio::LockedSynth synth;
-    std::unique_ptr<training::TrainingEngine> trainingEngine;
-    std::unique_ptr<audio::AudioEngine> audioEngine;
-    // The practice history in the data folder, opened at start; when it cannot be kept it says why
-    // in its lastError and drills run without it.
-    std::unique_ptr<history::PracticeHistory> history;
+    audio::LockedSynth& synth() { return synth_; }
+    training::TrainingEngine& trainingEngine() { return *trainingEngine_; }
+    audio::AudioEngine& audioEngine() { return *audioEngine_; }
+    // Opened at start in the data folder; when it cannot be kept it says why in its lastError and
+    // drills run without it.
+    history::PracticeHistory& history() { return *history_; }
 
     const Places& places() const { return places_; }
+    // The detection.ini that was read (the user's copy, else the shipped one); the About page shows it.
+    const std::filesystem::path& detectionConfigFile() const { return detectionConfigFile_; }
     // The length of a drill, from detection.ini's [Session].
     std::int32_t notesPerSession() const { return notesPerSession_; }
+    // Texts for the user, collected while starting.
+    const std::vector<std::string>& startupMessages() const { return startupMessages_; }
+    // Hands the start-up messages over once: the shell shows them when its first view is up.
+    std::vector<std::string> takeStartupMessages();
 
 private:
     void applyOutputRate(double rate_Hz);
@@ -62,6 +65,13 @@ private:
     void openHistory();
 
     Places places_;
+    settings::AppSettings settings_;
+    std::filesystem::path detectionConfigFile_;
+    std::vector<std::string> startupMessages_;
+    audio::LockedSynth synth_;
+    std::unique_ptr<training::TrainingEngine> trainingEngine_;
+    std::unique_ptr<audio::AudioEngine> audioEngine_;
+    std::unique_ptr<history::PracticeHistory> history_;
     std::int32_t notesPerSession_ = training::TrainingConfig::kDefaultNotesPerSession;
 };
 

@@ -13,8 +13,9 @@
 
 namespace settings {
 
-// The values the application keeps between runs in settings.ini. AppCore holds them as its first
-// fields; reading and writing them needs nothing else of it, so they form a record of their own.
+// The values the application keeps between runs in settings.ini. AppCore holds one and hands it to
+// the views that change it; reading and writing them needs nothing else of it, so they form a
+// record of their own.
 struct AppSettings {
     // Empty until chosen: the system's default devices are used then.
     std::optional<audio::AudioDeviceSettings> audioSettings;

@@ -42,10 +42,10 @@ protected:
         fs::create_directories(places.programFolder);
         std::ofstream(places.programFolder / "detection.ini") << "[Session]\nNotesPerSession = 2\n";
         core = std::make_unique<AppCore>(places);
-        ASSERT_TRUE(core->audioEngine->isStreamOpen()) << core->audioEngine->lastError;
-        ASSERT_TRUE(guitar.connectOutputTo("^" + core->audioEngine->jackClientName() + ":in_0$"));
+        ASSERT_TRUE(core->audioEngine().isStreamOpen()) << core->audioEngine().lastError;
+        ASSERT_TRUE(guitar.connectOutputTo("^" + core->audioEngine().jackClientName() + ":in_0$"));
 
-        TrainingEngine& engine = *core->trainingEngine;
+        TrainingEngine& engine = core->trainingEngine();
         engine.wrongNote = [this](const detection::DetectedNote& note) {
             events.push_back("wrong " + theory::midiNoteName(note.midi));
         };
@@ -67,8 +67,8 @@ protected:
                 return false;
             }
             std::this_thread::sleep_for(50ms);
-            core->trainingEngine->tick();
-            for (const float peak : core->trainingEngine->latestPeaks(6)) {
+            core->trainingEngine().tick();
+            for (const float peak : core->trainingEngine().latestPeaks(6)) {
                 loudestPeak = std::max(loudestPeak, peak);
             }
         }
@@ -117,7 +117,7 @@ TrainingConfig twoOpenStrings(const AppCore& core)
 
 TEST_F(EndToEnd, PluckedNotesAreJudgedThroughEveryThreadOfTheProgram)
 {
-    TrainingEngine& engine = *core->trainingEngine;
+    TrainingEngine& engine = core->trainingEngine();
     engine.start(twoOpenStrings(*core));
     ASSERT_TRUE(engine.running());
     EXPECT_TRUE(engine.referenceSounding());
@@ -137,11 +137,11 @@ TEST_F(EndToEnd, PluckedNotesAreJudgedThroughEveryThreadOfTheProgram)
 
 TEST_F(EndToEnd, TheServerDyingMidSessionNeitherHangsNorCrashesTheApp)
 {
-    TrainingEngine& engine = *core->trainingEngine;
+    TrainingEngine& engine = core->trainingEngine();
     engine.start(twoOpenStrings(*core));
     server.kill();
-    EXPECT_TRUE(runUntil([&] { return !core->audioEngine->isStreamOpen(); }, 10s));
-    EXPECT_FALSE(core->audioEngine->lastError.empty());
+    EXPECT_TRUE(runUntil([&] { return !core->audioEngine().isStreamOpen(); }, 10s));
+    EXPECT_FALSE(core->audioEngine().lastError.empty());
     // The session simply waits for notes that no longer come.
     EXPECT_TRUE(engine.running());
     engine.stop();

@@ -67,13 +67,11 @@ TEST(AppCore, WithNothingAvailableItStartsAndCollectsTheThreeMessagesInOrder)
         "your "
         "input and output devices.\n\nDetails: No output device available",
     };
-    EXPECT_EQ(core.startupMessages, expected);
-    EXPECT_FALSE(core.synth.present());
-    ASSERT_TRUE(core.trainingEngine);
-    ASSERT_TRUE(core.audioEngine);
-    EXPECT_FALSE(core.audioEngine->isStreamOpen());
-    EXPECT_EQ(core.trainingEngine->presetIndex(), 0);
-    EXPECT_EQ(core.trainingEngine->sampleRate(), 44100.0f);
+    EXPECT_EQ(core.startupMessages(), expected);
+    EXPECT_FALSE(core.synth().present());
+    EXPECT_FALSE(core.audioEngine().isStreamOpen());
+    EXPECT_EQ(core.trainingEngine().presetIndex(), 0);
+    EXPECT_EQ(core.trainingEngine().sampleRate(), 44100.0f);
 }
 
 TEST(AppCore, OpensTheDefaultDevicesAndSetsTheSynthesizerToTheStreamRate)
@@ -84,14 +82,14 @@ TEST(AppCore, OpensTheDefaultDevicesAndSetsTheSynthesizerToTheStreamRate)
     sandbox.withSystemSoundFont();
     AppCore core(sandbox.places);
 
-    EXPECT_EQ(core.startupMessages, std::vector<std::string>{});
-    ASSERT_TRUE(core.audioEngine->isStreamOpen()) << core.audioEngine->lastError << "\n" << server.log();
-    EXPECT_EQ(core.audioEngine->currentSampleRate(), 48000.0);
-    ASSERT_TRUE(core.synth.present());
-    EXPECT_EQ(core.synth.sampleRate(), 48000.0);
-    EXPECT_EQ(core.trainingEngine->sampleRate(), 48000.0f);
-    EXPECT_EQ(core.audioEngine->consumer, core.trainingEngine.get());
-    const auto preset = core.synth.presets()[static_cast<std::size_t>(core.trainingEngine->presetIndex())];
+    EXPECT_EQ(core.startupMessages(), std::vector<std::string>{});
+    ASSERT_TRUE(core.audioEngine().isStreamOpen()) << core.audioEngine().lastError << "\n" << server.log();
+    EXPECT_EQ(core.audioEngine().currentSampleRate(), 48000.0);
+    ASSERT_TRUE(core.synth().present());
+    EXPECT_EQ(core.synth().sampleRate(), 48000.0);
+    EXPECT_EQ(core.trainingEngine().sampleRate(), 48000.0f);
+    EXPECT_EQ(core.audioEngine().consumer, &core.trainingEngine());
+    const auto preset = core.synth().presets()[static_cast<std::size_t>(core.trainingEngine().presetIndex())];
     EXPECT_EQ(preset.bank, 0);
     EXPECT_EQ(preset.number, 26);
 }
@@ -115,12 +113,12 @@ TEST(AppCore, StoredDevicesThatCannotBeOpenedFallBackToTheDefaultsWithoutAMessag
         ASSERT_TRUE(saveSettings(settings));
 
         AppCore core(sandbox.places);
-        EXPECT_EQ(core.audioSettings, stored) << "a fallback leaves the stored choice alone";
-        EXPECT_FALSE(core.audioEngine->monitorInput());
-        EXPECT_TRUE(core.startupMessages.empty());
-        ASSERT_TRUE(core.audioEngine->isStreamOpen());
-        EXPECT_EQ(core.audioEngine->currentSampleRate(), 44100.0);
-        EXPECT_EQ(core.audioEngine->currentDevices().outputDevice, "system");
+        EXPECT_EQ(core.settings().audioSettings, stored) << "a fallback leaves the stored choice alone";
+        EXPECT_FALSE(core.audioEngine().monitorInput());
+        EXPECT_TRUE(core.startupMessages().empty());
+        ASSERT_TRUE(core.audioEngine().isStreamOpen());
+        EXPECT_EQ(core.audioEngine().currentSampleRate(), 44100.0);
+        EXPECT_EQ(core.audioEngine().currentDevices().outputDevice, "system");
     }
 }
 
@@ -134,12 +132,12 @@ TEST(AppCore, ReadsTheUsersDetectionIniInsteadOfTheShippedOne)
     std::ofstream(user) << "[Session]\nNotesPerSession = 9\n[OnsetDetection]\nOverlapDenominator = x\n";
 
     AppCore core(sandbox.places);
-    EXPECT_EQ(core.detectionConfigFile, user);
+    EXPECT_EQ(core.detectionConfigFile(), user);
     EXPECT_EQ(core.notesPerSession(), 9);
-    ASSERT_GE(core.startupMessages.size(), 2u);
-    EXPECT_EQ(core.startupMessages[1].rfind("Some entries in " + user.generic_string() + " were ignored:", 0),
+    ASSERT_GE(core.startupMessages().size(), 2u);
+    EXPECT_EQ(core.startupMessages()[1].rfind("Some entries in " + user.generic_string() + " were ignored:", 0),
               0u)
-        << core.startupMessages[1];
+        << core.startupMessages()[1];
 }
 
 TEST(AppCore, KeepsThePracticeHistoryInTheDataFolder)
@@ -147,10 +145,9 @@ TEST(AppCore, KeepsThePracticeHistoryInTheDataFolder)
     test::isolateFromJack();
     Sandbox sandbox;
     AppCore core(sandbox.places);
-    ASSERT_NE(core.history, nullptr);
-    EXPECT_TRUE(core.history->usable()) << core.history->lastError();
-    EXPECT_EQ(core.history->file(), sandbox.root / "data" / "Fretquill" / "history.sqlite3");
-    EXPECT_TRUE(fs::exists(core.history->file()));
+    EXPECT_TRUE(core.history().usable()) << core.history().lastError();
+    EXPECT_EQ(core.history().file(), sandbox.root / "data" / "Fretquill" / "history.sqlite3");
+    EXPECT_TRUE(fs::exists(core.history().file()));
 }
 
 TEST(AppCore, AHistoryThatCannotBeKeptIsNoStartupMessage)
@@ -159,11 +156,10 @@ TEST(AppCore, AHistoryThatCannotBeKeptIsNoStartupMessage)
     Sandbox sandbox;
     std::ofstream(sandbox.root / "data") << "a file where the data folder should be";
     AppCore core(sandbox.places);
-    ASSERT_NE(core.history, nullptr);
-    EXPECT_FALSE(core.history->usable());
-    EXPECT_NE(core.history->lastError().find("history.sqlite3"), std::string::npos)
-        << core.history->lastError();
-    for (const std::string& message : core.startupMessages) {
+    EXPECT_FALSE(core.history().usable());
+    EXPECT_NE(core.history().lastError().find("history.sqlite3"), std::string::npos)
+        << core.history().lastError();
+    for (const std::string& message : core.startupMessages()) {
         EXPECT_EQ(message.find("history"), std::string::npos) << message;
     }
 }
@@ -185,5 +181,5 @@ TEST(AppCore, StartUpRemovesWhatAKilledSettingsSaveLeft)
     AppCore core(sandbox.places);
     EXPECT_FALSE(fs::exists(folder / ".settings.ini.tmp2864311"));
     EXPECT_TRUE(fs::exists(folder / ".settings.ini.tmp99")) << "another copy may be saving right now";
-    EXPECT_EQ(core.trainingMode, training::TrainingMode::Ear);
+    EXPECT_EQ(core.settings().trainingMode, training::TrainingMode::Ear);
 }

@@ -61,18 +61,18 @@ static void BM_StreamCallback512(benchmark::State& state)
     const fs::path root = test::makeTempDir("bench-callback");
     const test::ScopedEnv data("XDG_DATA_HOME", (root / "data").string());
     AppCore core(benchPlaces(root));
-    if (!core.audioEngine->isStreamOpen() || !core.synth.present()) {
+    if (!core.audioEngine().isStreamOpen() || !core.synth().present()) {
         state.SkipWithError("needs jackd and the system SoundFont");
         return;
     }
-    core.audioEngine->close();
+    core.audioEngine().close();
     bench::startCountingAllocations();
     benchmark::DoNotOptimize(std::make_unique<int>(1).get());
     if (bench::stopCountingAllocations() != 1) {
         state.SkipWithError("the allocation counter does not see allocations");
         return;
     }
-    TrainingEngine& engine = *core.trainingEngine;
+    TrainingEngine& engine = core.trainingEngine();
     engine.start(lowStrings());
 
     test::RenderedGuitar renderer(44100.0);
@@ -89,7 +89,7 @@ static void BM_StreamCallback512(benchmark::State& state)
         const float* inputs[] = {guitar.data() + offset, guitar.data() + offset};
         bench::startCountingAllocations();
         const auto start = std::chrono::steady_clock::now();
-        core.audioEngine->process(inputs, outputs, kFrames);
+        core.audioEngine().process(inputs, outputs, kFrames);
         const auto end = std::chrono::steady_clock::now();
         allocations += bench::stopCountingAllocations();
         durations_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());

@@ -34,6 +34,8 @@ struct ViewServices {
     // Asks the user where to save a file, offering the suggested name; the answer comes later,
     // from the main loop. Empty when the platform has no way to ask.
     std::function<void(const std::string& suggestedName, SaveFileChosen chosen)> chooseSaveFile{};
+    // The main window (a GtkWindow*), for a driver's own panel; null while there is none.
+    std::function<void*()> mainWindow{};
 };
 
 // Builds the view for an identifier, or null for one it does not know.

@@ -1,7 +1,6 @@
 #include "ui/pages/AudioSettingsView.h"
 
 #include "audio/AudioEngine.h"
-#include "core/AppCore.h"
 #include "detection/NoteNamer.h"
 #include "dom/Context.h"
 #include "dom/ElementDocument.h"
@@ -51,12 +50,6 @@ std::int32_t positionOf(const std::vector<std::int32_t>& ids, std::int32_t id)
 }
 
 } // namespace
-
-AudioSettingsView::AudioSettingsView(Navigator& navigator, core::AppCore& core)
-    : AudioSettingsView(navigator,
-                        AudioSettingsParts{*core.audioEngine, core, [&core] { return core.windowHandle; }})
-{
-}
 
 AudioSettingsView::AudioSettingsView(Navigator& navigator, AudioSettingsParts parts)
     : View(ViewKind::Page, "audio_settings", "ui/audio_settings.rml"), navigator_(navigator),

@@ -13,9 +13,6 @@
 namespace audio {
 class AudioEngine;
 }
-namespace core {
-class AppCore;
-}
 namespace dom {
 class ElementFormControlSelect;
 }
@@ -42,7 +39,6 @@ struct AudioSettingsParts {
 // Every failure ends as the status line. Main thread only.
 class AudioSettingsView : public View {
 public:
-    AudioSettingsView(Navigator& navigator, core::AppCore& core);
     AudioSettingsView(Navigator& navigator, AudioSettingsParts parts);
     ~AudioSettingsView() override;
 

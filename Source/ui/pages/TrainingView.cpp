@@ -1,6 +1,5 @@
 #include "ui/pages/TrainingView.h"
 
-#include "core/AppCore.h"
 #include "dom/Context.h"
 #include "dom/ElementDocument.h"
 #include "dom/Event.h"
@@ -57,25 +56,6 @@ float largest(const std::vector<float>& levels)
     return levels.empty() ? 0.0f : *std::max_element(levels.begin(), levels.end());
 }
 
-AudioInput audioInputOf(audio::AudioEngine* engine)
-{
-    if (engine == nullptr) {
-        return AudioInput::NoStream;
-    }
-    if (engine->isStreamOpen()) {
-        return engine->inputChannels() > 0 ? AudioInput::Open : AudioInput::OutputOnly;
-    }
-    switch (engine->streamLoss()) {
-    case audio::AudioEngine::StreamLoss::ServerWentAway:
-        return AudioInput::ServerWentAway;
-    case audio::AudioEngine::StreamLoss::DeviceWentAway:
-        return AudioInput::DeviceWentAway;
-    case audio::AudioEngine::StreamLoss::None:
-        break;
-    }
-    return AudioInput::NoStream;
-}
-
 const char* problemOf(AudioInput input)
 {
     switch (input) {
@@ -111,15 +91,6 @@ void spreadRepeats(std::vector<history::DuePosition>& due)
 }
 
 } // namespace
-
-TrainingView::TrainingView(Navigator& navigator, core::AppCore& core, Now now)
-    : TrainingView(navigator,
-                   TrainingParts{core, core.trainingEngine.get(),
-                                 [&core] { return audioInputOf(core.audioEngine.get()); }, core.history.get(),
-                                 core.notesPerSession()},
-                   std::move(now))
-{
-}
 
 TrainingView::TrainingView(Navigator& navigator, TrainingParts parts, Now now)
     : View(ViewKind::Page, "training", "ui/training.rml"), navigator_(navigator), parts_(std::move(parts)),

@@ -17,9 +17,6 @@
 #include <string>
 #include <vector>
 
-namespace core {
-class AppCore;
-}
 namespace settings {
 struct AppSettings;
 }
@@ -56,7 +53,6 @@ public:
     using Now = std::function<Clock::time_point()>;
 
     // now is the clock of the feedback expiry and the no-signal wait; tests pass their own.
-    TrainingView(Navigator& navigator, core::AppCore& core, Now now = Clock::now);
     TrainingView(Navigator& navigator, TrainingParts parts, Now now = Clock::now);
     ~TrainingView() override;
 

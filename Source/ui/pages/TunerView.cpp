@@ -1,6 +1,5 @@
 #include "ui/pages/TunerView.h"
 
-#include "core/AppCore.h"
 #include "dom/Context.h"
 #include "dom/DataModelHandle.h"
 #include "dom/ElementDocument.h"
@@ -57,16 +56,6 @@ std::string nearestString(const theory::Tuning& tuning, float semitones, theory:
 }
 
 } // namespace
-
-TunerParts tunerParts(core::AppCore& core)
-{
-    return TunerParts{core, core.trainingEngine.get(), [&core] {
-                          return core.audioEngine != nullptr && core.audioEngine->isStreamOpen() &&
-                                 core.audioEngine->inputChannels() > 0;
-                      }};
-}
-
-TunerView::TunerView(Navigator& navigator, core::AppCore& core) : TunerView(navigator, tunerParts(core)) {}
 
 TunerView::TunerView(Navigator& navigator, TunerParts parts)
     : View(ViewKind::Page, "tuner", "ui/tuner.rml"), navigator_(navigator), parts_(std::move(parts))

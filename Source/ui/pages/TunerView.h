@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace core {
-class AppCore;
-}
 namespace settings {
 struct AppSettings;
 }
@@ -30,15 +27,11 @@ struct TunerParts {
     std::function<bool()> inputOpen;
 };
 
-// The application's: its settings, its training engine, and whether its stream has an input.
-TunerParts tunerParts(core::AppCore& core);
-
 // The tuner: the note that rings, in the settings' spelling, how many cents it is off (a needle
 // that glides), its frequency and the nearest open string of the tuning, against a reference A4
 // the player sets (saved at once). It listens while shown, through the training engine's ring.
 class TunerView : public View {
 public:
-    TunerView(Navigator& navigator, core::AppCore& core);
     TunerView(Navigator& navigator, TunerParts parts);
 
     void onShow(const Parameters& parameters) override;

@@ -114,7 +114,7 @@ protected:
     }
     std::string status() { return var("status").Get<std::string>("<none>"); }
 
-    audio::AudioEngine& engine() { return *core->audioEngine; }
+    audio::AudioEngine& engine() { return core->audioEngine(); }
     std::filesystem::path settingsFile() const { return home / "Fretquill" / "settings.ini"; }
 
     // Waits (ticking the page) until the engine notices that its stream is gone.
@@ -187,14 +187,14 @@ TEST_F(AudioSettingsViewTest, InputNoneOpensOutputOnlyAndMonitoringIsAppliedOnly
         .model()
         ->set("monitor_input", dom::Variant(false));
     EXPECT_TRUE(engine().monitorInput());
-    EXPECT_TRUE(core->monitorInput);
+    EXPECT_TRUE(core->settings().monitorInput);
 
     click("apply");
     EXPECT_EQ(status(), "Audio settings applied and saved");
     EXPECT_EQ(engine().inputChannels(), 0);
     EXPECT_EQ(engine().currentDevices().inputDevice, "");
     EXPECT_FALSE(engine().monitorInput());
-    EXPECT_FALSE(core->monitorInput);
+    EXPECT_FALSE(core->settings().monitorInput);
     EXPECT_THAT(readFile(settingsFile()), testing::HasSubstr("MonitorInput=0"));
 }
 
@@ -205,10 +205,10 @@ TEST_F(AudioSettingsViewTest, NoteDetectionShowsTheStoredChoiceAndApplySavesANew
     EXPECT_EQ(chosen("note-detection"), "Standard");
 
     choose("note-detection", options("note-detection").back());
-    EXPECT_EQ(core->noteDetection, detection::DetectorKind::Standard);
+    EXPECT_EQ(core->settings().noteDetection, detection::DetectorKind::Standard);
     click("apply");
     ASSERT_EQ(status(), "Audio settings applied and saved");
-    EXPECT_EQ(core->noteDetection, detection::DetectorKind::Fast);
+    EXPECT_EQ(core->settings().noteDetection, detection::DetectorKind::Fast);
     EXPECT_THAT(readFile(settingsFile()), testing::HasSubstr("NoteDetection=fast"));
 
     settings::AppSettings reread;
@@ -246,8 +246,8 @@ TEST_F(AudioSettingsViewTest, TheGuitarsChannelAndTrimApplyToTheStreamAndAreSave
     places.programFolder = home.path();
     places.soundFont = {home.path(), home.path(), home.path(), test::generalMidiSoundFont()};
     core = std::make_unique<core::AppCore>(places);
-    EXPECT_EQ(core->audioEngine->inputChannel(), 2);
-    EXPECT_EQ(core->audioEngine->inputTrim_dB(), 12.0);
+    EXPECT_EQ(core->audioEngine().inputChannel(), 2);
+    EXPECT_EQ(core->audioEngine().inputTrim_dB(), 12.0);
 }
 
 // The chosen device vanishes between listing and Apply: its server is stopped.
@@ -394,7 +394,7 @@ TEST_F(AudioSettingsViewTest, TheFretboardChoicesAreTakenAndSavedAtOnce)
     EXPECT_EQ(chosen("fretboard-accidentals"), "Sharps (C\u266F, F\u266F)");
 
     ASSERT_NO_FATAL_FAILURE(pick("fretboard-tuning", "Open G (D G D G B D)"));
-    EXPECT_EQ(core->fretboard.tuning, *theory::parseTuning("open-g"));
+    EXPECT_EQ(core->settings().fretboard.tuning, *theory::parseTuning("open-g"));
     ASSERT_NO_FATAL_FAILURE(pick("fretboard-hand", "Left-handed"));
     ASSERT_NO_FATAL_FAILURE(pick("fretboard-accidentals", "Flats (D\u266D, G\u266D)"));
     EXPECT_EQ(options("fretboard-tuning")[2],
@@ -403,14 +403,14 @@ TEST_F(AudioSettingsViewTest, TheFretboardChoicesAreTakenAndSavedAtOnce)
     ASSERT_NO_FATAL_FAILURE(pick("fretboard-accidentals", "By the key signature"));
     EXPECT_EQ(options("fretboard-tuning")[2],
               "Half-step down (D\u266F G\u266F C\u266F F\u266F A\u266F D\u266F)");
-    EXPECT_TRUE(core->fretboard.leftHanded);
-    EXPECT_EQ(core->fretboard.accidentals, theory::Accidentals::Key);
+    EXPECT_TRUE(core->settings().fretboard.leftHanded);
+    EXPECT_EQ(core->settings().fretboard.accidentals, theory::Accidentals::Key);
     EXPECT_NE(readFile(settingsFile()).find("[Fretboard]\nAccidentals=key\nLeftHanded=1\nTuning=open-g\n"),
               std::string::npos)
         << readFile(settingsFile());
     EXPECT_EQ(status(), "") << "no Apply was needed";
 
-    core->fretboard.tuning = *theory::parseTuning("40 45 50 55 59 62");
+    core->settings().fretboard.tuning = *theory::parseTuning("40 45 50 55 59 62");
     manager->navigate(ViewId::Start, {});
     manager->processPending();
     manager->navigate(ViewId::AudioSettings, {});
@@ -419,7 +419,7 @@ TEST_F(AudioSettingsViewTest, TheFretboardChoicesAreTakenAndSavedAtOnce)
     EXPECT_EQ(chosen("fretboard-tuning"), "Custom tuning (E A D G B D)");
     EXPECT_EQ(chosen("fretboard-hand"), "Left-handed");
     ASSERT_NO_FATAL_FAILURE(pick("fretboard-tuning", "Drop D (D A D G B E)"));
-    EXPECT_EQ(core->fretboard.tuning, *theory::parseTuning("drop-d"));
+    EXPECT_EQ(core->settings().fretboard.tuning, *theory::parseTuning("drop-d"));
 }
 
 TEST_F(AudioSettingsViewTest, ApplyingAgainOnJackKeepsThePortNamesAndTheChoice)
@@ -538,7 +538,7 @@ protected:
 
 TEST_F(AudioSettingsWithoutAnyDevice, ThePageSaysWhyNothingCanBeChosenUntilAServerRuns)
 {
-    ASSERT_FALSE(core->audioEngine->isStreamOpen());
+    ASSERT_FALSE(core->audioEngine().isStreamOpen());
     EXPECT_TRUE(harness.context.GetDataModel("audio_settings")
                     .GetModelHandle()
                     .model()
@@ -557,9 +557,9 @@ TEST_F(AudioSettingsWithoutAnyDevice, ThePageSaysWhyNothingCanBeChosenUntilAServ
     ASSERT_NE(apply, nullptr);
     apply->Click();
     manager->processPending();
-    EXPECT_TRUE(core->audioEngine->isStreamOpen()) << core->audioEngine->lastError;
+    EXPECT_TRUE(core->audioEngine().isStreamOpen()) << core->audioEngine().lastError;
     EXPECT_FALSE(advised());
-    core->audioEngine->close(); // while its server still runs
+    core->audioEngine().close(); // while its server still runs
 }
 
 } // namespace

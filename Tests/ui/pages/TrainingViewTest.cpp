@@ -20,6 +20,7 @@
 #include "theory/Tuning.h"
 #include "training/TrainingEngine.h"
 #include "ui/framework/ViewManager.h"
+#include "ui/framework/ViewParts.h"
 #include "ui/pages/StartView.h"
 
 #include <chrono>
@@ -79,7 +80,7 @@ protected:
         ASSERT_NE(manager.currentPage(), nullptr);
     }
 
-    TrainingEngine& engine() { return core != nullptr ? *core->trainingEngine : *engine_; }
+    TrainingEngine& engine() { return core != nullptr ? core->trainingEngine() : *engine_; }
 
     dom::Variant var(const std::string& name)
     {
@@ -197,8 +198,8 @@ protected:
                                 }
                                 if (id == ViewId::Training) {
                                     if (core != nullptr) {
-                                        return std::make_unique<ui::TrainingView>(navigator, *core,
-                                                                                  [this] { return now; });
+                                        return std::make_unique<ui::TrainingView>(
+                                            navigator, ui::trainingParts(*core), [this] { return now; });
                                     }
                                     return std::make_unique<ui::TrainingView>(
                                         navigator,
@@ -1239,7 +1240,7 @@ protected:
         places.soundFont = {home.path(), home.path(), home.path(), test::generalMidiSoundFont()};
         std::ofstream(places.programFolder / "detection.ini") << "[Session]\nNotesPerSession = 3\n";
         appCore = std::make_unique<AppCore>(places);
-        ASSERT_TRUE(appCore->audioEngine->isStreamOpen()) << appCore->audioEngine->lastError;
+        ASSERT_TRUE(appCore->audioEngine().isStreamOpen()) << appCore->audioEngine().lastError;
         core = appCore.get();
     }
 
@@ -1256,10 +1257,10 @@ TEST_F(TrainingViewOnAStreamTest, ADrillStartsWhileTheStreamRunsAndNotOnceItIsGo
     accept(lowE());
     click("start");
     EXPECT_TRUE(engine().running());
-    EXPECT_EQ(appCore->trainingSelection, lowE());
+    EXPECT_EQ(appCore->settings().trainingSelection, lowE());
     engine().stop();
 
-    appCore->audioEngine->close();
+    appCore->audioEngine().close();
     click("start");
     EXPECT_FALSE(engine().running());
 
@@ -1274,7 +1275,7 @@ TEST_F(TrainingViewOnAStreamTest, ADrillStartsWhileTheStreamRunsAndNotOnceItIsGo
 // wait for sound; a server that stops is named as the cause.
 TEST_F(TrainingViewOnAStreamTest, AnOutputOnlyStreamAsksForAnInputAndAStoppedServerIsNamed)
 {
-    audio::AudioEngine& audio = *appCore->audioEngine;
+    audio::AudioEngine& audio = appCore->audioEngine();
     // On the server itself: the default devices may be another host API's (ALSA's, say).
     audio::StreamRequest outputOnly =
         audio.requestFromSettings({"JACK Audio Connection Kit", "", "system", 0.0});

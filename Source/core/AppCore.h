@@ -68,6 +68,7 @@ private:
     settings::AppSettings settings_;
     std::filesystem::path detectionConfigFile_;
     std::vector<std::string> startupMessages_;
+    // Main loop and audio callback: each call takes the synthesizer's own lock.
     audio::LockedSynth synth_;
     std::unique_ptr<training::TrainingEngine> trainingEngine_;
     std::unique_ptr<audio::AudioEngine> audioEngine_;

@@ -19,6 +19,15 @@ bool DataModel::bindEvent(const std::string& name, DataEventFunc callback)
     return true;
 }
 
+std::vector<std::string> DataModel::variableNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(fields_.size());
+    for (const auto& field : fields_)
+        names.push_back(field.first);
+    return names;
+}
+
 Variant DataModel::get(const std::string& name) const
 {
     auto it = fields_.find(name);

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace dom {
 
@@ -25,6 +26,8 @@ public:
     bool bindEvent(const std::string& name, DataEventFunc callback);
 
     bool hasVariable(const std::string& name) const { return fields_.count(name) != 0; }
+    // Every bound field's name, in name order.
+    std::vector<std::string> variableNames() const;
     // The field's current value (None for an unknown name).
     Variant get(const std::string& name) const;
     // Writes through the pointer, converting the value to the field's type, and marks the

@@ -50,14 +50,15 @@ void TrainingEngine::setSampleRate(double sampleRate_Hz)
     sampleRate_Hz_ = static_cast<float>(sampleRate_Hz);
 }
 
-void TrainingEngine::start(const TrainingConfig& config)
+DrillStep TrainingEngine::start(const TrainingConfig& config)
 {
+    DrillStep step = stepNow();
     if (running()) {
-        return;
+        return step;
     }
     const auto notes = config.selection.notes(config.tuning);
     if (notes.empty()) {
-        return;
+        return step;
     }
     config_ = config;
     shuffler_.setNotes({notes.begin(), notes.end()}, config.noteWeights);
@@ -70,16 +71,30 @@ void TrainingEngine::start(const TrainingConfig& config)
 
     firstTryCorrect_ = answered_ = streak_ = 0;
     missedCurrent_ = false;
-    sessionStart_ = now_();
+    sessionStart_ = step.at;
     pausedTotal_ = targetShownAt_ = Clock::duration::zero();
     responseSecondsTotal_ = sessionSeconds_ = lastResponseSeconds_ = 0.0;
-    if (scoreChanged) {
-        scoreChanged();
-    }
     detector_ = detection::makeNoteNamer(config_.detector, sampleRate_Hz_,
                                          heardDown(detectionConfig_, config_.tuning));
     wakeAtBlocks_.store(detection::updatesAtTheBlock(config_.detector), std::memory_order_release);
-    nextTarget();
+    nextTarget(step);
+    return deliver(step);
+}
+
+DrillStep TrainingEngine::stepNow() const
+{
+    DrillStep step;
+    step.at = now_();
+    return step;
+}
+
+DrillStep TrainingEngine::deliver(DrillStep& step)
+{
+    step.score = {firstTryCorrect_, answered_, streak_};
+    if (step.happened() && stepped) {
+        stepped(step);
+    }
+    return step;
 }
 
 void TrainingEngine::planEveryPlace()
@@ -141,38 +156,42 @@ void TrainingEngine::replayReference()
     }
 }
 
-void TrainingEngine::tick()
+DrillStep TrainingEngine::tick()
 {
+    DrillStep step = stepNow();
     if (!running() || paused() || detector_ == nullptr) {
-        return;
+        return deliver(step);
     }
     if (settingKey()) {
         tickCadence();
-        return;
+        return deliver(step);
     }
-    listen();
+    listen(step);
     if (phase_ == TrainingPhase::Prompt) {
         phase_ = TrainingPhase::Listen;
     }
     if (phase_ == TrainingPhase::Correct) {
-        nextTarget();
+        nextTarget(step);
     }
+    return deliver(step);
 }
 
-void TrainingEngine::hearBlocks()
+DrillStep TrainingEngine::hearBlocks()
 {
+    DrillStep step = stepNow();
     if (!running() || paused() || detector_ == nullptr || settingKey() ||
         !detection::updatesAtTheBlock(config_.detector)) {
-        return;
+        return deliver(step);
     }
-    listen();
+    listen(step);
     // Only the tick turns Prompt into Listen, so a target is never judged on the pass that showed it.
     if (phase_ == TrainingPhase::Correct) {
-        nextTarget();
+        nextTarget(step);
     }
+    return deliver(step);
 }
 
-void TrainingEngine::listen()
+void TrainingEngine::listen(DrillStep& step)
 {
     const detection::DetectorState before = detector_->state();
     const bool changed = detector_->update(ring_);
@@ -181,13 +200,14 @@ void TrainingEngine::listen()
         return;
     }
     if (changed && after == detection::DetectorState::NoteDetected) {
-        judge(detector_->note());
+        judge(detector_->note(), step);
     } else if (before == detection::DetectorState::Collecting &&
-               after == detection::DetectorState::Listening && unclearPluck) {
+               after == detection::DetectorState::Listening) {
         // The collection was rejected: the peaks since its onset are at most samplesToName old.
         const auto blocks = static_cast<std::int32_t>(detector_->samplesToName() / kPeakBlockSize) + 2;
         const std::vector<float> peaks = latestPeaks(blocks);
-        unclearPluck(peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end()));
+        step.verdict = DrillStep::Verdict::UnclearPluck;
+        step.unclearPeak = peaks.empty() ? 0.0f : *std::max_element(peaks.begin(), peaks.end());
     }
 }
 
@@ -199,7 +219,7 @@ bool TrainingEngine::isTarget(const detection::DetectedNote& heard) const
     return heard.midi == targetNote_;
 }
 
-void TrainingEngine::nextTarget()
+void TrainingEngine::nextTarget(DrillStep& step)
 {
     const auto index = static_cast<std::size_t>(answered_);
     targetString_ = places_.empty() ? -1 : places_[index].stringIndex;
@@ -215,9 +235,8 @@ void TrainingEngine::nextTarget()
     missedCurrent_ = false;
     wrongNotes_.clear();
     targetShownAt_ = activeTime();
-    if (targetChanged) {
-        targetChanged();
-    }
+    shownAt_ = now_();
+    step.shown = DrillStep::Target{note, targetString_, shownAt_};
     phase_ = TrainingPhase::Prompt;
     if (config_.mode == TrainingMode::DegreesByEar) {
         cadence_.begin(cadenceFor(config_.selection, cadenceTiming_), activeTime());
@@ -257,18 +276,21 @@ void TrainingEngine::applyCadence(const CadencePlayer::Change& change)
     });
 }
 
-void TrainingEngine::judge(const detection::DetectedNote& heard)
+DrillStep TrainingEngine::judge(const detection::DetectedNote& heard)
 {
+    DrillStep step = stepNow();
+    judge(heard, step);
+    return deliver(step);
+}
+
+void TrainingEngine::judge(const detection::DetectedNote& heard, DrillStep& step)
+{
+    step.heard = heard;
     if (!isTarget(heard)) {
         streak_ = 0;
         missedCurrent_ = true;
         wrongNotes_.push_back(heard.midi);
-        if (scoreChanged) {
-            scoreChanged();
-        }
-        if (wrongNote) {
-            wrongNote(heard);
-        }
+        step.verdict = DrillStep::Verdict::Wrong;
         return;
     }
 
@@ -282,21 +304,16 @@ void TrainingEngine::judge(const detection::DetectedNote& heard)
     responseSecondsTotal_ += lastResponseSeconds_;
     phase_ = TrainingPhase::Correct;
     stopReference();
-    if (scoreChanged) {
-        scoreChanged();
-    }
-    if (correct) {
-        correct();
-    }
+    step.verdict = DrillStep::Verdict::Correct;
+    step.found = DrillStep::Found{
+        {targetNote_, targetString_, shownAt_}, firstTry(), wrongNotes_, lastResponseSeconds_};
     if (answered_ >= notesPerSession()) {
         sessionSeconds_ = toSeconds(elapsed);
         stopReference();
         running_.store(false);
         paused_.store(false);
         phase_ = TrainingPhase::Idle;
-        if (finished) {
-            finished(firstTryCorrect_, answered_);
-        }
+        step.finished = DrillStep::Finish{sessionSeconds_, responseSecondsTotal_ / answered_};
     }
 }
 

@@ -12,6 +12,7 @@
 #include "theory/NoteSelection.h"
 #include "training/Cadence.h"
 #include "training/CadencePlayer.h"
+#include "training/DrillStep.h"
 #include "training/NoteShuffler.h"
 #include "training/TrainingMode.h"
 
@@ -72,19 +73,20 @@ public:
     void setSampleRate(double sampleRate_Hz);
     void setPresetIndex(std::int32_t index) { presetIndex_ = index; }
 
-    void start(const TrainingConfig& config);
+    // Starts a drill and shows its first target; a step without anything when it did not start.
+    DrillStep start(const TrainingConfig& config);
     void stop();
     void togglePause();
     void replayReference();
     // Every 50 ms: the detector hears what came, Prompt becomes Listen, a found target is followed
     // by the next.
-    void tick();
+    DrillStep tick();
     // On a pass the block wake woke: a detector that updates at the block hears what came and a
     // note it names is judged at once, without waiting for the tick.
-    void hearBlocks();
+    DrillStep hearBlocks();
     // Judges a heard note against the target by number (the same MIDI note: pitch class and
-    // octave), whatever its cents; tick and hearBlocks call it while listening.
-    void judge(const detection::DetectedNote& heard);
+    // octave), whatever its cents; tick and hearBlocks do it while listening.
+    DrillStep judge(const detection::DetectedNote& heard);
 
     // Replaces the steady clock, so tests can let time pass without waiting.
     void setClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
@@ -105,16 +107,9 @@ public:
     // Audio thread: adds the sounding reference note onto left and right.
     void renderReference(float* left, float* right, std::int32_t count) override;
 
-    // Events, raised synchronously on the main thread; each is optional.
-    std::function<void()> scoreChanged;
-    std::function<void()> targetChanged;
-    std::function<void(const detection::DetectedNote&)> wrongNote;
-    std::function<void()> correct;
-    // While listening, the detector saw a pluck's onset but named no note from it; peak is the
-    // loudest block peak (amplitude, 0 to 1) since it began, so the page can tell a pluck too
-    // quiet from one not clear.
-    std::function<void(float peak)> unclearPluck;
-    std::function<void(std::int32_t firstTryCorrect, std::int32_t answered)> finished;
+    // Raised on the main thread, once by each call above whose step has something in it (see
+    // DrillStep::happened), with the step the call returns; optional.
+    std::function<void(const DrillStep&)> stepped;
 
     TrainingPhase phase() const { return phase_; }
     bool running() const { return running_.load(std::memory_order_acquire); }
@@ -156,9 +151,13 @@ public:
     std::vector<float> latestPeaks(std::int32_t count) const;
 
 private:
-    void listen();
+    DrillStep stepNow() const;
+    // Completes the step with the score and raises stepped.
+    DrillStep deliver(DrillStep& step);
+    void listen(DrillStep& step);
+    void judge(const detection::DetectedNote& heard, DrillStep& step);
     bool isTarget(const detection::DetectedNote& heard) const;
-    void nextTarget();
+    void nextTarget(DrillStep& step);
     // The places of one note name, dealt in turn, when the drill is an "every place" one.
     void planEveryPlace();
     // Sounds the key while it lasts, then the degree, from which the answer is timed.
@@ -227,7 +226,10 @@ private:
     Clock::time_point sessionStart_{};
     Clock::time_point pauseStart_{};
     Clock::duration pausedTotal_{};
+    // The current target's response is timed from targetShownAt_ (active time); shownAt_ is
+    // when it was shown.
     Clock::duration targetShownAt_{};
+    Clock::time_point shownAt_{};
     double responseSecondsTotal_ = 0.0;
     double lastResponseSeconds_ = 0.0;
     double sessionSeconds_ = 0.0;

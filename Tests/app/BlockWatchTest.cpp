@@ -68,7 +68,6 @@ TEST(BlockWatch, APluckIsJudgedOnThePassItsBlockWoke)
     training::TrainingEngine engine(noSynth, 44100.0, detection::DetectionConfig{});
     app::BlockWatch watch(engine.blockWake(), own.context);
     bool correct = false;
-    engine.correct = [&] { correct = true; };
     training::TrainingConfig config;
     config.playReferenceNote = false;
     config.selection.strings = {false, false, false, false, false, true};
@@ -87,7 +86,7 @@ TEST(BlockWatch, APluckIsJudgedOnThePassItsBlockWoke)
         audio.join();
         ASSERT_TRUE(g_main_context_iteration(own.context, TRUE));
         ASSERT_TRUE(watch.takeArrived());
-        engine.hearBlocks();
+        correct = engine.hearBlocks().verdict == training::DrillStep::Verdict::Correct;
         ++passes;
     }
     EXPECT_TRUE(correct);

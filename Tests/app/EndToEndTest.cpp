@@ -46,12 +46,16 @@ protected:
         ASSERT_TRUE(guitar.connectOutputTo("^" + core->audioEngine().jackClientName() + ":in_0$"));
 
         TrainingEngine& engine = core->trainingEngine();
-        engine.wrongNote = [this](const detection::DetectedNote& note) {
-            events.push_back("wrong " + theory::midiNoteName(note.midi));
-        };
-        engine.correct = [this] { events.push_back("correct"); };
-        engine.finished = [this](int first, int answered) {
-            events.push_back("finished " + std::to_string(first) + "/" + std::to_string(answered));
+        engine.stepped = [this](const training::DrillStep& step) {
+            if (step.verdict == training::DrillStep::Verdict::Wrong) {
+                events.push_back("wrong " + theory::midiNoteName(step.heard->midi));
+            } else if (step.verdict == training::DrillStep::Verdict::Correct) {
+                events.push_back("correct");
+            }
+            if (step.finished) {
+                events.push_back("finished " + std::to_string(step.score.firstTryCorrect) + "/" +
+                                 std::to_string(step.score.answered));
+            }
         };
     }
 

@@ -68,12 +68,16 @@ struct Harness {
           engine(synth, 44100.0, DetectionConfig{})
     {
         engine.setClock([this] { return now; });
-        engine.correct = [this] { events.push_back("correct"); };
-        engine.wrongNote = [this](const detection::DetectedNote& note) {
-            events.push_back("wrong " + theory::midiNoteName(note.midi));
-        };
-        engine.finished = [this](int first, int answered) {
-            events.push_back("finished " + std::to_string(first) + "/" + std::to_string(answered));
+        engine.stepped = [this](const DrillStep& step) {
+            if (step.verdict == DrillStep::Verdict::Wrong) {
+                events.push_back("wrong " + theory::midiNoteName(step.heard->midi));
+            } else if (step.verdict == DrillStep::Verdict::Correct) {
+                events.push_back("correct");
+            }
+            if (step.finished) {
+                events.push_back("finished " + std::to_string(step.score.firstTryCorrect) + "/" +
+                                 std::to_string(step.score.answered));
+            }
         };
     }
 

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <thread>
@@ -55,7 +57,34 @@ DetectedNote heardNote(int midi, float cents = 0.0f)
     return note;
 }
 
-// An engine with a recorded event log and a clock the test moves by hand.
+// A step in words, in the order it happened: the verdict, the target shown, the end.
+std::vector<std::string> eventsOf(const DrillStep& step)
+{
+    std::vector<std::string> events;
+    switch (step.verdict) {
+    case DrillStep::Verdict::Wrong:
+        events.push_back("wrong " + midiNoteName(step.heard->midi));
+        break;
+    case DrillStep::Verdict::Correct:
+        events.push_back("correct");
+        break;
+    case DrillStep::Verdict::UnclearPluck:
+        events.push_back("unclear");
+        break;
+    case DrillStep::Verdict::None:
+        break;
+    }
+    if (step.shown) {
+        events.push_back("target " + midiNoteName(step.shown->midiNote));
+    }
+    if (step.finished) {
+        events.push_back("finished " + std::to_string(step.score.firstTryCorrect) + "/" +
+                         std::to_string(step.score.answered));
+    }
+    return events;
+}
+
+// An engine with a log of the steps it raised, in words, and a clock the test moves by hand.
 struct Harness {
     explicit Harness(int notesPerSession = 20, bool withSynth = false)
         : sessionLength(notesPerSession),
@@ -63,14 +92,9 @@ struct Harness {
           engine(synth, 44100.0, DetectionConfig{})
     {
         engine.setClock([this] { return now; });
-        engine.scoreChanged = [this] { events.push_back("score"); };
-        engine.targetChanged = [this] { events.push_back("target " + engine.targetName()); };
-        engine.wrongNote = [this](const DetectedNote& note) {
-            events.push_back("wrong " + midiNoteName(note.midi));
-        };
-        engine.correct = [this] { events.push_back("correct"); };
-        engine.finished = [this](int first, int answered) {
-            events.push_back("finished " + std::to_string(first) + "/" + std::to_string(answered));
+        engine.stepped = [this](const DrillStep& step) {
+            const std::vector<std::string> said = eventsOf(step);
+            events.insert(events.end(), said.begin(), said.end());
         };
     }
 
@@ -118,7 +142,7 @@ TEST(TrainingEngine, StartResetsTheScoreDealsATargetAndListensFromTheNextTick)
     EXPECT_GE(h.engine.targetNote(), 40);
     EXPECT_LE(h.engine.targetNote(), 43);
     EXPECT_EQ(h.engine.targetName(), midiNoteName(h.engine.targetNote()));
-    EXPECT_EQ(h.events, (std::vector<std::string>{"score", "target " + h.engine.targetName()}));
+    EXPECT_EQ(h.events, (std::vector<std::string>{"target " + h.engine.targetName()}));
 
     h.listen();
     // A second start while running changes nothing.
@@ -184,9 +208,13 @@ TEST(TrainingEngine, AFastDetectorsNoteIsJudgedOnTheBlockWakeBeforeTheNextTick)
     for (std::size_t at = 0; at + kBlock <= pluck.size() && judgedAt == 0; at += kBlock) {
         h.engine.capture(pluck.data() + at, static_cast<std::int32_t>(kBlock));
         ASSERT_TRUE(wokenNow(h.engine)) << "every block wakes the loop";
-        h.engine.hearBlocks();
-        if (std::find(h.events.begin(), h.events.end(), "correct") != h.events.end()) {
+        const DrillStep step = h.engine.hearBlocks();
+        if (step.found) {
             judgedAt = at + kBlock;
+            // One step says both: what was heard and found, and the next target shown.
+            ASSERT_TRUE(step.heard && step.shown);
+            EXPECT_EQ(step.heard->midi, 40);
+            EXPECT_EQ(step.shown->midiNote, 40);
         }
     }
     ASSERT_GT(judgedAt, 0u) << "judged without a tick";
@@ -376,14 +404,13 @@ TEST(TrainingEngine, AWrongNoteKeepsTheTargetAndTheRightOneCountsButNotAsFirstTr
     h.events.clear();
 
     h.engine.judge(h.otherThanTarget());
-    EXPECT_EQ(h.events,
-              (std::vector<std::string>{"score", "wrong " + midiNoteName(h.otherThanTarget().midi)}));
+    EXPECT_EQ(h.events, (std::vector<std::string>{"wrong " + midiNoteName(h.otherThanTarget().midi)}));
     EXPECT_EQ(h.engine.phase(), TrainingPhase::Listen);
     EXPECT_EQ(h.engine.targetName(), target);
 
     h.events.clear();
     h.engine.judge(played);
-    EXPECT_EQ(h.events, (std::vector<std::string>{"score", "correct"}));
+    EXPECT_EQ(h.events, (std::vector<std::string>{"correct"}));
     EXPECT_EQ(h.engine.answered(), 1);
     EXPECT_EQ(h.engine.firstTryCorrect(), 0);
     EXPECT_EQ(h.engine.streak(), 0);
@@ -434,8 +461,8 @@ TEST(TrainingEngine, TheLastAnswerFinishesTheSessionInTheSameJudgement)
         std::vector<std::string> events;
     };
     const Case cases[] = {
-        {false, {"score", "correct", "finished 1/1"}},
-        {true, {"score", "correct", "finished 0/1"}},
+        {false, {"correct", "finished 1/1"}},
+        {true, {"correct", "finished 0/1"}},
     };
     for (const auto& c : cases) {
         Harness h(1);
@@ -468,9 +495,134 @@ TEST(TrainingEngine, PausedTimeCountsNeitherAsResponseTimeNorAsSessionTime)
     h.engine.togglePause();
     EXPECT_FALSE(h.engine.paused());
     h.now += 1s;
-    h.engine.judge(h.target());
+    const DrillStep last = h.engine.judge(h.target());
     EXPECT_DOUBLE_EQ(h.engine.responseSecondsTotal(), 3.0);
     EXPECT_DOUBLE_EQ(h.engine.sessionSeconds(), 3.0);
+    ASSERT_TRUE(last.found && last.finished);
+    EXPECT_DOUBLE_EQ(last.found->response_s, 3.0);
+    EXPECT_DOUBLE_EQ(last.finished->session_s, 3.0);
+    EXPECT_EQ(last.at - last.found->target.shownAt, 13s) << "the clock's own times, pause and all";
+}
+
+// Each call that judged or dealt hands back one step, and raises the same step once; a call that
+// decided nothing raises nothing. A whole two-note drill, step by step.
+TEST(TrainingEngine, EachCallHandsBackOneStepAndRaisesItOnce)
+{
+    Harness h;
+    std::vector<DrillStep> raised;
+    h.engine.stepped = [&](const DrillStep& step) { raised.push_back(step); };
+    const auto call = [&](const std::function<DrillStep()>& what) {
+        const std::size_t before = raised.size();
+        const DrillStep step = what();
+        EXPECT_EQ(raised.size(), before + (step.happened() ? 1 : 0));
+        if (step.happened() && raised.size() > before) {
+            EXPECT_EQ(eventsOf(raised.back()), eventsOf(step));
+            EXPECT_EQ(raised.back().at, step.at);
+        }
+        return step;
+    };
+    const auto score = [](const DrillStep& step) {
+        return std::vector<int>{step.score.firstTryCorrect, step.score.answered, step.score.streak};
+    };
+    TrainingConfig config = configFor(lowStringSelection(3));
+    config.notesPerSession = 2;
+    h.now += 5s;
+    const auto startedAt = h.now;
+
+    const DrillStep first = call([&] { return h.engine.start(config); });
+    ASSERT_TRUE(first.shown);
+    EXPECT_EQ(first.shown->midiNote, h.engine.targetNote());
+    EXPECT_EQ(first.shown->stringIndex, -1);
+    EXPECT_EQ(first.shown->shownAt, startedAt);
+    EXPECT_EQ(first.verdict, DrillStep::Verdict::None);
+    EXPECT_EQ(score(first), (std::vector<int>{0, 0, 0}));
+
+    EXPECT_FALSE(call([&] { return h.engine.tick(); }).happened()) << "the prompt becomes listening";
+
+    h.now += 1s;
+    const DrillStep wrong = call([&] { return h.engine.judge(h.otherThanTarget()); });
+    EXPECT_EQ(wrong.verdict, DrillStep::Verdict::Wrong);
+    ASSERT_TRUE(wrong.heard);
+    EXPECT_EQ(wrong.heard->midi, h.otherThanTarget().midi);
+    EXPECT_FALSE(wrong.found || wrong.shown || wrong.finished);
+
+    h.now += 2s;
+    const int target = h.engine.targetNote();
+    const DrillStep found = call([&] { return h.engine.judge(h.target()); });
+    EXPECT_EQ(found.verdict, DrillStep::Verdict::Correct);
+    ASSERT_TRUE(found.found);
+    EXPECT_EQ(found.found->target.midiNote, target);
+    EXPECT_EQ(found.found->target.shownAt, startedAt);
+    EXPECT_EQ(found.at, startedAt + 3s);
+    EXPECT_FALSE(found.found->firstTry);
+    EXPECT_EQ(found.found->wrongNotes, std::vector<std::int32_t>{h.otherThanTarget().midi});
+    EXPECT_DOUBLE_EQ(found.found->response_s, 3.0);
+    EXPECT_FALSE(found.shown) << "a judgement alone deals nothing";
+    EXPECT_EQ(score(found), (std::vector<int>{0, 1, 0}));
+
+    h.now += 100ms;
+    const DrillStep next = call([&] { return h.engine.tick(); });
+    ASSERT_TRUE(next.shown);
+    EXPECT_NE(next.shown->midiNote, target);
+    EXPECT_EQ(next.shown->shownAt, h.now);
+    EXPECT_EQ(next.verdict, DrillStep::Verdict::None);
+
+    h.listen();
+    h.now += 1500ms;
+    const DrillStep last = call([&] { return h.engine.judge(h.target()); });
+    ASSERT_TRUE(last.found && last.finished);
+    EXPECT_TRUE(last.found->firstTry);
+    EXPECT_EQ(score(last), (std::vector<int>{1, 2, 1}));
+    EXPECT_DOUBLE_EQ(last.finished->session_s, 4.6);
+    EXPECT_DOUBLE_EQ(last.finished->meanResponse_s, (3.0 + 1.5) / 2);
+
+    EXPECT_FALSE(call([&] { return h.engine.tick(); }).happened()) << "nothing after the end";
+}
+
+// Silence, a burst of white noise at the given amplitude, silence: an onset without a pitch.
+std::vector<float> noiseBurst(float amplitude)
+{
+    constexpr std::size_t kSilence = 22050;
+    constexpr std::size_t kBurst = 3528; // 80 ms
+    std::vector<float> samples(2 * kSilence + kBurst, 0.0f);
+    unsigned state = 2024;
+    for (std::size_t i = kSilence; i < kSilence + kBurst; ++i) {
+        state = state * 1664525u + 1013904223u;
+        samples[i] = amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+    }
+    return samples;
+}
+
+// A pluck the detector gave up on is a step of its own, with the loudest peak since it began, so
+// the page can tell one too quiet from one not clear; it judges nothing.
+TEST(TrainingEngine, APluckNamedAsNoNoteIsAnUnclearStepWithItsPeak)
+{
+    const struct {
+        float amplitude;
+        float lowestPeak;
+        float highestPeak;
+    } cases[] = {{0.5f, 0.3f, 0.5f}, {0.01f, 0.001f, 0.01f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amplitude);
+        Harness h;
+        h.start(configFor(lowStringSelection(3)));
+        h.listen();
+        const std::vector<float> samples = noiseBurst(c.amplitude);
+        std::vector<DrillStep> unclear;
+        for (std::size_t at = 0; at + 2205 <= samples.size(); at += 2205) {
+            h.engine.capture(samples.data() + at, 2205);
+            const DrillStep step = h.engine.tick();
+            if (step.verdict == DrillStep::Verdict::UnclearPluck) {
+                unclear.push_back(step);
+            }
+        }
+        ASSERT_EQ(unclear.size(), 1u);
+        EXPECT_GE(unclear.front().unclearPeak, c.lowestPeak);
+        EXPECT_LE(unclear.front().unclearPeak, c.highestPeak);
+        EXPECT_FALSE(unclear.front().heard || unclear.front().found || unclear.front().shown);
+        EXPECT_EQ(h.engine.answered(), 0);
+        EXPECT_EQ(h.events, (std::vector<std::string>{"target " + h.engine.targetName(), "unclear"}));
+    }
 }
 
 TEST(TrainingEngine, AFoundTargetTellsTheNamesHeardBeforeItAndItsOwnResponseTime)
@@ -486,28 +638,23 @@ TEST(TrainingEngine, AFoundTargetTellsTheNamesHeardBeforeItAndItsOwnResponseTime
     h.now += 10s;
     h.engine.togglePause();
     h.now += 1s;
-    std::vector<std::int32_t> heard;
-    bool firstTry = true;
-    double response_s = 0.0;
-    h.engine.correct = [&] {
-        heard = h.engine.wrongNotes();
-        firstTry = h.engine.firstTry();
-        response_s = h.engine.lastResponseSeconds();
-    };
-    h.engine.judge(h.target());
-    EXPECT_EQ(heard, (std::vector<std::int32_t>{48, 51}));
-    EXPECT_FALSE(firstTry);
-    EXPECT_DOUBLE_EQ(response_s, 3.0);
+    const std::optional<DrillStep::Found> found = h.engine.judge(h.target()).found;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->wrongNotes, (std::vector<std::int32_t>{48, 51}));
+    EXPECT_FALSE(found->firstTry);
+    EXPECT_DOUBLE_EQ(found->response_s, 3.0);
+    EXPECT_DOUBLE_EQ(h.engine.lastResponseSeconds(), 3.0);
 
     h.engine.tick();
     EXPECT_TRUE(h.engine.wrongNotes().empty()) << "the next target starts afresh";
     EXPECT_TRUE(h.engine.firstTry());
     h.listen();
     h.now += 500ms;
-    h.engine.judge(h.target());
-    EXPECT_TRUE(heard.empty());
-    EXPECT_TRUE(firstTry);
-    EXPECT_DOUBLE_EQ(response_s, 0.5);
+    const std::optional<DrillStep::Found> next = h.engine.judge(h.target()).found;
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->wrongNotes.empty());
+    EXPECT_TRUE(next->firstTry);
+    EXPECT_DOUBLE_EQ(next->response_s, 0.5);
 }
 
 TEST(TrainingEngine, PauseOnlyAppliesToARunningSession)

@@ -8,6 +8,7 @@
 #include "history/DueToday.h"
 #include "history/PracticeHistory.h"
 #include "settings/AppSettings.h"
+#include "settings/SelectionFile.h"
 #include "theory/Catalogue.h"
 #include "theory/Fretboard.h"
 #include "theory/Notes.h"
@@ -94,7 +95,7 @@ void spreadRepeats(std::vector<history::DuePosition>& due)
 
 TrainingView::TrainingView(Navigator& navigator, TrainingParts parts, Now now)
     : View(ViewKind::Page, "training", "ui/training.rml"), navigator_(navigator), parts_(std::move(parts)),
-      now_(std::move(now)), random_(std::random_device{}()), recorder_(parts_.history)
+      now_(std::move(now)), random_(std::random_device{}()), session_(parts_.history)
 {
     const settings::AppSettings& stored = parts_.settings;
     mode_ = std::string(training::trainingModeText(stored.trainingMode));
@@ -126,12 +127,8 @@ AudioInput TrainingView::audioInput() const
 void TrainingView::showAudioInput(AudioInput input)
 {
     const bool ready = input == AudioInput::Open;
-    if (ready != audioReady_ || audioProblem_ != problemOf(input)) {
-        audioReady_ = ready;
-        audioProblem_ = problemOf(input);
-        dirty("audio_ready");
-        dirty("audio_problem");
-    }
+    put(audioReady_, ready);
+    put(audioProblem_, problemOf(input));
 }
 
 bool TrainingView::degreePromptsApply() const
@@ -156,46 +153,64 @@ std::map<std::int32_t, double> TrainingView::weakNoteWeights(training::TrainingM
     return practice->weakNoteWeights(mode, selection_.notes(tuning()), history::WallClock::now());
 }
 
+template <typename T>
+void TrainingView::bind(dom::DataModelConstructor& constructor, const char* name, T& field)
+{
+    constructor.Bind(name, &field);
+    names_[&field] = name;
+}
+
+template <typename T, typename V> void TrainingView::put(T& field, V&& value)
+{
+    if (field == value) {
+        return;
+    }
+    field = std::forward<V>(value);
+    if (const auto bound = names_.find(&field); bound != names_.end()) {
+        dirty(bound->second);
+    }
+}
+
 void TrainingView::bindModel(dom::DataModelConstructor& constructor)
 {
-    constructor.Bind("mode", &mode_);
-    constructor.Bind("play_note", &playNote_);
-    constructor.Bind("show_degrees", &showDegrees_);
-    constructor.Bind("restrict_strings", &restrictStrings_);
-    constructor.Bind("weak_notes", &weakNotes_);
-    constructor.Bind("is_chromatic", &isChromatic_);
-    constructor.Bind("selection_title", &selectionTitle_);
-    constructor.Bind("selection_details", &selectionDetails_);
-    constructor.Bind("selection_status", &selectionStatus_);
-    constructor.Bind("selection_range", &selectionRange_);
-    constructor.Bind("has_notes", &hasNotes_);
-    constructor.Bind("phase", &phase_);
-    constructor.Bind("round_label", &roundLabel_);
-    constructor.Bind("hint", &hint_);
-    constructor.Bind("show_note", &showNote_);
-    constructor.Bind("can_repeat", &canRepeat_);
-    constructor.Bind("paused", &paused_);
-    constructor.Bind("note_letter", &noteLetter_);
-    constructor.Bind("note_accidental", &noteAccidental_);
-    constructor.Bind("note_octave", &noteOctave_);
-    constructor.Bind("string_label", &stringLabel_);
-    constructor.Bind("stats", &stats_);
-    constructor.Bind("flash_phase", &flashPhase_);
-    constructor.Bind("meter_level", &meterLevel_);
-    constructor.Bind("clipping", &clipping_);
-    constructor.Bind("audio_ready", &audioReady_);
-    constructor.Bind("audio_problem", &audioProblem_);
-    constructor.Bind("no_signal", &noSignal_);
-    constructor.Bind("feedback_kind", &feedbackKind_);
-    constructor.Bind("feedback_text", &feedbackText_);
-    constructor.Bind("feedback_detail", &feedbackDetail_);
-    constructor.Bind("why_not_taken", &whyNotTaken_);
-    constructor.Bind("result_title", &resultTitle_);
-    constructor.Bind("result_accuracy", &resultAccuracy_);
-    constructor.Bind("result_first_try", &resultFirstTry_);
-    constructor.Bind("result_average", &resultAverage_);
-    constructor.Bind("result_total", &resultTotal_);
-    constructor.Bind("result_kind", &resultKind_);
+    bind(constructor, "mode", mode_);
+    bind(constructor, "play_note", playNote_);
+    bind(constructor, "show_degrees", showDegrees_);
+    bind(constructor, "restrict_strings", restrictStrings_);
+    bind(constructor, "weak_notes", weakNotes_);
+    bind(constructor, "is_chromatic", isChromatic_);
+    bind(constructor, "selection_title", selectionTitle_);
+    bind(constructor, "selection_details", selectionDetails_);
+    bind(constructor, "selection_status", selectionStatus_);
+    bind(constructor, "selection_range", selectionRange_);
+    bind(constructor, "has_notes", hasNotes_);
+    bind(constructor, "phase", phase_);
+    bind(constructor, "round_label", roundLabel_);
+    bind(constructor, "hint", hint_);
+    bind(constructor, "show_note", showNote_);
+    bind(constructor, "can_repeat", canRepeat_);
+    bind(constructor, "paused", paused_);
+    bind(constructor, "note_letter", noteLetter_);
+    bind(constructor, "note_accidental", noteAccidental_);
+    bind(constructor, "note_octave", noteOctave_);
+    bind(constructor, "string_label", stringLabel_);
+    bind(constructor, "stats", stats_);
+    bind(constructor, "flash_phase", flashPhase_);
+    bind(constructor, "meter_level", meterLevel_);
+    bind(constructor, "clipping", clipping_);
+    bind(constructor, "audio_ready", audioReady_);
+    bind(constructor, "audio_problem", audioProblem_);
+    bind(constructor, "no_signal", noSignal_);
+    bind(constructor, "feedback_kind", feedbackKind_);
+    bind(constructor, "feedback_text", feedbackText_);
+    bind(constructor, "feedback_detail", feedbackDetail_);
+    bind(constructor, "why_not_taken", whyNotTaken_);
+    bind(constructor, "result_title", resultTitle_);
+    bind(constructor, "result_accuracy", resultAccuracy_);
+    bind(constructor, "result_first_try", resultFirstTry_);
+    bind(constructor, "result_average", resultAverage_);
+    bind(constructor, "result_total", resultTotal_);
+    bind(constructor, "result_kind", resultKind_);
 
     constructor.BindEventCallback("back", callback([this] { navigator_.back(); }));
     constructor.BindEventCallback("start", callback([this] { start(); }));
@@ -224,7 +239,8 @@ void TrainingView::onShow(const Parameters& parameters)
     clearFeedback();
     refreshSelection();
     showAudioInput(audioInput());
-    noSignal_ = false;
+    put(noSignal_, false);
+    // The document may be new: every binding is evaluated afresh.
     model().DirtyAllVariables();
     refresh();
     const auto due = parameters.values.find("due");
@@ -253,14 +269,7 @@ void TrainingView::connectController()
     if (e == nullptr) {
         return;
     }
-    e->scoreChanged = [this] { onScoreChanged(); };
-    e->targetChanged = [this] { onTargetChanged(); };
-    e->wrongNote = [this](const detection::DetectedNote& heard) { onWrongNote(heard); };
-    e->unclearPluck = [this](float peak) { onUnclearPluck(peak); };
-    e->correct = [this] { onCorrect(); };
-    e->finished = [this](std::int32_t firstTryCorrect, std::int32_t answered) {
-        onFinished(firstTryCorrect, answered);
-    };
+    e->stepped = [this](const training::DrillStep& step) { onStep(step); };
 }
 
 void TrainingView::disconnectController()
@@ -269,12 +278,7 @@ void TrainingView::disconnectController()
     if (e == nullptr) {
         return;
     }
-    e->scoreChanged = nullptr;
-    e->targetChanged = nullptr;
-    e->wrongNote = nullptr;
-    e->unclearPluck = nullptr;
-    e->correct = nullptr;
-    e->finished = nullptr;
+    e->stepped = nullptr;
 }
 
 // The due positions of the selection in this mode, most overdue first; nothing due starts nothing.
@@ -329,11 +333,14 @@ void TrainingView::start(const std::vector<history::DuePosition>& due)
                                  settings::settingsFilePath().string().c_str());
     }
 
-    e->start(config);
-    recorder_.begin(*e);
+    // The first step, the first target, is shown while the engine starts: as a running drill's.
     running_ = true;
     done_ = false;
-    noSignal_ = false;
+    clearFeedback();
+    const training::DrillStep first = e->start(config);
+    running_ = e->running();
+    session_.begin(*e, first, settings::selectionText(config.selection));
+    put(noSignal_, false);
     restartNoSignalWait();
     refresh();
 }
@@ -398,29 +405,29 @@ void TrainingView::refresh()
     const training::TrainingEngine* e = engine();
     if (running_ && e != nullptr) {
         const training::TrainingConfig& config = e->config();
-        phase_ = "round";
-        showNote_ = !training::isHeardMode(config.mode);
-        canRepeat_ = training::isHeardMode(config.mode) || config.playReferenceNote;
-        paused_ = e->paused();
+        put(phase_, "round");
+        put(showNote_, !training::isHeardMode(config.mode));
+        put(canRepeat_, training::isHeardMode(config.mode) || config.playReferenceNote);
+        put(paused_, e->paused());
         if (degreePromptsApply()) {
-            hint_ = "Play this degree of " + config.selection.patternDescription(spelling(config.selection)) +
-                    " on the fretboard";
+            put(hint_, "Play this degree of " +
+                           config.selection.patternDescription(spelling(config.selection)) +
+                           " on the fretboard");
         } else if (config.mode == training::TrainingMode::Ear) {
-            hint_ = "Listen to the note, then play it on the fretboard";
+            put(hint_, "Listen to the note, then play it on the fretboard");
         } else if (config.mode == training::TrainingMode::DegreesByEar) {
-            hint_ = "Listen to the key, then play the degree that follows";
+            put(hint_, "Listen to the key, then play the degree that follows");
         } else if (config.mode == training::TrainingMode::EveryPlace) {
-            hint_ = "Play this note on every string, one string at a time";
+            put(hint_, "Play this note on every string, one string at a time");
         } else {
-            hint_ = "Play this note on the fretboard";
+            put(hint_, "Play this note on the fretboard");
         }
     } else {
-        phase_ = done_ ? "done" : "setup";
-        showNote_ = false;
-        canRepeat_ = false;
-        paused_ = false;
+        put(phase_, done_ ? "done" : "setup");
+        put(showNote_, false);
+        put(canRepeat_, false);
+        put(paused_, false);
     }
-    model().DirtyAllVariables();
 }
 
 const theory::Tuning& TrainingView::tuning() const
@@ -441,43 +448,45 @@ void TrainingView::updateMiniFretboards()
 
 void TrainingView::refreshSelection()
 {
-    selectionTitle_ = "Custom selection";
+    std::string title = "Custom selection";
     const theory::Spelling spelled = spelling(selection_);
     if (selection_.preset == theory::NoteSelection::presetAll) {
-        selectionTitle_ = selection_.patternDescription(spelled);
+        title = selection_.patternDescription(spelled);
     } else if (selection_.preset != theory::NoteSelection::presetCustom && !selection_.isChord()) {
         for (const theory::SubPattern& sub :
              theory::subPatterns(selection_.pattern(), selection_.root, spelled)) {
             if (sub.key == selection_.preset) {
-                selectionTitle_ = selection_.patternDescription(spelled) + separator + sub.label;
+                title = selection_.patternDescription(spelled) + separator + sub.label;
                 break;
             }
         }
     }
-    selectionDetails_ =
+    put(selectionTitle_, std::move(title));
+    const std::string details =
         selection_.stringsDescription(tuning(), spelled) + separator + selection_.fretsDescription();
-    selectionRange_ = selectionDetails_;
+    put(selectionDetails_, details);
+    put(selectionRange_, details);
 
     const std::vector<int> notes = selection_.notes(tuning());
     if (notes.empty()) {
-        selectionStatus_ = "No notes selected, choose at least one note";
+        put(selectionStatus_, "No notes selected, choose at least one note");
     } else if (notes.size() == 1) {
-        selectionStatus_ = "1 note: " + theory::noteName(notes.front(), spelled);
+        put(selectionStatus_, "1 note: " + theory::noteName(notes.front(), spelled));
     } else {
-        selectionStatus_ = std::to_string(notes.size()) + " different notes, " +
-                           theory::noteName(notes.front(), spelled) + " to " +
-                           theory::noteName(notes.back(), spelled);
+        put(selectionStatus_, std::to_string(notes.size()) + " different notes, " +
+                                  theory::noteName(notes.front(), spelled) + " to " +
+                                  theory::noteName(notes.back(), spelled));
     }
-    hasNotes_ = !notes.empty();
+    put(hasNotes_, !notes.empty());
     updateMiniFretboards();
-    isChromatic_ = selection_.isChromatic();
+    put(isChromatic_, selection_.isChromatic());
 }
 
 void TrainingView::clearFeedback()
 {
-    feedbackKind_.clear();
-    feedbackText_.clear();
-    feedbackDetail_.clear();
+    put(feedbackKind_, "");
+    put(feedbackText_, "");
+    put(feedbackDetail_, "");
 }
 
 void TrainingView::restartNoSignalWait()
@@ -486,72 +495,95 @@ void TrainingView::restartNoSignalWait()
     noSignalSince_ = now_();
 }
 
-void TrainingView::onScoreChanged()
+// In the order the engine took them: the verdict on the heard note (recorded with the string the
+// found target's prompt named, before the next prompt names another), the score, the next target,
+// the results.
+void TrainingView::onStep(const training::DrillStep& step)
 {
-    const training::TrainingEngine& e = *engine();
-    clearFeedback();
-    stats_ = "Correct " + std::to_string(e.firstTryCorrect()) + " / " + std::to_string(e.answered()) +
-             " \u00B7 Streak " + std::to_string(e.streak());
-    roundLabel_ = "Round " + std::to_string(e.answered() + 1) + " / " + std::to_string(e.notesPerSession());
+    session_.record(step, promptString_);
+    switch (step.verdict) {
+    case training::DrillStep::Verdict::Wrong:
+        showWrongNote(*step.heard);
+        break;
+    case training::DrillStep::Verdict::Correct:
+        showCorrect(*step.found);
+        break;
+    case training::DrillStep::Verdict::UnclearPluck:
+        setWhyNotTaken(step.unclearPeak < quietPluckPeak ? "too quiet: raise the gain"
+                                                         : "not clear: let the string ring");
+        break;
+    case training::DrillStep::Verdict::None:
+        break;
+    }
+    showScore(step.score);
+    if (step.shown) {
+        showTarget(*step.shown);
+    }
+    if (step.finished) {
+        showResults(step.score, *step.finished);
+    }
     refresh();
 }
 
-void TrainingView::onTargetChanged()
+void TrainingView::showScore(const training::DrillStep::Score& score)
+{
+    put(stats_, "Correct " + std::to_string(score.firstTryCorrect) + " / " + std::to_string(score.answered) +
+                    " \u00B7 Streak " + std::to_string(score.streak));
+    put(roundLabel_,
+        "Round " + std::to_string(score.answered + 1) + " / " + std::to_string(engine()->notesPerSession()));
+}
+
+void TrainingView::showTarget(const training::DrillStep::Target& target)
 {
     setWhyNotTaken("");
     const training::TrainingEngine& e = *engine();
     const training::TrainingConfig& config = e.config();
     if (degreePromptsApply()) {
-        const int interval = theory::pitchClass(e.targetNote() - config.selection.root);
-        noteLetter_ =
+        const int interval = theory::pitchClass(target.midiNote - config.selection.root);
+        put(noteLetter_,
             config.selection.labels == theory::LabelMode::Intervals
                 ? theory::intervalLabel(interval)
-                : theory::degreeLabel(interval, config.selection.isChord(), config.selection.pattern());
-        noteAccidental_.clear();
-        noteOctave_.clear();
+                : theory::degreeLabel(interval, config.selection.isChord(), config.selection.pattern()));
+        put(noteAccidental_, "");
+        put(noteOctave_, "");
     } else {
         // "D♭": the letter, then the sign if any; the octave beside them.
-        const std::string name = theory::pitchClassName(e.targetNote(), spelling(config.selection));
-        noteLetter_ = name.substr(0, 1);
-        noteAccidental_ = name.substr(1);
-        noteOctave_ = std::to_string(e.targetNote() / 12 - 1);
+        const std::string name = theory::pitchClassName(target.midiNote, spelling(config.selection));
+        put(noteLetter_, name.substr(0, 1));
+        put(noteAccidental_, name.substr(1));
+        put(noteOctave_, std::to_string(target.midiNote / 12 - 1));
     }
 
-    stringLabel_.clear();
     promptString_ = -1;
-    const auto target = static_cast<std::size_t>(e.answered());
-    if (e.targetString() >= 0) {
-        promptString_ = e.targetString();
-        stringLabel_ = "String " + config.tuning.stringLabel(promptString_, spelling(config.selection));
+    const auto index = static_cast<std::size_t>(e.answered());
+    if (target.stringIndex >= 0) {
+        promptString_ = target.stringIndex;
     } else if (!dueStrings_.empty()) {
         // A due position is asked as it was asked before: on its string, or on none.
-        promptString_ = target < dueStrings_.size() ? dueStrings_[target] : -1;
-        if (promptString_ >= 0) {
-            stringLabel_ = "String " + config.tuning.stringLabel(promptString_, spelling(config.selection));
-        }
+        promptString_ = index < dueStrings_.size() ? dueStrings_[index] : -1;
     } else if (config.restrictStrings && config.mode == training::TrainingMode::Fretboard) {
         std::vector<int> strings;
         for (const theory::Position& position : config.selection.positions(config.tuning)) {
-            if (position.note == e.targetNote()) {
+            if (position.note == target.midiNote) {
                 strings.push_back(position.stringIndex);
             }
         }
         if (!strings.empty()) {
             std::uniform_int_distribution<std::size_t> pick(0, strings.size() - 1);
             promptString_ = strings[pick(random_)];
-            stringLabel_ = "String " + config.tuning.stringLabel(promptString_, spelling(config.selection));
         }
     }
-    flashPhase_ = flashPhase_ == 1 ? 2 : 1;
-    recorder_.targetShown();
-    refresh();
+    put(stringLabel_, promptString_ < 0
+                          ? std::string()
+                          : "String " + config.tuning.stringLabel(promptString_, spelling(config.selection)));
+    put(flashPhase_, flashPhase_ == 1 ? 2 : 1);
 }
 
-void TrainingView::onWrongNote(const detection::DetectedNote& heard)
+void TrainingView::showWrongNote(const detection::DetectedNote& heard)
 {
-    feedbackKind_ = "incorrect";
-    feedbackText_ = "Heard " + heardName(heard.midi);
-    feedbackDetail_ = "try again";
+    put(feedbackKind_, "incorrect");
+    put(feedbackText_, "Heard " + heardName(heard.midi));
+    put(feedbackDetail_, "try again");
     // The standard detector names a note at its semitone's own pitch: no cents to tell then.
     const long cents = std::lround(heard.cents);
     setWhyNotTaken("heard " + heardName(heard.midi) +
@@ -559,7 +591,6 @@ void TrainingView::onWrongNote(const detection::DetectedNote& heard)
                                : ", " + std::to_string(std::labs(cents)) +
                                      (cents < 0 ? " cents flat" : " cents sharp")));
     feedbackExpiry_ = now_() + feedbackDuration;
-    refresh();
 }
 
 // Spelt as the page spells its notes.
@@ -570,17 +601,9 @@ std::string TrainingView::heardName(std::int32_t midi) const
     return flats ? theory::noteName(midi, theory::Spelling::Flats) : theory::midiNoteName(midi);
 }
 
-void TrainingView::onUnclearPluck(float peak)
-{
-    setWhyNotTaken(peak < quietPluckPeak ? "too quiet: raise the gain" : "not clear: let the string ring");
-}
-
 void TrainingView::setWhyNotTaken(const std::string& text)
 {
-    if (text != whyNotTaken_) {
-        whyNotTaken_ = text;
-        dirty("why_not_taken");
-    }
+    put(whyNotTaken_, text);
 }
 
 void TrainingView::updateNoiseOnly()
@@ -603,43 +626,42 @@ void TrainingView::updateNoiseOnly()
     }
 }
 
-void TrainingView::onCorrect()
+void TrainingView::showCorrect(const training::DrillStep::Found& found)
 {
-    const training::TrainingEngine& e = *engine();
-    recorder_.found(e, promptString_);
-    feedbackKind_ = "correct";
-    feedbackText_ = "Correct";
+    const training::TrainingConfig& config = engine()->config();
+    put(feedbackKind_, "correct");
+    put(feedbackText_, "Correct");
     setWhyNotTaken("");
-    feedbackDetail_.clear();
-    if (e.config().mode == training::TrainingMode::DegreesByEar) {
+    if (config.mode == training::TrainingMode::DegreesByEar) {
         // The degree is named only now: naming it before would give the answer away.
-        const theory::NoteSelection& selection = e.config().selection;
-        feedbackDetail_ = theory::degreeLabel(theory::pitchClass(e.targetNote() - selection.root),
-                                              selection.isChord(), training::keyPattern(selection)) +
-                          separator + theory::pitchClassName(e.targetNote());
+        const theory::NoteSelection& selection = config.selection;
+        const int note = found.target.midiNote;
+        put(feedbackDetail_, theory::degreeLabel(theory::pitchClass(note - selection.root),
+                                                 selection.isChord(), training::keyPattern(selection)) +
+                                 separator + theory::pitchClassName(note));
+    } else {
+        put(feedbackDetail_, "");
     }
     feedbackExpiry_ = now_() + feedbackDuration;
-    refresh();
 }
 
-void TrainingView::onFinished(std::int32_t firstTryCorrect, std::int32_t answered)
+void TrainingView::showResults(const training::DrillStep::Score& score,
+                               const training::DrillStep::Finish& finish)
 {
-    const training::TrainingEngine& e = *engine();
-    recorder_.finished(e);
     done_ = true;
     running_ = false;
+    const std::int32_t firstTry = score.firstTryCorrect;
+    const std::int32_t answered = score.answered;
     const float accuracy =
-        answered > 0 ? static_cast<float>(firstTryCorrect) * 100.0f / static_cast<float>(answered) : 0.0f;
-    resultKind_ = accuracy >= 80.0f ? "good" : accuracy >= 50.0f ? "fair" : "poor";
-    resultTitle_ = format("%d/%d notes found", firstTryCorrect, answered);
-    resultAccuracy_ = format("%.0f%%", static_cast<double>(accuracy));
-    resultFirstTry_ = std::to_string(firstTryCorrect) + " of " + std::to_string(answered) + " first try";
-    const double average = e.answered() > 0 ? e.responseSecondsTotal() / e.answered() : 0.0;
-    resultAverage_ = format("%.1f s", average);
-    const int total = static_cast<int>(e.sessionSeconds() + 0.5);
-    resultTotal_ = format("%d:%02d", total / 60, total % 60);
+        answered > 0 ? static_cast<float>(firstTry) * 100.0f / static_cast<float>(answered) : 0.0f;
+    put(resultKind_, accuracy >= 80.0f ? "good" : accuracy >= 50.0f ? "fair" : "poor");
+    put(resultTitle_, format("%d/%d notes found", firstTry, answered));
+    put(resultAccuracy_, format("%.0f%%", static_cast<double>(accuracy)));
+    put(resultFirstTry_, std::to_string(firstTry) + " of " + std::to_string(answered) + " first try");
+    put(resultAverage_, format("%.1f s", finish.meanResponse_s));
+    const int total = static_cast<int>(finish.session_s + 0.5);
+    put(resultTotal_, format("%d:%02d", total / 60, total % 60));
     clearFeedback();
-    refresh();
     // The keys that ran the drill start the next one.
     if (document() != nullptr) {
         if (dom::Element* again = document()->GetElementById("start")) {
@@ -668,19 +690,12 @@ void TrainingView::updateMeter(bool inputOpen)
     // std::lround rounds halves away from zero, so a peak of 1/256 already lights one segment.
     const auto level = static_cast<std::int32_t>(
         std::clamp<long>(std::lround(meterSegments * std::sqrt(peak)), 0, meterSegments));
-    if (level != meterLevel_) {
-        meterLevel_ = level;
-        dirty("meter_level");
-    }
+    put(meterLevel_, level);
     const Clock::time_point now = now_();
     if (e != nullptr && inputOpen && largest(e->latestPeaks(clipCheckCount)) >= clipPeak) {
         clippedAt_ = now;
     }
-    const bool clipping = clippedAt_ != Clock::time_point{} && now - clippedAt_ < clipHold;
-    if (clipping != clipping_) {
-        clipping_ = clipping;
-        dirty("clipping");
-    }
+    put(clipping_, clippedAt_ != Clock::time_point{} && now - clippedAt_ < clipHold);
 }
 
 void TrainingView::updateSignal()
@@ -701,10 +716,7 @@ void TrainingView::updateSignal()
     } else {
         value = now - noSignalSince_ >= noSignalWait;
     }
-    if (value != noSignal_) {
-        noSignal_ = value;
-        dirty("no_signal");
-    }
+    put(noSignal_, value);
 }
 
 void TrainingView::expireFeedback()

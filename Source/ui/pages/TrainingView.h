@@ -1,13 +1,14 @@
 #pragma once
 
 #include "detection/DetectedNote.h"
+#include "history/DrillSession.h"
 #include "history/PracticeHistory.h"
 #include "theory/NoteSelection.h"
+#include "training/DrillStep.h"
 #include "training/TrainingEngine.h"
 #include "training/TrainingMode.h"
 #include "ui/framework/View.h"
 #include "ui/markup/MiniFretboard.h"
-#include "ui/pages/DrillRecorder.h"
 
 #include <chrono>
 #include <cstdint>
@@ -45,8 +46,8 @@ struct TrainingParts {
 };
 
 // The page on which a drill is set up, run and scored. The training engine runs the drill;
-// this view configures and starts it, stops it when the page is left, turns its events into
-// the texts of the page, and keeps the setup in the settings. Main thread only.
+// this view configures and starts it, stops it when the page is left, turns each of its steps
+// into the texts of the page, and keeps the setup in the settings. Main thread only.
 class TrainingView : public View {
 public:
     using Clock = std::chrono::steady_clock;
@@ -84,6 +85,7 @@ private:
     void repeatNote();
     void onKey(const dom::Event& event);
     void chooseNotes();
+    // The round's or the setup's texts, by whether a drill runs and is paused.
     void refresh();
     void refreshSelection();
     void clearFeedback();
@@ -94,13 +96,13 @@ private:
     void updateNoiseOnly();
     std::string heardName(std::int32_t midi) const;
 
-    // Engine events.
-    void onScoreChanged();
-    void onTargetChanged();
-    void onWrongNote(const detection::DetectedNote& heard);
-    void onUnclearPluck(float peak);
-    void onCorrect();
-    void onFinished(std::int32_t firstTryCorrect, std::int32_t answered);
+    // What the engine decided in a step, on the page and in the history.
+    void onStep(const training::DrillStep& step);
+    void showWrongNote(const detection::DetectedNote& heard);
+    void showCorrect(const training::DrillStep::Found& found);
+    void showScore(const training::DrillStep::Score& score);
+    void showTarget(const training::DrillStep::Target& target);
+    void showResults(const training::DrillStep::Score& score, const training::DrillStep::Finish& finish);
 
     // Per-tick work: each marks only what changed. The audio input is asked once per tick.
     void updateMeter(bool inputOpen);
@@ -108,12 +110,17 @@ private:
     void expireFeedback();
 
     void dirty(const char* name);
+    template <typename T> void bind(dom::DataModelConstructor& constructor, const char* name, T& field);
+    // Sets a bound variable, marking it only when its value changes.
+    template <typename T, typename V> void put(T& field, V&& value);
 
     Navigator& navigator_;
     TrainingParts parts_;
     Now now_;
 
-    // Bound variables, in the order they are bound.
+    // Each bound variable's name, by its field; filled by bindModel.
+    std::map<const void*, const char*> names_;
+    // Bound variables, in the order they are bound; each is set by put.
     std::string mode_ = "fretboard";
     bool playNote_ = false;
     bool showDegrees_ = false;
@@ -175,7 +182,7 @@ private:
     std::int32_t promptString_ = -1;
     // The strings a due drill's prompts name, one per target in order (-1: none); empty otherwise.
     std::vector<std::int32_t> dueStrings_;
-    DrillRecorder recorder_;
+    history::DrillSession session_;
 };
 
 } // namespace ui

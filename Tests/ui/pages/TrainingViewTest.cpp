@@ -10,6 +10,7 @@
 #include "settings/AppSettings.h"
 #include "settings/SelectionFile.h"
 #include "support/JackServer.h"
+#include "support/RenderedGuitar.h"
 #include "support/ScopedEnv.h"
 #include "support/SqliteRows.h"
 #include "support/TempDir.h"
@@ -25,12 +26,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -730,6 +733,87 @@ TEST_F(TrainingViewTest, JudgementsShowFeedbackThatExpiresAfterOneAndAHalfSecond
     EXPECT_EQ(text("stats"), "Correct 1 / 2 \u00B7 Streak 1");
 }
 
+// Every step marks exactly the variables whose values it changed, so the page's next batch holds
+// only those: a wrong note, a found one, the next target, and a pluck the fast detector found on
+// its block with the next target shown on the same pass.
+class TrainingMarksTest : public TrainingViewTest {
+protected:
+    dom::DataModel& model() { return *harness.context.GetDataModel("training").GetModelHandle().model(); }
+
+    std::map<std::string, dom::Variant> values()
+    {
+        std::map<std::string, dom::Variant> all;
+        for (const std::string& name : model().variableNames()) {
+            all[name] = model().get(name);
+        }
+        return all;
+    }
+
+    // The variables a step changed; each test expects them marked, and no other.
+    std::set<std::string> changedBy(const std::function<void()>& step)
+    {
+        harness.context.Update();
+        const std::map<std::string, dom::Variant> before = values();
+        step();
+        std::set<std::string> changed;
+        std::set<std::string> marked;
+        for (const auto& [name, value] : values()) {
+            if (value != before.at(name)) {
+                changed.insert(name);
+            }
+            if (model().isDirty(name)) {
+                marked.insert(name);
+            }
+        }
+        EXPECT_EQ(marked, changed);
+        return changed;
+    }
+
+    using Names = std::set<std::string>;
+};
+
+TEST_F(TrainingMarksTest, AJudgementMarksOnlyWhatItChanged)
+{
+    stored.trainingSelection = aMinor();
+    stored.restrictStrings = true;
+    open();
+    click("start");
+    listen();
+    const Names feedback = {"feedback_kind", "feedback_text", "feedback_detail", "why_not_taken"};
+    EXPECT_EQ(changedBy([&] { engine().judge(heard(wrongNote())); }), feedback);
+    Names found = feedback;
+    found.insert({"stats", "round_label"});
+    EXPECT_EQ(changedBy([&] { engine().judge(heard(engine().targetNote())); }), found);
+    const Names next = changedBy([&] { engine().tick(); });
+    EXPECT_TRUE(next.count("flash_phase"));
+    for (const std::string& name : next) {
+        EXPECT_TRUE(Names({"note_letter", "note_accidental", "note_octave", "string_label", "flash_phase"})
+                        .count(name))
+            << name;
+    }
+    EXPECT_EQ(changedBy([&] { engine().tick(); }), Names{}) << "a tick that decides nothing";
+}
+
+TEST_F(TrainingMarksTest, APluckFoundOnItsBlockMarksOnlyWhatItChanged)
+{
+    stored.trainingSelection = lowE();
+    stored.noteDetection = detection::DetectorKind::Fast;
+    open();
+    click("start");
+    listen();
+    test::RenderedGuitar guitar(kSampleRate_Hz);
+    const std::vector<float> pluck = guitar.note(40, 1.0, 0.05);
+    const Names changed = changedBy([&] {
+        for (std::size_t at = 0; at + 512 <= pluck.size() && engine().answered() == 0; at += 512) {
+            engine().capture(pluck.data() + at, 512);
+            engine().hearBlocks();
+        }
+    });
+    ASSERT_EQ(engine().answered(), 1);
+    // The same E2 again: the target's texts stay, its flash starts anew.
+    EXPECT_EQ(changed, (Names{"feedback_kind", "feedback_text", "stats", "round_label", "flash_phase"}));
+}
+
 TEST_F(TrainingViewTest, FinishedDrillShowsItsResults)
 {
     stored.trainingSelection = aMinor();
@@ -770,29 +854,33 @@ TEST_F(TrainingViewTest, ADrillRecordsItselfAndEachFoundNoteInThePracticeHistory
     open();
     click("start");
     std::vector<std::vector<std::string>> expected;
-    const auto expect = [&](const std::string& wrong, const char* firstTry, const char* response_s) {
+    // Shown to found is the engine's clock too, here the test's.
+    const auto expect = [&](const std::string& wrong, const char* firstTry, const char* response_s,
+                            const char* shownToFound_ms) {
         // "String 3 · G": the string's number, one more than its index.
         const std::string string = std::to_string(text("string_label").at(7) - '1');
-        expected.push_back({std::to_string(engine().targetNote()), string, firstTry, wrong, response_s});
+        expected.push_back(
+            {std::to_string(engine().targetNote()), string, firstTry, wrong, response_s, shownToFound_ms});
     };
     listen();
     const std::string wrong = wrongName();
     engine().judge(heard(wrongNote()));
-    expect(wrong, "0", "20.0");
+    expect(wrong, "0", "20.0", "20000");
     answer(20000ms);
-    expect("", "1", "5.5");
+    expect("", "1", "5.5", "5500");
     answer(5500ms);
     EXPECT_EQ(historyRows(practice->file(), "SELECT count(*) FROM targets"),
               (std::vector<std::vector<std::string>>{{"2"}}))
         << "each found note is written at once";
-    expect("", "1", "100.0");
+    expect("", "1", "100.0", "100000");
     now += 100000ms;
     listen();
     engine().judge(heard(engine().targetNote()));
     ASSERT_EQ(text("phase"), "done");
 
-    EXPECT_EQ(historyRows(practice->file(), "SELECT midi_note, string_index, first_try, wrong_names, "
-                                            "printf('%.1f', response_s) FROM targets ORDER BY id"),
+    EXPECT_EQ(historyRows(practice->file(),
+                          "SELECT midi_note, string_index, first_try, wrong_names, "
+                          "printf('%.1f', response_s), found_at_ms - shown_at_ms FROM targets ORDER BY id"),
               expected);
     const auto drill = historyRows(practice->file(), "SELECT mode, selection, notes_per_session, detector, "
                                                      "first_try_correct, answered, session_s FROM drills");
@@ -905,7 +993,11 @@ TEST_F(TrainingViewTest, ResultKindFollowsTheFirstTryShare)
         {0, 0, "0/0 notes found", "0%", "poor"},
     };
     for (const auto& c : cases) {
-        engine().finished(c.firstTry, c.answered);
+        DrillStep step;
+        step.score.firstTryCorrect = c.firstTry;
+        step.score.answered = c.answered;
+        step.finished = DrillStep::Finish{};
+        engine().stepped(step);
         EXPECT_EQ(text("result_title"), c.title);
         EXPECT_EQ(text("result_accuracy"), c.accuracy);
         EXPECT_EQ(text("result_kind"), c.kind);
@@ -1054,11 +1146,7 @@ TEST_F(TrainingViewTest, ShutdownRemovesTheEngineListeners)
 {
     open();
     manager.shutdown();
-    EXPECT_FALSE(engine().scoreChanged);
-    EXPECT_FALSE(engine().targetChanged);
-    EXPECT_FALSE(engine().wrongNote);
-    EXPECT_FALSE(engine().correct);
-    EXPECT_FALSE(engine().finished);
+    EXPECT_FALSE(engine().stepped);
 }
 
 // The level meter and the no-signal warning; the test alone writes the engine's peak history.

@@ -506,7 +506,12 @@ void TrainingView::onStep(const training::DrillStep& step)
         showWrongNote(*step.heard);
         break;
     case training::DrillStep::Verdict::Correct:
-        showCorrect(*step.found);
+        // The last one's results take the place of its feedback at once.
+        if (step.finished) {
+            setWhyNotTaken("");
+        } else {
+            showCorrect(*step.found);
+        }
         break;
     case training::DrillStep::Verdict::UnclearPluck:
         setWhyNotTaken(step.unclearPeak < quietPluckPeak ? "too quiet: raise the gain"

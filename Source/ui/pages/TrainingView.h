@@ -120,7 +120,7 @@ private:
 
     // Each bound variable's name, by its field; filled by bindModel.
     std::map<const void*, const char*> names_;
-    // Bound variables, in the order they are bound; each is set by put.
+    // Bound variables, in the order they are bound; once bound, the view sets them through put.
     std::string mode_ = "fretboard";
     bool playNote_ = false;
     bool showDegrees_ = false;

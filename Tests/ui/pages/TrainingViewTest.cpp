@@ -792,6 +792,12 @@ TEST_F(TrainingMarksTest, AJudgementMarksOnlyWhatItChanged)
             << name;
     }
     EXPECT_EQ(changedBy([&] { engine().tick(); }), Names{}) << "a tick that decides nothing";
+
+    answer(1s);
+    tick(1500ms); // its feedback gone
+    const Names last = changedBy([&] { engine().judge(heard(engine().targetNote())); });
+    EXPECT_TRUE(last.count("phase") && last.count("result_title"));
+    EXPECT_FALSE(last.count("feedback_kind")) << "the results replace the last one's feedback at once";
 }
 
 TEST_F(TrainingMarksTest, APluckFoundOnItsBlockMarksOnlyWhatItChanged)

@@ -54,11 +54,11 @@ DrillStep TrainingEngine::start(const TrainingConfig& config)
 {
     DrillStep step = stepNow();
     if (running()) {
-        return step;
+        return deliver(step);
     }
     const auto notes = config.selection.notes(config.tuning);
     if (notes.empty()) {
-        return step;
+        return deliver(step);
     }
     config_ = config;
     shuffler_.setNotes({notes.begin(), notes.end()}, config.noteWeights);

@@ -172,7 +172,7 @@ void Shell::waitAndDispatch(int timeoutMs)
 
 void Shell::hearBlocks()
 {
-    // The engine raises its events at once, so a note named at the block is shown in this pass.
+    // The engine raises its step at once, so a note named at the block is shown in this pass.
     if (blockWatch_ && blockWatch_->takeArrived())
         core_.trainingEngine().hearBlocks();
 }

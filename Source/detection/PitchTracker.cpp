@@ -19,6 +19,13 @@ std::size_t windowFor(float sampleRate_Hz, const PitchTrackerSettings& settings)
     return std::max(wanted, needed);
 }
 
+std::size_t historyFor(float sampleRate_Hz, const PitchTrackerSettings& settings)
+{
+    const auto leadIn = static_cast<std::size_t>(
+        std::ceil(settings.filterLeadIn_periods * sampleRate_Hz / settings.lowest_Hz));
+    return windowFor(sampleRate_Hz, settings) + leadIn;
+}
+
 } // namespace
 
 TunedNote tunedNoteOf(float frequency_Hz, float a4_Hz)
@@ -29,22 +36,23 @@ TunedNote tunedNoteOf(float frequency_Hz, float a4_Hz)
 }
 
 PitchTracker::PitchTracker(float sampleRate_Hz, const PitchTrackerSettings& settings)
-    : settings_(settings), sampleRate_Hz_(sampleRate_Hz),
-      estimator_(sampleRate_Hz, settings.lowest_Hz, settings.highest_Hz, windowFor(sampleRate_Hz, settings),
-                 settings.peakShare),
-      window_(windowFor(sampleRate_Hz, settings), 0.0f)
+    : settings_(settings), sampleRate_Hz_(sampleRate_Hz), windowSize_(windowFor(sampleRate_Hz, settings)),
+      estimator_(sampleRate_Hz, settings.lowest_Hz, settings.highest_Hz, windowSize_, settings.peakShare),
+      fundamentalEstimator_(sampleRate_Hz, settings.lowest_Hz, settings.highest_Hz, windowSize_,
+                            settings.peakShare),
+      filter_(sampleRate_Hz), history_(historyFor(sampleRate_Hz, settings), 0.0f), filtered_(history_.size())
 {
 }
 
 void PitchTracker::push(std::span<const float> samples)
 {
-    const std::size_t size = window_.size();
+    const std::size_t size = history_.size();
     if (samples.size() >= size) {
         samples = samples.last(size);
     }
     const std::size_t count = samples.size();
-    std::shift_left(window_.begin(), window_.end(), static_cast<std::ptrdiff_t>(count));
-    std::transform(samples.begin(), samples.end(), window_.end() - static_cast<std::ptrdiff_t>(count),
+    std::shift_left(history_.begin(), history_.end(), static_cast<std::ptrdiff_t>(count));
+    std::transform(samples.begin(), samples.end(), history_.end() - static_cast<std::ptrdiff_t>(count),
                    cleanSample);
     filled_ = std::min(size, filled_ + count);
     steadySamples_ += count;
@@ -52,7 +60,7 @@ void PitchTracker::push(std::span<const float> samples)
 
 void PitchTracker::clear()
 {
-    std::fill(window_.begin(), window_.end(), 0.0f);
+    std::fill(history_.begin(), history_.end(), 0.0f);
     filled_ = 0;
     last_Hz_ = 0.0f;
     steadySamples_ = 0;
@@ -60,13 +68,14 @@ void PitchTracker::clear()
 
 PitchTracker::Reading PitchTracker::measure()
 {
-    if (filled_ < window_.size()) {
+    if (filled_ < windowSize_) {
         return {};
     }
-    const auto [low, high] = std::minmax_element(window_.begin(), window_.end());
+    const std::span<const float> window = std::span<const float>(history_).last(windowSize_);
+    const auto [low, high] = std::minmax_element(window.begin(), window.end());
     const float peak = std::max(std::fabs(*low), std::fabs(*high));
     const PeriodEstimator::Estimate estimate =
-        peak < settings_.quietestPeak ? PeriodEstimator::Estimate{} : estimator_.estimate(window_);
+        peak < settings_.quietestPeak ? PeriodEstimator::Estimate{} : estimator_.estimate(window);
     if (estimate.frequency_Hz <= 0.0f || estimate.clarity < settings_.clearest) {
         last_Hz_ = 0.0f;
         steadySamples_ = 0;
@@ -83,7 +92,23 @@ PitchTracker::Reading PitchTracker::measure()
     }
     last_Hz_ = frequency_Hz;
     lastPeak_ = peak;
-    return {frequency_Hz, estimate.clarity, peak};
+    return {onFundamental(frequency_Hz), estimate.clarity, peak};
+}
+
+float PitchTracker::onFundamental(float frequency_Hz)
+{
+    const auto leadIn = std::min(
+        history_.size() - windowSize_,
+        static_cast<std::size_t>(std::ceil(settings_.filterLeadIn_periods * sampleRate_Hz_ / frequency_Hz)));
+    const std::span<const float> source = std::span<const float>(history_).last(windowSize_ + leadIn);
+    const std::span<float> filtered = std::span<float>(filtered_).first(source.size());
+    filter_.lowPass(source, filtered, settings_.fundamentalCutoff * frequency_Hz);
+    const PeriodEstimator::Estimate first = fundamentalEstimator_.estimate(filtered.last(windowSize_));
+    if (first.frequency_Hz > 0.0f && first.clarity >= settings_.clearest &&
+        std::fabs(std::log2(first.frequency_Hz / frequency_Hz)) < kQuarterTone_octaves) {
+        return first.frequency_Hz;
+    }
+    return frequency_Hz;
 }
 
 } // namespace detection

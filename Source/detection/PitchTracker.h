@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/FundamentalFilter.h"
 #include "detection/fast/PeriodEstimator.h"
 
 #include <cstddef>
@@ -41,10 +42,18 @@ struct PitchTrackerSettings {
     // new pluck an octave up.
     float steadyFor_s = 0.15f;
     float newPluckRise = 1.41f;
+    // The period is then measured again on the first partial alone, under a low-pass this many
+    // times the note's fundamental (a ratio of frequencies): a stiff string's upper partials lie
+    // sharp of its harmonics and pull a period measured on all of them up by several cents.
+    float fundamentalCutoff = 1.3f;
+    // The low-pass starts at rest this many of the note's periods before the stretch measured,
+    // so that its own ringing in has died away (by some 40 dB) when the stretch begins.
+    float filterLeadIn_periods = 4.0f;
 };
 
 // The pitch of a note while it rings, measured on the newest stretch of samples each time it is
-// asked, for the tuner. Main thread only.
+// asked, for the tuner: the NSDF of all partials finds the note (and its octave), and the NSDF
+// of its first partial alone gives the frequency shown. Main thread only.
 class PitchTracker {
 public:
     struct Reading {
@@ -57,7 +66,7 @@ public:
 
     explicit PitchTracker(float sampleRate_Hz, const PitchTrackerSettings& settings = {});
 
-    // Appends samples; only the newest window's worth are kept.
+    // Appends samples; only the newest window's worth (and the low-pass's lead-in) are kept.
     void push(std::span<const float> samples);
     // Forgets what was pushed (and the last reading), so the next reading comes from what
     // follows only.
@@ -65,14 +74,23 @@ public:
     // The pitch of the newest window; nothing until a whole window has arrived.
     Reading measure();
 
-    std::size_t windowSize() const { return window_.size(); }
+    std::size_t windowSize() const { return windowSize_; }
 
 private:
+    // The frequency of the first partial of a note whose NSDF read frequency_Hz; frequency_Hz
+    // itself when that partial is too weak to measure (a low string's faded fundamental).
+    float onFundamental(float frequency_Hz);
+
     PitchTrackerSettings settings_;
     float sampleRate_Hz_;
+    std::size_t windowSize_;
     PeriodEstimator estimator_;
-    // The newest samples, oldest first; filled_ of them are real.
-    std::vector<float> window_;
+    PeriodEstimator fundamentalEstimator_;
+    FundamentalFilter filter_;
+    // The newest samples, oldest first: the window and the low-pass's lead-in before it;
+    // filled_ of them are real.
+    std::vector<float> history_;
+    std::vector<float> filtered_;
     std::size_t filled_ = 0;
     // The last reading's frequency (0 after none) and its stretch's peak; the samples pushed
     // since readings began to agree with it.

@@ -70,6 +70,40 @@ TEST(PitchTrackerTest, SinesAndHarmonicTonesFromE2ToE6AreWithinTwoCents)
     }
 }
 
+// A stiff string's partial n rings at n f1 sqrt((1 + B n^2) / (1 + B)): the higher the partial, the
+// sharper of its harmonic, so a period measured on all of them reads sharp of f1. The tuner shows
+// the first partial's pitch whatever the stiffness.
+TEST(PitchTrackerTest, AStiffStringReadsItsFundamentalNotItsStretchedPartials)
+{
+    // A plucked string's partials: the fundamental under the next few, as near the bridge.
+    const std::vector<double> weights = {0.6, 1.0, 0.8, 0.7, 0.5, 0.4, 0.3, 0.2};
+    // B of a wound string open, a plain one open, and one stopped at the 12th and 24th frets.
+    for (const double stiffness : {3e-5, 1e-4, 4e-4, 1.6e-3}) {
+        for (int midi = 40; midi <= 88; midi += 4) {
+            const double f1_Hz = pitchOf_Hz(midi);
+            std::vector<float> samples(static_cast<std::size_t>(0.25 * kRate_Hz));
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                const double t = static_cast<double>(i) / kRate_Hz;
+                double value = 0.0;
+                for (std::size_t k = 0; k < weights.size(); ++k) {
+                    const double n = static_cast<double>(k + 1);
+                    const double partial_Hz =
+                        n * f1_Hz * std::sqrt((1.0 + stiffness * n * n) / (1.0 + stiffness));
+                    if (partial_Hz < 0.45 * kRate_Hz) {
+                        value += weights[k] * std::sin(2.0 * std::numbers::pi * partial_Hz * t + n);
+                    }
+                }
+                samples[i] = static_cast<float>(0.1 * value);
+            }
+            PitchTracker tracker(kRate_Hz);
+            const PitchTracker::Reading reading = lastReading(tracker, samples);
+            ASSERT_GT(reading.frequency_Hz, 0.0f) << "MIDI " << midi << ", B " << stiffness;
+            EXPECT_NEAR(centsBetween(reading.frequency_Hz, static_cast<float>(f1_Hz)), 0.0, 2.0)
+                << "MIDI " << midi << ", B " << stiffness;
+        }
+    }
+}
+
 TEST(PitchTrackerTest, RenderedGuitarNotesReadTheirNoteWhileTheyRing)
 {
     test::RenderedGuitar guitar(kRate_Hz, test::RenderedGuitar::kCleanGuitar);

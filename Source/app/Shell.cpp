@@ -172,9 +172,12 @@ void Shell::waitAndDispatch(int timeoutMs)
 
 void Shell::hearBlocks()
 {
-    // The engine raises its step at once, so a note named at the block is shown in this pass.
-    if (blockWatch_ && blockWatch_->takeArrived())
-        core_.trainingEngine().hearBlocks();
+    // The engine raises its step at once, so a note named at the block is shown in this pass;
+    // a view listening at the block (the tuner) reads it in this pass too.
+    if (!blockWatch_ || !blockWatch_->takeArrived())
+        return;
+    core_.trainingEngine().hearBlocks();
+    views_.hearBlocks();
 }
 
 void Shell::tick()

@@ -346,11 +346,12 @@ void TrainingEngine::stopReference()
     });
 }
 
-bool TrainingEngine::startListening()
+bool TrainingEngine::startListening(ListenAt at)
 {
     if (running()) {
         return false;
     }
+    wakeAtBlocks_.store(at == ListenAt::Block, std::memory_order_release);
     if (!listening()) {
         resetRingWhileWriterIsOff();
         listening_.store(true);
@@ -361,6 +362,10 @@ bool TrainingEngine::startListening()
 void TrainingEngine::stopListening()
 {
     listening_.store(false);
+    // A drill's detector keeps the wakes it started with.
+    if (!running()) {
+        wakeAtBlocks_.store(false, std::memory_order_release);
+    }
 }
 
 void TrainingEngine::takeListened(std::vector<float>& samples)

@@ -94,9 +94,12 @@ public:
     void playReference(std::int32_t midiNote);
     void stopReference();
 
+    // When a listener takes what was queued: at the tick, or as each audio block arrives (the
+    // block wake then wakes the main loop for every block).
+    enum class ListenAt : std::int32_t { Tick = 0, Block = 1 };
     // While no drill runs, the input is queued for the tuner; starting a drill ends it. False
     // while a drill runs.
-    bool startListening();
+    bool startListening(ListenAt at = ListenAt::Tick);
     void stopListening();
     bool listening() const { return listening_.load(std::memory_order_acquire); }
     // What was queued since the last call, in place of samples' contents.
@@ -184,8 +187,9 @@ private:
     std::atomic<std::int32_t> peakCount_{0};
     // Audio thread signals it after writing a block into the ring, main thread takes it.
     audio::BlockWake blockWake_;
-    // Main thread writes at start, audio thread reads; lock-free: the session's detector
-    // updates at the block, so capture wakes the main loop for each one.
+    // Main thread writes at start and startListening, audio thread reads; lock-free: the
+    // session's detector updates at the block, or the listener takes every block, so capture
+    // wakes the main loop for each one.
     std::atomic<bool> wakeAtBlocks_{false};
     // Audio thread only: the block being captured, cleaned.
     std::array<float, kCleanBlockSize> cleaned_{};

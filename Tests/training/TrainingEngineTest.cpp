@@ -266,6 +266,36 @@ TEST(TrainingEngine, TheBlockWakeStaysQuietWhenNoBlockIsHeardAtOnce)
     }
 }
 
+// The tuner reads each block as it arrives: while it listens at the block every block wakes the
+// loop; listening at the tick, or no longer listening, leaves the loop asleep.
+TEST(TrainingEngine, AListenerAtTheBlockIsWokenByEveryBlock)
+{
+    const std::vector<float> block(512, 0.01f);
+    Harness h;
+    ASSERT_GE(h.engine.blockWake().fd(), 0);
+    const auto capture = [&] { h.engine.capture(block.data(), static_cast<std::int32_t>(block.size())); };
+
+    ASSERT_TRUE(h.engine.startListening(TrainingEngine::ListenAt::Block));
+    for (int i = 0; i < 3; ++i) {
+        capture();
+        EXPECT_TRUE(wokenNow(h.engine)) << "block " << i;
+    }
+    ASSERT_TRUE(h.engine.startListening(TrainingEngine::ListenAt::Tick));
+    capture();
+    EXPECT_FALSE(wokenNow(h.engine)) << "at the tick";
+
+    ASSERT_TRUE(h.engine.startListening(TrainingEngine::ListenAt::Block));
+    h.engine.stopListening();
+    capture();
+    EXPECT_FALSE(wokenNow(h.engine)) << "stopped";
+
+    // A standard drill started after the tuner left keeps its own tick.
+    ASSERT_TRUE(h.engine.startListening(TrainingEngine::ListenAt::Block));
+    h.start(configFor(lowStringSelection(0)));
+    capture();
+    EXPECT_FALSE(wokenNow(h.engine)) << "a standard detector's drill";
+}
+
 TEST(TrainingEngine, TheConfigsWeightsDealAWeakNoteMoreOften)
 {
     // E2 to G2 with F2 at weight 3: three cards of it against one of each other note, over a

@@ -42,6 +42,9 @@ public:
     virtual void onShow(const Parameters& parameters);
     // Every 50 ms tick while current or open.
     virtual void onTick() {}
+    // On a main-loop pass woken by audio blocks, while current or open (a view that asked the
+    // training engine to listen at the block hears them here).
+    virtual void onBlocks() {}
     // About to be left (page) or closed (dialog); false refuses.
     virtual bool onLeave() { return true; }
     // Binds the variables and event callbacks; called once, at creation.

@@ -86,6 +86,14 @@ void ViewManager::tick()
         dialogs_[i].view->onTick();
 }
 
+void ViewManager::hearBlocks()
+{
+    if (currentPage_)
+        currentPage_->onBlocks();
+    for (std::size_t i = 0; i < dialogs_.size(); ++i)
+        dialogs_[i].view->onBlocks();
+}
+
 View* ViewManager::findView(ViewId id) const
 {
     auto it = views_.find(id);

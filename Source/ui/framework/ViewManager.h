@@ -55,6 +55,8 @@ public:
 
     // onTick of the current page, then of each open dialog from the bottom up.
     void tick();
+    // onBlocks likewise, on a pass woken by audio blocks.
+    void hearBlocks();
 
     // Tears every view down without asking them to leave and without calling dialog callbacks.
     // Safe to call more than once.

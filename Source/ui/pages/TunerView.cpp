@@ -1,5 +1,6 @@
 #include "ui/pages/TunerView.h"
 
+#include "audio/AudioEngine.h"
 #include "dom/Context.h"
 #include "dom/DataModelHandle.h"
 #include "dom/ElementDocument.h"
@@ -20,8 +21,11 @@ namespace ui {
 
 namespace {
 
-// A reading shown this long after the note stops (ticks of 50 ms), so the eye can catch it.
-constexpr int kHoldTicks = 20;
+// A reading shown this long after the note stops, so the eye can catch it.
+constexpr float kHold_s = 1.0f;
+// The needle's place in steps of a tenth of a cent: finer would change the page at every block
+// for no visible move.
+constexpr double kNeedleStep_percent = 0.1;
 // Within this many cents a string counts as in tune; what the ear hears as no beating.
 constexpr float kInTune_cents = 3.0f;
 
@@ -95,12 +99,14 @@ void TunerView::onShow(const Parameters& parameters)
         const float rate_Hz = parts_.engine->sampleRate();
         if (tracker_ == nullptr || rate_Hz != trackerRate_Hz_) {
             tracker_ = std::make_unique<detection::PitchTracker>(rate_Hz);
+            smoother_ = std::make_unique<detection::PitchSmoother>(rate_Hz);
             trackerRate_Hz_ = rate_Hz;
         }
         tracker_->clear();
-        parts_.engine->startListening();
+        smoother_->clear();
+        parts_.engine->startListening(training::TrainingEngine::ListenAt::Block);
     }
-    quietTicks_ = kHoldTicks;
+    quietSamples_ = static_cast<std::size_t>(kHold_s * trackerRate_Hz_);
     showNothing("Play a string and let it ring");
     View::onShow(parameters);
 }
@@ -112,26 +118,48 @@ void TunerView::onTick()
     }
     if (!parts_.inputOpen || !parts_.inputOpen()) {
         tracker_->clear();
+        smoother_->clear();
         showNothing("No audio input: choose one in Audio settings");
         return;
     }
-    parts_.engine->startListening();
-    parts_.engine->takeListened(taken_);
-    tracker_->push(taken_);
-    showReading(tracker_->measure());
+    // Blocks normally arrive (and are read) before the tick; this takes any the wake missed.
+    hear();
 }
 
-void TunerView::showReading(const detection::PitchTracker::Reading& reading)
+void TunerView::onBlocks()
 {
-    if (reading.frequency_Hz <= 0.0f) {
-        if (++quietTicks_ >= kHoldTicks) {
+    if (parts_.engine != nullptr && tracker_ != nullptr && parts_.inputOpen && parts_.inputOpen()) {
+        hear();
+    }
+}
+
+void TunerView::hear()
+{
+    // Asked again each time: a drill started and ended elsewhere ends the listening.
+    parts_.engine->startListening(training::TrainingEngine::ListenAt::Block);
+    parts_.engine->takeListened(taken_);
+    const auto block = static_cast<std::size_t>(audio::AudioEngine::kFramesPerBuffer);
+    for (std::size_t at = 0; at < taken_.size(); at += block) {
+        const std::size_t piece = std::min(block, taken_.size() - at);
+        tracker_->push(std::span<const float>(taken_).subspan(at, piece));
+        const float shown_Hz = smoother_->update(tracker_->measure().frequency_Hz, piece);
+        quietSamples_ = shown_Hz > 0.0f ? 0 : quietSamples_ + piece;
+    }
+    if (!taken_.empty()) {
+        show(smoother_->shown_Hz());
+    }
+}
+
+void TunerView::show(float frequency_Hz)
+{
+    if (frequency_Hz <= 0.0f) {
+        if (static_cast<float>(quietSamples_) >= kHold_s * trackerRate_Hz_) {
             showNothing("Play a string and let it ring");
         }
         return;
     }
-    quietTicks_ = 0;
     const float a4_Hz = static_cast<float>(parts_.settings.tunerA4_Hz);
-    const detection::TunedNote note = detection::tunedNoteOf(reading.frequency_Hz, a4_Hz);
+    const detection::TunedNote note = detection::tunedNoteOf(frequency_Hz, a4_Hz);
     if (note.midi < theory::lowestMidiNote || note.midi > theory::highestMidiNote) {
         return;
     }
@@ -142,10 +170,13 @@ void TunerView::showReading(const detection::PitchTracker::Reading& reading)
     set(status_, "", "status");
     set(noteName_, theory::noteName(note.midi, spelling), "note_name");
     set(centsText_, centsText(note.cents), "cents_text");
-    set(frequencyText_, frequencyText(reading.frequency_Hz), "frequency_text");
+    set(frequencyText_, frequencyText(frequency_Hz), "frequency_text");
     set(stringText_, nearestString(parts_.settings.fretboard.tuning, semitones, spelling), "string_text");
     // -50 cents at the left end, +50 at the right; the page glides the needle between readings.
-    set(needleLeft_, files::formatNumber(std::clamp(50.0 + note.cents, 0.0, 100.0)) + "%", "needle_left");
+    const double left_percent = std::clamp(50.0 + note.cents, 0.0, 100.0);
+    set(needleLeft_,
+        files::formatNumber(std::round(left_percent / kNeedleStep_percent) * kNeedleStep_percent) + "%",
+        "needle_left");
     setFlag(inTune_, std::fabs(note.cents) <= kInTune_cents, "in_tune");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/PitchSmoother.h"
 #include "detection/PitchTracker.h"
 #include "ui/framework/View.h"
 
@@ -29,23 +30,26 @@ struct TunerParts {
 
 // The tuner: the note that rings, in the settings' spelling, how many cents it is off (a needle
 // that glides), its frequency and the nearest open string of the tuning, against a reference A4
-// the player sets (saved at once). It listens while shown, through the training engine's ring.
+// the player sets (saved at once). It listens while shown, through the training engine's ring,
+// and reads each audio block as it arrives, so a pluck shows without waiting for the tick.
 class TunerView : public View {
 public:
     TunerView(Navigator& navigator, TunerParts parts);
 
     void onShow(const Parameters& parameters) override;
     void onTick() override;
+    void onBlocks() override;
     bool onLeave() override;
     void onDestroy() override;
     void bindModel(dom::DataModelConstructor& constructor) override;
     // Escape goes back, as on the training page.
     void onDocumentLoaded(dom::ElementDocument& document) override;
 
-    // What one reading shows, so a test can hand the page a frequency without sound.
-    void showReading(const detection::PitchTracker::Reading& reading);
-
 private:
+    // Takes what the engine queued and reads it block by block, as the callback brought it.
+    void hear();
+    // What the newest reading shows: the smoothed frequency, or none for a while.
+    void show(float frequency_Hz);
     void changeReference(int step_Hz);
     void stopListening();
     void showNothing(const char* status);
@@ -55,11 +59,12 @@ private:
     Navigator& navigator_;
     TunerParts parts_;
     std::unique_ptr<detection::PitchTracker> tracker_;
+    std::unique_ptr<detection::PitchSmoother> smoother_;
     float trackerRate_Hz_ = 0.0f;
     std::vector<float> taken_;
     bool hearing_ = false;
-    // Ticks since the last clear note: its reading stays a moment so the eye can catch it.
-    int quietTicks_ = 0;
+    // Samples heard since the last clear note: its reading stays a moment so the eye can catch it.
+    std::size_t quietSamples_ = 0;
     std::string noteName_;
     std::string octave_;
     std::string centsText_;

@@ -104,6 +104,38 @@ TEST_F(TunerViewTest, APluckedStringShowsItsNoteCentsFrequencyAndNearestString)
     EXPECT_FALSE(harness.pageHasClass(kPage, "dial", "hearing"));
 }
 
+// The page reads each audio block on the pass it wakes, without a tick: the note shows within a
+// few blocks of the pluck, and the reading is held for a second of blocks after it stops.
+TEST_F(TunerViewTest, ThePageReadsEachBlockAsItArrives)
+{
+    const auto block = [this](const std::vector<float>& samples, std::size_t at) {
+        engine.capture(samples.data() + at, 512);
+        EXPECT_TRUE(engine.blockWake().take()) << "the block wakes the main loop";
+        manager.hearBlocks();
+    };
+    const std::vector<float> note = guitar.note(45, 0.6, 0.0);
+    std::size_t shownAt = 0;
+    for (std::size_t at = 0; at + 512 <= note.size() && shownAt == 0; at += 512) {
+        block(note, at);
+        if (shown("tuner-note") == "A2") {
+            shownAt = at + 512;
+        }
+    }
+    ASSERT_GT(shownAt, 0u) << "shown without a tick";
+    EXPECT_LT(shownAt, static_cast<std::size_t>(0.1 * kRate_Hz)) << "within 100 ms of the pluck";
+
+    const std::vector<float> silence(static_cast<std::size_t>(1.2 * kRate_Hz), 0.0f);
+    std::size_t at = 0;
+    for (; at + 512 <= static_cast<std::size_t>(0.6 * kRate_Hz); at += 512) {
+        block(silence, at);
+    }
+    EXPECT_EQ(shown("tuner-note"), "A2") << "held a moment after the note";
+    for (; at + 512 <= silence.size(); at += 512) {
+        block(silence, at);
+    }
+    EXPECT_EQ(shown("tuner-note"), "\u2013") << "gone after a second";
+}
+
 // The same string against a lower reference reads sharp; the reference is kept in settings.ini
 // and stops at the ends of its range.
 TEST_F(TunerViewTest, TheReferenceA4MovesTheReadingAndIsSaved)

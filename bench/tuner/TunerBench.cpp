@@ -1,4 +1,6 @@
+#include "PluckedString.h"
 #include "detection/DetectedNote.h"
+#include "detection/PitchSmoother.h"
 #include "detection/PitchTracker.h"
 #include "support/RenderedGuitar.h"
 
@@ -7,23 +9,31 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
 // How well the tuner reads E2 to E6 (every semitone) and how soon after the pluck. Each note's
-// reading is measured at every 512-sample block as the audio callback brings them:
+// reading is measured at every 512-sample block, as the app reads it when a block arrives, and
+// smoothed as the page shows it (PitchSmoother):
 // - error_cents: the worst distance of the settled reading (the median from 0.3 s to 1 s after
 //   the pluck) from the true pitch: the synthetic pluck's own, or for a rendered note its
 //   fundamental over that stretch found by a fine DFT scan (a stiff string's partials lie sharp
-//   of its harmonics, so its period reads a little above its fundamental);
-// - within_2_cents: the share of notes whose settled reading is within 2 cents of it;
+//   of its harmonics, so a period measured on all of them reads above its fundamental);
+// - within_2_cents: the share of notes whose settled reading is within 2 cents of it (a note that
+//   stops ringing before 0.3 s, as a muted one may, has none and counts against it);
 // - off_tempered_cents: the same from the note's equal-tempered pitch (the SoundFont's tuning);
-// - settle_ms: the worst time from the pluck to the block from which every reading up to 1 s
-//   stays within 2 cents of the settled one; settle_median_ms the median over the notes.
-// The app reads at its 50 ms tick, which adds up to 50 ms to what is seen.
-// FRETQUILL_TUNER_SOUNDFONTS (paths, ':' between) adds SoundFonts to the tests' TimGM6mb.
+// - settle: the time from the pluck to the block from which every reading shown for the next
+//   250 ms (a glance at the needle) stays within 2 cents of the settled one: its median, 90th
+//   percentile and worst over the notes (raw_settle_median_ms, raw_settle_p90_ms: the same of
+//   the tracker's readings before smoothing; strict_settle_median_ms: every reading up to 1 s, or
+//   until the note stops ringing, within 2 cents, which a recording's own drift can deny).
+// Timbres are split as the detection bench's (docs/detection-bench.md): tune on the "tuned"
+// half, judge on the "untuned" one (--benchmark_filter=untuned). The SoundFonts' guitars are
+// rendered from TimGM6mb and those FRETQUILL_TUNER_SOUNDFONTS names (paths, ':' between); the
+// modelled strings are detection-pluck's.
 
 namespace {
 
@@ -31,11 +41,14 @@ constexpr float kRate_Hz = 48000.0f;
 constexpr double kLeadIn_s = 0.25;
 constexpr double kDuration_s = 1.3;
 constexpr std::size_t kBlock = 512;
+constexpr double kGlance_ms = 250.0;
 
 struct NoteFigures {
     double error_cents = 0.0;
     double offTemperament_cents = 0.0;
     double settle_ms = 1e9;
+    double rawSettle_ms = 1e9;
+    double strictSettle_ms = 1e9;
 };
 
 double cents(float measured_Hz, float true_Hz)
@@ -81,18 +94,59 @@ float fundamentalOf_Hz(std::span<const float> stretch, float guess_Hz)
     return static_cast<float>(guess_Hz * std::exp2(best_cents / 1200.0));
 }
 
+// The time of the first reading from which every one up to until_ms (or to the last reading, if
+// the note stops ringing before) stays within 2 cents of settled_Hz.
+double settleOf_ms(const std::vector<double>& times_ms, const std::vector<float>& readings, float settled_Hz,
+                   double until_ms)
+{
+    double settle_ms = 1e9;
+    bool ringing = false;
+    for (std::size_t i = readings.size(); i-- > 0;) {
+        ringing = ringing || (times_ms[i] <= until_ms && readings[i] > 0.0f);
+        if (!ringing) {
+            continue;
+        }
+        if (readings[i] <= 0.0f || std::fabs(cents(readings[i], settled_Hz)) > 2.0) {
+            break;
+        }
+        settle_ms = times_ms[i];
+    }
+    return settle_ms;
+}
+
+// The time of the first reading from which every one for the next kGlance_ms stays within 2 cents
+// of settled_Hz: a recorded note's own pitch drifts by a few cents as it rings, so holding to 1 s
+// would measure the recording, not the tuner.
+double settleForAGlance_ms(const std::vector<double>& times_ms, const std::vector<float>& readings,
+                           float settled_Hz)
+{
+    for (std::size_t i = 0; i < readings.size() && times_ms[i] <= 1000.0; ++i) {
+        if (settleOf_ms(std::vector(times_ms.begin() + static_cast<std::ptrdiff_t>(i), times_ms.end()),
+                        std::vector(readings.begin() + static_cast<std::ptrdiff_t>(i), readings.end()),
+                        settled_Hz, times_ms[i] + kGlance_ms) == times_ms[i]) {
+            return times_ms[i];
+        }
+    }
+    return 1e9;
+}
+
 // true_Hz 0: the sound's own fundamental over the settled stretch is the truth.
 NoteFigures measure(const std::vector<float>& samples, float true_Hz, float nominal_Hz)
 {
     detection::PitchTracker tracker(kRate_Hz);
+    detection::PitchSmoother smoother(kRate_Hz);
     std::vector<double> times_ms;
     std::vector<float> readings;
+    std::vector<float> raw;
     for (std::size_t at = 0; at + kBlock <= samples.size(); at += kBlock) {
         tracker.push(std::span(samples).subspan(at, kBlock));
+        const float reading_Hz = tracker.measure().frequency_Hz;
+        const float shown_Hz = smoother.update(reading_Hz, kBlock);
         const double end_ms = (static_cast<double>(at + kBlock) / kRate_Hz - kLeadIn_s) * 1000.0;
         if (end_ms > 0.0) {
             times_ms.push_back(end_ms);
-            readings.push_back(tracker.measure().frequency_Hz);
+            readings.push_back(shown_Hz);
+            raw.push_back(reading_Hz);
         }
     }
     std::vector<float> late;
@@ -115,15 +169,9 @@ NoteFigures measure(const std::vector<float>& samples, float true_Hz, float nomi
     }
     figures.error_cents = std::fabs(cents(settled_Hz, true_Hz));
     figures.offTemperament_cents = std::fabs(cents(settled_Hz, nominal_Hz));
-    for (std::size_t i = readings.size(); i-- > 0;) {
-        if (times_ms[i] > 1000.0) {
-            continue;
-        }
-        if (readings[i] <= 0.0f || std::fabs(cents(readings[i], settled_Hz)) > 2.0) {
-            break;
-        }
-        figures.settle_ms = times_ms[i];
-    }
+    figures.settle_ms = settleForAGlance_ms(times_ms, readings, settled_Hz);
+    figures.rawSettle_ms = settleForAGlance_ms(times_ms, raw, settled_Hz);
+    figures.strictSettle_ms = settleOf_ms(times_ms, readings, settled_Hz, 1000.0);
     return figures;
 }
 
@@ -147,22 +195,30 @@ void report(benchmark::State& state, const std::vector<NoteFigures>& notes)
 {
     double worstError = 0.0;
     double worstOff = 0.0;
-    double worstSettle = 0.0;
     std::vector<double> settles;
+    std::vector<double> rawSettles;
+    std::vector<double> strictSettles;
     for (const NoteFigures& note : notes) {
         worstError = std::max(worstError, note.error_cents);
         worstOff = std::max(worstOff, note.offTemperament_cents);
-        worstSettle = std::max(worstSettle, note.settle_ms);
         settles.push_back(note.settle_ms);
+        rawSettles.push_back(note.rawSettle_ms);
+        strictSettles.push_back(note.strictSettle_ms);
     }
     std::sort(settles.begin(), settles.end());
+    std::sort(rawSettles.begin(), rawSettles.end());
+    std::sort(strictSettles.begin(), strictSettles.end());
     const auto within = std::count_if(notes.begin(), notes.end(),
                                       [](const NoteFigures& note) { return note.error_cents <= 2.0; });
     state.counters["within_2_cents"] = static_cast<double>(within) / static_cast<double>(notes.size());
     state.counters["error_cents"] = worstError;
     state.counters["off_tempered_cents"] = worstOff;
-    state.counters["settle_ms"] = worstSettle;
+    state.counters["settle_ms"] = settles.back();
     state.counters["settle_median_ms"] = settles[settles.size() / 2];
+    state.counters["settle_p90_ms"] = settles[settles.size() * 9 / 10];
+    state.counters["raw_settle_median_ms"] = rawSettles[rawSettles.size() / 2];
+    state.counters["raw_settle_p90_ms"] = rawSettles[rawSettles.size() * 9 / 10];
+    state.counters["strict_settle_median_ms"] = strictSettles[strictSettles.size() / 2];
 }
 
 void tunerOnSyntheticPlucks(benchmark::State& state)
@@ -193,32 +249,79 @@ std::vector<std::filesystem::path> soundFonts()
     return fonts;
 }
 
-void tunerOnRenderedGuitar(benchmark::State& state)
+std::vector<NoteFigures> everyNote(const std::function<std::vector<float>(int midi)>& render)
 {
-    const std::filesystem::path font = soundFonts()[static_cast<std::size_t>(state.range(0))];
-    state.SetLabel(font.filename().string());
-    test::RenderedGuitar guitar(kRate_Hz, static_cast<int>(state.range(1)),
-                                test::RenderedGuitar::kRealisticGain, font);
     std::vector<NoteFigures> notes;
-    for (auto _ : state) {
-        notes.clear();
-        for (int midi = 40; midi <= 88; ++midi) {
-            notes.push_back(
-                measure(guitar.note(midi, kDuration_s, kLeadIn_s), 0.0f, detection::pitchOf_Hz(midi)));
-        }
+    for (int midi = 40; midi <= 88; ++midi) {
+        notes.push_back(measure(render(midi), 0.0f, detection::pitchOf_Hz(midi)));
     }
-    report(state, notes);
+    return notes;
 }
 
-void renderedArguments(benchmark::internal::Benchmark* bench)
+// The General MIDI guitar programs and the modelled strings, each in its half of the detection
+// bench's split.
+struct Program {
+    int number;
+    const char* name;
+    bool tuned;
+};
+constexpr Program kPrograms[] = {
+    {24, "nylon", true}, {25, "steel", false}, {26, "jazz", true}, {27, "clean", false}, {28, "muted", true}};
+struct Preset {
+    const char* name;
+    bool tuned;
+};
+constexpr Preset kPresets[] = {
+    {"steel", true}, {"mandolin", true}, {"nylon", false}, {"electric", false}, {"bass", false}};
+
+const char* halfOf(bool tuned)
 {
-    for (std::size_t font = 0; font < soundFonts().size(); ++font) {
-        for (const int program : {test::RenderedGuitar::kCleanGuitar, test::RenderedGuitar::kSteelGuitar,
-                                  test::RenderedGuitar::kNylonGuitar}) {
-            bench->Args({static_cast<std::int64_t>(font), program});
+    return tuned ? "tuned" : "untuned";
+}
+
+void registerTimbres()
+{
+    for (const std::filesystem::path& font : soundFonts()) {
+        for (const Program& program : kPrograms) {
+            const std::string name = std::string("tunerOnRenderedGuitar/") + halfOf(program.tuned) + "/" +
+                                     font.stem().string() + "/" + program.name;
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [font, program](benchmark::State& state) {
+                    test::RenderedGuitar guitar(kRate_Hz, program.number,
+                                                test::RenderedGuitar::kRealisticGain, font);
+                    std::vector<NoteFigures> notes;
+                    for (auto _ : state) {
+                        notes =
+                            everyNote([&](int midi) { return guitar.note(midi, kDuration_s, kLeadIn_s); });
+                    }
+                    report(state, notes);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
         }
     }
+    for (const Preset& preset : kPresets) {
+        const std::string name =
+            std::string("tunerOnModelledString/") + halfOf(preset.tuned) + "/" + preset.name;
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [preset](benchmark::State& state) {
+                const pluck::PluckedString string(*pluck::findPreset(preset.name), kRate_Hz);
+                std::vector<NoteFigures> notes;
+                for (auto _ : state) {
+                    notes = everyNote([&](int midi) {
+                        const pluck::PluckedString::Pluck pluck{kLeadIn_s, kDuration_s, midi, 100};
+                        return string.render({pluck}, kDuration_s, static_cast<std::uint32_t>(midi));
+                    });
+                }
+                report(state, notes);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
 }
-BENCHMARK(tunerOnRenderedGuitar)->Apply(renderedArguments)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+const bool timbresRegistered = (registerTimbres(), true);
 
 } // namespace

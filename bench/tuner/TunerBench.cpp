@@ -235,6 +235,22 @@ void tunerOnSyntheticPlucks(benchmark::State& state)
 }
 BENCHMARK(tunerOnSyntheticPlucks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// What the page spends on the main thread per audio block (about 94 a second at 48 kHz): one push
+// and one reading of a ringing low E, its lowest and costliest note.
+void tunerReadingPerBlock(benchmark::State& state)
+{
+    const std::vector<float> samples = syntheticPluck(detection::pitchOf_Hz(40));
+    detection::PitchTracker tracker(kRate_Hz);
+    detection::PitchSmoother smoother(kRate_Hz);
+    std::size_t at = static_cast<std::size_t>(kLeadIn_s * kRate_Hz);
+    for (auto _ : state) {
+        tracker.push(std::span(samples).subspan(at, kBlock));
+        benchmark::DoNotOptimize(smoother.update(tracker.measure().frequency_Hz, kBlock));
+        at = at + 2 * kBlock < samples.size() ? at + kBlock : static_cast<std::size_t>(kLeadIn_s * kRate_Hz);
+    }
+}
+BENCHMARK(tunerReadingPerBlock)->Unit(benchmark::kMicrosecond);
+
 std::vector<std::filesystem::path> soundFonts()
 {
     std::vector<std::filesystem::path> fonts{test::generalMidiSoundFont()};

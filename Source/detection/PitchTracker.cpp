@@ -104,7 +104,7 @@ float PitchTracker::onFundamental(float frequency_Hz)
     const std::span<float> filtered = std::span<float>(filtered_).first(source.size());
     filter_.lowPass(source, filtered, settings_.fundamentalCutoff * frequency_Hz);
     const PeriodEstimator::Estimate first = fundamentalEstimator_.estimate(filtered.last(windowSize_));
-    if (first.frequency_Hz > 0.0f && first.clarity >= settings_.clearest &&
+    if (first.frequency_Hz > 0.0f && first.clarity >= settings_.fundamentalClarity &&
         std::fabs(std::log2(first.frequency_Hz / frequency_Hz)) < kQuarterTone_octaves) {
         return first.frequency_Hz;
     }

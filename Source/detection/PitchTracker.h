@@ -49,6 +49,9 @@ struct PitchTrackerSettings {
     // The low-pass starts at rest this many of the note's periods before the stretch measured,
     // so that its own ringing in has died away (by some 40 dB) when the stretch begins.
     float filterLeadIn_periods = 4.0f;
+    // The first partial alone rings as a sine; under this NSDF clarity it is buried in noise
+    // (a weak fundamental under the pickup, the attack) and the reading of all partials stands.
+    float fundamentalClarity = 0.99f;
 };
 
 // The pitch of a note while it rings, measured on the newest stretch of samples each time it is

@@ -30,6 +30,9 @@
 //   percentile and worst over the notes (raw_settle_median_ms, raw_settle_p90_ms: the same of
 //   the tracker's readings before smoothing; strict_settle_median_ms: every reading up to 1 s, or
 //   until the note stops ringing, within 2 cents, which a recording's own drift can deny).
+// - jitter_cents: how much the needle shakes while the note rings, the 90th percentile of the
+//   step from one block's reading to the next from 0.3 s to 1 s (a recording's own slow glide
+//   barely counts): its median over the notes, and jitter_p90_cents, its 90th percentile.
 // Timbres are split as the detection bench's (docs/detection-bench.md): tune on the "tuned"
 // half, judge on the "untuned" one (--benchmark_filter=untuned). The SoundFonts' guitars are
 // rendered from TimGM6mb and those FRETQUILL_TUNER_SOUNDFONTS names (paths, ':' between); the
@@ -49,6 +52,7 @@ struct NoteFigures {
     double settle_ms = 1e9;
     double rawSettle_ms = 1e9;
     double strictSettle_ms = 1e9;
+    double jitter_cents = 1200.0;
 };
 
 double cents(float measured_Hz, float true_Hz)
@@ -168,6 +172,14 @@ NoteFigures measure(const std::vector<float>& samples, float true_Hz, float nomi
         true_Hz = fundamentalOf_Hz(std::span(samples).subspan(from, to - from), settled_Hz);
     }
     figures.error_cents = std::fabs(cents(settled_Hz, true_Hz));
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < readings.size(); ++i) {
+        if (times_ms[i] >= 300.0 && times_ms[i] <= 1000.0 && readings[i] > 0.0f && readings[i - 1] > 0.0f) {
+            steps.push_back(std::fabs(cents(readings[i], readings[i - 1])));
+        }
+    }
+    std::sort(steps.begin(), steps.end());
+    figures.jitter_cents = steps.empty() ? 1200.0 : steps[steps.size() * 9 / 10];
     figures.offTemperament_cents = std::fabs(cents(settled_Hz, nominal_Hz));
     figures.settle_ms = settleForAGlance_ms(times_ms, readings, settled_Hz);
     figures.rawSettle_ms = settleForAGlance_ms(times_ms, raw, settled_Hz);
@@ -198,7 +210,9 @@ void report(benchmark::State& state, const std::vector<NoteFigures>& notes)
     std::vector<double> settles;
     std::vector<double> rawSettles;
     std::vector<double> strictSettles;
+    std::vector<double> jitters;
     for (const NoteFigures& note : notes) {
+        jitters.push_back(note.jitter_cents);
         worstError = std::max(worstError, note.error_cents);
         worstOff = std::max(worstOff, note.offTemperament_cents);
         settles.push_back(note.settle_ms);
@@ -208,6 +222,7 @@ void report(benchmark::State& state, const std::vector<NoteFigures>& notes)
     std::sort(settles.begin(), settles.end());
     std::sort(rawSettles.begin(), rawSettles.end());
     std::sort(strictSettles.begin(), strictSettles.end());
+    std::sort(jitters.begin(), jitters.end());
     const auto within = std::count_if(notes.begin(), notes.end(),
                                       [](const NoteFigures& note) { return note.error_cents <= 2.0; });
     state.counters["within_2_cents"] = static_cast<double>(within) / static_cast<double>(notes.size());
@@ -219,6 +234,8 @@ void report(benchmark::State& state, const std::vector<NoteFigures>& notes)
     state.counters["raw_settle_median_ms"] = rawSettles[rawSettles.size() / 2];
     state.counters["raw_settle_p90_ms"] = rawSettles[rawSettles.size() * 9 / 10];
     state.counters["strict_settle_median_ms"] = strictSettles[strictSettles.size() / 2];
+    state.counters["jitter_cents"] = jitters[jitters.size() / 2];
+    state.counters["jitter_p90_cents"] = jitters[jitters.size() * 9 / 10];
 }
 
 void tunerOnSyntheticPlucks(benchmark::State& state)

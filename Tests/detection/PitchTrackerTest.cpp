@@ -104,6 +104,38 @@ TEST(PitchTrackerTest, AStiffStringReadsItsFundamentalNotItsStretchedPartials)
     }
 }
 
+// Under a pickup the low strings' fundamental can lie 40 dB under the octave; with a little
+// rumble beside it (a codec's noise, a room) it no longer rings as a sine, and measured alone it
+// would shake the needle from block to block.
+TEST(PitchTrackerTest, AFundamentalBuriedInRumbleDoesNotShakeTheReading)
+{
+    const float true_Hz = pitchOf_Hz(40);
+    std::vector<float> samples = tone(true_Hz, {0.01f, 1.0f, 0.7f, 0.5f, 0.3f}, 0.8);
+    unsigned state = 2024;
+    float rumble = 0.0f;
+    for (float& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        // White noise through a one-pole low-pass near 80 Hz: about -54 dBFS RMS.
+        rumble = 0.99f * rumble + 0.01f * 0.05f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+        sample += rumble;
+    }
+    PitchTracker tracker(kRate_Hz);
+    double lowest_cents = 1e9;
+    double highest_cents = -1e9;
+    for (std::size_t at = 0; at + 512 <= samples.size(); at += 512) {
+        tracker.push(std::span(samples).subspan(at, 512));
+        const PitchTracker::Reading reading = tracker.measure();
+        if (at >= static_cast<std::size_t>(0.2 * kRate_Hz)) {
+            ASSERT_GT(reading.frequency_Hz, 0.0f) << "at sample " << at;
+            const double off = centsBetween(reading.frequency_Hz, true_Hz);
+            lowest_cents = std::min(lowest_cents, off);
+            highest_cents = std::max(highest_cents, off);
+        }
+    }
+    EXPECT_GT(lowest_cents, -2.0);
+    EXPECT_LT(highest_cents, 2.0);
+}
+
 TEST(PitchTrackerTest, RenderedGuitarNotesReadTheirNoteWhileTheyRing)
 {
     test::RenderedGuitar guitar(kRate_Hz, test::RenderedGuitar::kCleanGuitar);

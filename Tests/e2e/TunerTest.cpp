@@ -51,8 +51,11 @@ TEST_F(Tuner, APluckedStringShowsItsNoteAndCentsAndTheReferenceIsKept)
         5s);
     ASSERT_EQ(text(state, "tuner-note"), "A2") << state.dump();
     EXPECT_LE(std::abs(centsOf(text(state, "tuner-cents"))), 6) << text(state, "tuner-cents");
-    EXPECT_TRUE(std::regex_match(text(state, "tuner-frequency"), std::regex("11[01]\\.[0-9] Hz")))
-        << text(state, "tuner-frequency");
+    // The frequency agrees with the cents: the reading glides a few cents either way while the
+    // fundamental rings in.
+    const std::string frequency = text(state, "tuner-frequency");
+    ASSERT_TRUE(std::regex_match(frequency, std::regex("1[01][0-9]\\.[0-9] Hz"))) << frequency;
+    EXPECT_NEAR(1200.0 * std::log2(std::stod(frequency) / 110.0), 0.0, 6.5) << frequency;
     EXPECT_EQ(text(state, "tuner-string"), "Nearest string: 5 \u00b7 A2");
     screenshot("ringing");
 

@@ -81,7 +81,7 @@ public:
 
 private:
     // The frequency of the first partial of a note whose NSDF read frequency_Hz; frequency_Hz
-    // itself when that partial is too weak to measure (a low string's faded fundamental).
+    // itself while that partial does not ring as a sine (faded, buried in noise, ringing in).
     float onFundamental(float frequency_Hz);
 
     PitchTrackerSettings settings_;

@@ -142,11 +142,12 @@ std::vector<float> plucks(float sampleRate, double duration_s)
     return samples;
 }
 
-// Every tick of a stretch of plucks four a second (2400 samples a tick at 48 kHz): onset frames
-// on all of them, a naming on about every fifth. The mean is the figure to watch.
-void fastNoteDetectorTicks(benchmark::State& state, const std::vector<float>& samples, float rate)
+// Every update of a stretch of plucks four a second, each bringing `tick` samples (a 50 ms tick's
+// 2400 at 48 kHz, or a 512-sample audio block): onset frames on all of them, a naming now and
+// then. The mean is the figure to watch.
+void fastNoteDetectorUpdates(benchmark::State& state, const std::vector<float>& samples, float rate,
+                             std::size_t tick)
 {
-    const auto tick = static_cast<std::size_t>(rate / 20);
     FastNoteDetector detector(rate, DetectionConfig{});
     SampleRingBuffer ring;
     std::size_t position = 0;
@@ -158,8 +159,13 @@ void fastNoteDetectorTicks(benchmark::State& state, const std::vector<float>& sa
         position += tick;
         named += detector.update(ring) && detector.state() == DetectorState::NoteDetected ? 1 : 0;
     }
-    state.counters["named per tick"] =
+    state.counters["named per update"] =
         benchmark::Counter(static_cast<double>(named), benchmark::Counter::kAvgIterations);
+}
+
+void fastNoteDetectorTicks(benchmark::State& state, const std::vector<float>& samples, float rate)
+{
+    fastNoteDetectorUpdates(state, samples, rate, static_cast<std::size_t>(rate / 20));
 }
 
 void fastNoteDetectorTick(benchmark::State& state)
@@ -168,6 +174,15 @@ void fastNoteDetectorTick(benchmark::State& state)
     fastNoteDetectorTicks(state, plucks(rate, 8.0), rate);
 }
 BENCHMARK(fastNoteDetectorTick)->Arg(44100)->Arg(48000)->Arg(96000)->Unit(benchmark::kMicrosecond);
+
+// As the program updates it: at every 512-sample audio block, where a collection measures its
+// stretches on each. 0.5 ms per 10 ms of audio is 107 us a block at 48 kHz.
+void fastNoteDetectorBlock(benchmark::State& state)
+{
+    const auto rate = static_cast<float>(state.range(0));
+    fastNoteDetectorUpdates(state, plucks(rate, 8.0), rate, 512);
+}
+BENCHMARK(fastNoteDetectorBlock)->Arg(44100)->Arg(48000)->Arg(96000)->Unit(benchmark::kMicrosecond);
 
 // The same plucks in white noise 20 dB below their level, where a note not clear at first is
 // measured over longer stretches.

@@ -470,23 +470,26 @@ TEST(FastNoteDetector, ABacklogStartsOverOnFreshSamplesAndKeepsTheName)
     EXPECT_EQ(namesIn(heard(detector, guitar.note(52, 1.0, 0.2), 44100)), std::vector<std::string>{"E3"});
 }
 
-TEST(FastNoteDetector, TicksAllocateNothingAfterConstruction)
+TEST(FastNoteDetector, TicksAndAudioBlocksAllocateNothingAfterConstruction)
 {
     Guitar guitar(48000, Guitar::kJazzGuitar);
     std::vector<Guitar::Pluck> plucks;
     for (int i = 0; i < 8; ++i)
         plucks.push_back({40 + 6 * i, 0.2 + 0.3 * i, 0.28, 100});
     const auto samples = guitar.sequence(plucks, 3.0);
-    FastNoteDetector detector(48000, DetectionConfig{});
-    SampleRingBuffer ring;
-    const long before = test::allocationCount();
-    int named = 0;
-    for (std::size_t start = 0; start + 2400 <= samples.size(); start += 2400) {
-        ring.write(samples.data() + start, 2400);
-        named += detector.update(ring) && detector.state() == DetectorState::NoteDetected ? 1 : 0;
+    for (const std::size_t update : {std::size_t{2400}, std::size_t{512}}) {
+        SCOPED_TRACE(testing::Message() << update << " samples an update");
+        FastNoteDetector detector(48000, DetectionConfig{});
+        SampleRingBuffer ring;
+        const long before = test::allocationCount();
+        int named = 0;
+        for (std::size_t start = 0; start + update <= samples.size(); start += update) {
+            ring.write(samples.data() + start, update);
+            named += detector.update(ring) && detector.state() == DetectorState::NoteDetected ? 1 : 0;
+        }
+        EXPECT_EQ(test::allocationCount() - before, 0);
+        EXPECT_EQ(named, 8);
     }
-    EXPECT_EQ(test::allocationCount() - before, 0);
-    EXPECT_EQ(named, 8);
 }
 
 TEST(NoteNamer, MakesTheChosenDetectorAndSpellsItsKind)

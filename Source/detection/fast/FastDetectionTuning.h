@@ -47,6 +47,10 @@ struct FastDetectionTuning {
     // only once two in a row agree, as a stretch that barely holds enough periods can be a
     // semitone or an octave off; longer ones (a 50 ms tick's) judge from one.
     int confirmedUpdate_samples = 1024;
+    // An update whose first and settled stretches find the same note, both at this NSDF clarity
+    // or more, names it without waiting for the next: the two overlap, and at a lower clarity
+    // they often share the same octave slip, which only more of the stretch shows.
+    float agreedClarity = 0.95f;
     // The input rises at its newest samples (over this long) by this much over the newest stretch.
     float newestRise_s = 0.01f;
     float newestRise_amplitude = 1.5f;
@@ -188,6 +192,7 @@ inline constexpr FastDetectionKey kFastDetectionKeys[] = {
     {"LeastLookSpan_s", &FastDetectionTuning::leastLookSpan_s, 0, 0.2},
     {"LookEvery_s", &FastDetectionTuning::lookEvery_s, 0, 0.2},
     {"ConfirmedUpdate_samples", &FastDetectionTuning::confirmedUpdate_samples, 0, 65536},
+    {"AgreedClarity", &FastDetectionTuning::agreedClarity, 0, 1.01},
     {"NewestRise_s", &FastDetectionTuning::newestRise_s, 0.001, 0.05},
     {"NewestRise_amplitude", &FastDetectionTuning::newestRise_amplitude, 1, 100},
     {"GiveUp_s", &FastDetectionTuning::giveUp_s, 0.05, 0.5},

@@ -111,9 +111,9 @@ bool FastNoteDetector::update(SampleRingBuffer& ring)
         !looking() || note == lookedNote_ ||
         (plucked && partialsRose(frequency_Hz, tuning_.partialsChecked) && !risingAtNewest());
     // An update of a block or two judges as soon as a stretch barely holds enough periods: it
-    // names a pluck only when the update before found the same note.
+    // names a pluck only when the update before found the same note, or both its stretches did.
     const bool stable = looking() || available > static_cast<std::size_t>(tuning_.confirmedUpdate_samples) ||
-                        note == lookedNote_;
+                        note == lookedNote_ || heard.agreed;
     lookedNote_ = repeat ? -1 : note;
     if (repeat) {
         phase_ = looking() ? Phase::LookingRepeat : Phase::CollectingRepeat;
@@ -253,7 +253,8 @@ FastNoteDetector::Heard FastNoteDetector::noteWhileSettling(Stretch firstStretch
     if (history_.taken() < settled + choice_.settledLength(first.frequency_Hz)) {
         return {};
     }
-    const Heard settledNote = noteOfStretch(newestSince(settled));
+    Heard settledNote = noteOfStretch(newestSince(settled));
+    settledNote.agreed = agree(first, settledNote);
     return settledNote.note >= 0 && octaveApart(first.note, settledNote.note) ? Heard{} : settledNote;
 }
 
@@ -271,10 +272,11 @@ FastNoteDetector::Heard FastNoteDetector::noteOfBoth(Stretch firstStretch, Stret
     }
     // The stretch asked last leaves its spectrum for the checks that follow.
     const Heard otherNote = noteOfStretch(other);
-    const Heard note = noteOfStretch(asked);
+    Heard note = noteOfStretch(asked);
     if (note.note < 0) {
         return otherNote.note < 0 ? Heard{} : noteOfStretch(other);
     }
+    note.agreed = agree(note, otherNote);
     return otherNote.note >= 0 && octaveApart(note.note, otherNote.note) ? Heard{} : note;
 }
 
@@ -341,7 +343,14 @@ FastNoteDetector::Heard FastNoteDetector::noteOfStretch(Stretch heard)
     if (note < tuning_.lowestNote || note > tuning_.highestNote) {
         return {};
     }
-    return {note, frequency_Hz};
+    return {.note = note, .frequency_Hz = frequency_Hz, .clarity = clarity_};
+}
+
+// Two stretches of one update confirm each other as two updates would only when both measured
+// the note clearly.
+bool FastNoteDetector::agree(const Heard& a, const Heard& b) const
+{
+    return a.note >= 0 && a.note == b.note && std::min(a.clarity, b.clarity) >= tuning_.agreedClarity;
 }
 
 // A pluck heard only as a slow rise is soft: too few of its partials stand above what rings and

@@ -81,6 +81,10 @@ private:
         float frequency_Hz = 0.0f;
         // A louder stretch since the ringing note was found again: the next pluck's, not this one's.
         bool laterPluck = false;
+        // The NSDF's clarity at the period it chose.
+        float clarity = 0.0f;
+        // Two stretches of this update found the same note.
+        bool agreed = false;
     };
 
     bool collecting() const;
@@ -96,6 +100,7 @@ private:
     Heard noteWhileSettling(Stretch firstStretch, std::uint64_t settled, bool faint);
     Heard noteOfBoth(Stretch firstStretch, Stretch settledStretch, bool firstAsked, bool faint);
     Heard noteOfStretch(Stretch heard);
+    bool agree(const Heard& a, const Heard& b) const;
     float pitchOf(std::span<const float> stretch, float clarity, float noiseScale, const Comb* comb,
                   Colouring colouring);
     bool partialsRose(float frequency_Hz, int needed) const;

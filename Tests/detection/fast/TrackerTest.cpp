@@ -1,7 +1,9 @@
 #include "Signals.h"
 #include "detection/fast/FastNoteDetector.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <vector>
 
 using namespace detection;
@@ -59,6 +61,90 @@ TEST(FastNoteTracker, APluckIsCollectedFromItsOnsetAndNamedOnce)
         namedSoon = namedSoon || (outcome[i].changed && outcome[i].state == DetectorState::NoteDetected);
     }
     EXPECT_TRUE(namedSoon);
+}
+
+// Feeds the input in 512-sample audio blocks; the time after the attack (at attack_s) when the
+// first note was named, or a second when none was.
+double blocksToName(FastNoteDetector& detector, const std::vector<float>& input, double attack_s, int& note)
+{
+    SampleRingBuffer ring;
+    const std::size_t block = 512;
+    for (std::size_t start = 0; start + block <= input.size(); start += block) {
+        ring.write(input.data() + start, block);
+        if (detector.update(ring) && detector.state() == DetectorState::NoteDetected) {
+            note = detector.note().midi;
+            return static_cast<double>(start + block) / kRate_Hz - attack_s;
+        }
+    }
+    return 1.0;
+}
+
+TEST(FastNoteTracker, AtTheAudioBlockAPluckIsNamedOnceItsFirstAndSettledStretchesAgree)
+{
+    // Each is named on the first block whose update measures both stretches; waiting for the
+    // next update to find the same note again costs a block (10.7 ms) more.
+    const struct {
+        float frequency_Hz;
+        int note;
+        double latest_s;
+    } cases[] = {
+        {110.0f, 45, 0.060},
+        {220.0f, 57, 0.060},
+        {440.0f, 69, 0.050},
+        {880.0f, 81, 0.040},
+    };
+    for (const auto& c : cases) {
+        FastNoteDetector detector(kRate_Hz, DetectionConfig{});
+        int note = -1;
+        const double latency_s = blocksToName(detector, pluck(c.frequency_Hz), 0.5, note);
+        EXPECT_EQ(note, c.note) << c.frequency_Hz << " Hz";
+        EXPECT_LE(latency_s, c.latest_s) << c.frequency_Hz << " Hz";
+    }
+}
+
+// A stiff string's tone: partial h at h f sqrt(1 + B h^2), amplitude 0.3 / h, decaying.
+std::vector<float> stiffString(float frequency_Hz, float stiffness, std::size_t count)
+{
+    std::vector<float> out(count, 0.0f);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / kRate_Hz;
+        double sum = 0.0;
+        for (int h = 1; h <= 10; ++h) {
+            const double partial_Hz = frequency_Hz * h * std::sqrt(1.0 + stiffness * h * h);
+            sum += 0.3 / h * std::sin(2.0 * std::numbers::pi * partial_Hz * t);
+        }
+        out[i] = static_cast<float>(sum * std::exp(-t / 0.3));
+    }
+    return out;
+}
+
+TEST(FastNoteTracker, OnlyStretchesMeasuredClearlyNameWithoutTheNextUpdate)
+{
+    // A very stiff string's stretched partials fit no one period well: its stretches agree at a
+    // lower clarity, and it waits for the next update as a detector that never takes an agreement.
+    DetectionConfig waiting;
+    waiting.fast.agreedClarity = 1.01f;
+    const struct {
+        float stiffness;
+        double sooner_s;
+    } cases[] = {
+        {0.0f, 512 / kRate_Hz},
+        {0.004f, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stiffness " << c.stiffness);
+        const auto input = mixed(whiteNoise(samples(2.0), 1e-4f, 8),
+                                 stiffString(330.0f, c.stiffness, samples(1.0)), samples(0.5));
+        FastNoteDetector agreeing(kRate_Hz, DetectionConfig{});
+        FastNoteDetector confirming(kRate_Hz, waiting);
+        int agreed = -1;
+        int confirmed = -1;
+        const double soonest_s = blocksToName(agreeing, input, 0.5, agreed);
+        const double latest_s = blocksToName(confirming, input, 0.5, confirmed);
+        EXPECT_EQ(agreed, 64) << "E4";
+        EXPECT_EQ(confirmed, 64) << "E4";
+        EXPECT_NEAR(latest_s - soonest_s, c.sooner_s, 1e-6);
+    }
 }
 
 TEST(FastNoteTracker, ANoiseBurstIsCollectedThenGivenUpWithoutAName)

@@ -74,6 +74,30 @@ struct FastDetectionTuning {
     float residueRise_amplitude = 2.0f;
     // A comb's output this much louder (18 dB) than that residue holds a new pluck.
     float pluckOverResidue_amplitude = 8.0f;
+    // The same string plucked again breaks the ringing note's waveform; a change in its colour
+    // does not. A window (about a period of the low E) is compared with the input whole periods
+    // back, at least restartLeastLag_s, so that a window wholly after the attack meets one wholly
+    // before it.
+    float restartWindow_s = 0.01f;
+    float restartLeastLag_s = 0.012f;
+    // Windows are searched from this long before the attack found to this long after it, this far
+    // apart: an attack without a rise in level is found up to some 20 ms late.
+    float restartSearchBefore_s = 0.025f;
+    float restartSearchAfter_s = 0.01f;
+    float restartSearchStep_s = 0.001f;
+    // The ringing note's own match to itself, from this long before the attack to this long.
+    float restartBaselineFrom_s = 0.07f;
+    float restartBaselineTo_s = 0.035f;
+    // A break: the worst window matches at most this well (normalised correlation) ...
+    float restartMostMatch = 0.7f;
+    // ... and misses (1 - the match) this many times more than the ringing note did, so a note
+    // that is barely periodic (near the noise, a muted string's end) shows none.
+    float restartMissOverBaseline = 30.0f;
+    // A re-pluck restores what the decay took: the first restartLevel_s after the attack are at
+    // least as loud as the baseline's span (0.6 let a release under a room's reverb through,
+    // which breaks the waveform too but fades).
+    float restartLevel_s = 0.025f;
+    float restartLeastLevel_amplitude = 1.0f;
     // A new note on a ringing harmonic raises that harmonic's partials this much (6 dB) more.
     float partialRise_power = 4.0f;
     // A new note on every 2nd (3rd, 4th) ringing partial raises those 12 dB over the rest ...
@@ -204,6 +228,17 @@ inline constexpr FastDetectionKey kFastDetectionKeys[] = {
     {"NewNoteShare_amplitude", &FastDetectionTuning::newNoteShare_amplitude, 0, 1},
     {"ResidueRise_amplitude", &FastDetectionTuning::residueRise_amplitude, 0, 100},
     {"PluckOverResidue_amplitude", &FastDetectionTuning::pluckOverResidue_amplitude, 0, 1000},
+    {"RestartWindow_s", &FastDetectionTuning::restartWindow_s, 0.002, 0.05},
+    {"RestartLeastLag_s", &FastDetectionTuning::restartLeastLag_s, 0.001, 0.05},
+    {"RestartSearchBefore_s", &FastDetectionTuning::restartSearchBefore_s, 0, 0.05},
+    {"RestartSearchAfter_s", &FastDetectionTuning::restartSearchAfter_s, 0, 0.05},
+    {"RestartSearchStep_s", &FastDetectionTuning::restartSearchStep_s, 0.0002, 0.01},
+    {"RestartBaselineFrom_s", &FastDetectionTuning::restartBaselineFrom_s, 0.01, 0.2},
+    {"RestartBaselineTo_s", &FastDetectionTuning::restartBaselineTo_s, 0, 0.2},
+    {"RestartMostMatch", &FastDetectionTuning::restartMostMatch, -1, 1},
+    {"RestartMissOverBaseline", &FastDetectionTuning::restartMissOverBaseline, 0, 1000},
+    {"RestartLevel_s", &FastDetectionTuning::restartLevel_s, 0.002, 0.05},
+    {"RestartLeastLevel_amplitude", &FastDetectionTuning::restartLeastLevel_amplitude, 0, 10},
     {"PartialRise_power", &FastDetectionTuning::partialRise_power, 0, 1000},
     {"MultiplesRise_dB", &FastDetectionTuning::multiplesRise_dB, 0, 60},
     {"MultiplesOwnRise_dB", &FastDetectionTuning::multiplesOwnRise_dB, 0, 60},

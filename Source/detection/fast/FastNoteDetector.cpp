@@ -388,8 +388,18 @@ bool FastNoteDetector::partialsRose(float frequency_Hz, int needed) const
 bool FastNoteDetector::isRepeat(int note) const
 {
     const OnsetTraits& traits = onsetTraits_;
-    return (note == named_.midiNote && traits.afterName && (!traits.rose || traits.heardWhenNamed)) ||
-           (traits.wide && ringing_.isNote(measured_Hz_));
+    if (note == named_.midiNote && traits.afterName &&
+        (traits.heardWhenNamed || (!traits.rose && !replucked()))) {
+        return true;
+    }
+    return traits.wide && ringing_.isNote(measured_Hz_);
+}
+
+// The same string plucked again need not be louder than it still rang, but it breaks the
+// ringing waveform. A look has no onset whose waveform could break.
+bool FastNoteDetector::replucked() const
+{
+    return !looking() && ringing_.restarted(history_, onsetAt_);
 }
 
 } // namespace detection

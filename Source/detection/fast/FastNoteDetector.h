@@ -105,6 +105,7 @@ private:
                   Colouring colouring);
     bool partialsRose(float frequency_Hz, int needed) const;
     bool isRepeat(int note) const;
+    bool replucked() const;
     Stretch newestSince(std::uint64_t start) const;
 
     FastDetectionTuning tuning_;

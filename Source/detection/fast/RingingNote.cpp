@@ -201,4 +201,85 @@ float RingingNote::change(const StretchSpectrum& spectrum) const
     return std::min(1.0f, now / before);
 }
 
+std::size_t RingingNote::samplesOf(float duration_s) const
+{
+    return static_cast<std::size_t>(duration_s * sampleRate_Hz_);
+}
+
+// Whole periods, the fewest that reach back at least restartLeastLag_s.
+float RingingNote::restartLag() const
+{
+    const float period = sampleRate_Hz_ / ringing_Hz_;
+    return period * std::max(1.0f, std::ceil(tuning_.restartLeastLag_s * sampleRate_Hz_ / period));
+}
+
+// The normalised correlation of a window with the input `lag` samples (interpolated) before it.
+float RingingNote::matchAt(const SampleHistory& history, std::uint64_t from, float lag) const
+{
+    const auto whole = static_cast<std::uint64_t>(lag);
+    const float share = lag - static_cast<float>(whole);
+    float both = 0.0f;
+    float energy = kTinyEnergy;
+    float earlierEnergy = kTinyEnergy;
+    for (std::uint64_t at = from; at < from + samplesOf(tuning_.restartWindow_s); ++at) {
+        const float later = history.at(at - whole);
+        const float earlier = later + share * (history.at(at - whole - 1) - later);
+        const float sample = history.at(at);
+        both += sample * earlier;
+        energy += sample * sample;
+        earlierEnergy += earlier * earlier;
+    }
+    return both / std::sqrt(energy * earlierEnergy);
+}
+
+// The median match of windows from `from` to `to`: how periodic the note was while it only rang.
+float RingingNote::ownMatch(const SampleHistory& history, std::uint64_t from, std::uint64_t to,
+                            float lag) const
+{
+    std::array<float, kBaselineWindows> matches{};
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        matches[i] = matchAt(history, from + (to - from) * i / (matches.size() - 1), lag);
+    }
+    const auto middle = matches.begin() + static_cast<std::ptrdiff_t>(matches.size() / 2);
+    std::nth_element(matches.begin(), middle, matches.end());
+    return *middle;
+}
+
+bool RingingNote::canTellRestart(const SampleHistory& history, std::uint64_t attack) const
+{
+    const std::size_t after = std::max(samplesOf(tuning_.restartSearchAfter_s + tuning_.restartWindow_s),
+                                       samplesOf(tuning_.restartLevel_s));
+    return history.taken() >= attack + after;
+}
+
+// The worst match of a window near the attack against the ringing note's own: a window wholly
+// after a re-pluck meets the old waveform at a phase and balance of partials it does not share.
+bool RingingNote::restarted(const SampleHistory& history, std::uint64_t attack) const
+{
+    if (ringing_Hz_ <= 0.0f || !canTellRestart(history, attack)) {
+        return false;
+    }
+    const float lag = restartLag();
+    const std::size_t reach =
+        std::max(samplesOf(tuning_.restartBaselineFrom_s), samplesOf(tuning_.restartSearchBefore_s)) +
+        static_cast<std::size_t>(lag) + 2;
+    if (attack < reach) {
+        return false;
+    }
+    const std::size_t step = std::max<std::size_t>(1, samplesOf(tuning_.restartSearchStep_s));
+    float worst = 1.0f;
+    for (std::uint64_t from = attack - samplesOf(tuning_.restartSearchBefore_s);
+         from <= attack + samplesOf(tuning_.restartSearchAfter_s); from += step) {
+        worst = std::min(worst, matchAt(history, from, lag));
+    }
+    const std::uint64_t baselineFrom = attack - samplesOf(tuning_.restartBaselineFrom_s);
+    const std::uint64_t baselineTo =
+        std::max(baselineFrom + 1, attack - samplesOf(tuning_.restartBaselineTo_s));
+    const float ownMiss = std::max(0.0f, 1.0f - ownMatch(history, baselineFrom, baselineTo, lag));
+    const float levelBefore = history.levelBetween(baselineFrom, baselineTo);
+    const float levelAfter = history.levelBetween(attack, attack + samplesOf(tuning_.restartLevel_s));
+    return worst <= tuning_.restartMostMatch && 1.0f - worst >= tuning_.restartMissOverBaseline * ownMiss &&
+           levelAfter >= tuning_.restartLeastLevel_amplitude * levelBefore;
+}
+
 } // namespace detection

@@ -56,11 +56,22 @@ public:
     bool rules(float frequency_Hz, float measured_Hz, const HarmonicChecks& checks) const;
     // The power of its first partials in the stretch against just before the attack, at most 1.
     float change(const StretchSpectrum& spectrum) const;
+    // Whether its waveform broke at the attack while its level held, as when the same string is
+    // plucked again; false while too few samples after the attack are taken to tell.
+    bool restarted(const SampleHistory& history, std::uint64_t attack) const;
 
     static constexpr std::size_t kPartials = 17;
     static constexpr std::size_t kAveragedPartials = 8;
+    // The windows whose median match is the ringing note's own.
+    static constexpr std::size_t kBaselineWindows = 9;
 
 private:
+    std::size_t samplesOf(float duration_s) const;
+    bool canTellRestart(const SampleHistory& history, std::uint64_t attack) const;
+    float restartLag() const;
+    float matchAt(const SampleHistory& history, std::uint64_t from, float lag) const;
+    float ownMatch(const SampleHistory& history, std::uint64_t from, std::uint64_t to, float lag) const;
+
     FastDetectionTuning tuning_;
     float sampleRate_Hz_;
     float highest_Hz_;

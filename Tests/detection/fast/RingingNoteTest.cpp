@@ -12,16 +12,18 @@ namespace {
 // What rang (an A2 string) until an attack at half a second, and what came after it.
 class RingingNoteTest : public ::testing::Test {
 protected:
-    void play(const std::vector<float>& after)
+    void play(const std::vector<float>& after) { playWhole(joined(stringTone(110.0f, attack, 0.3f), after)); }
+
+    // named_Hz: the pitch last named, which stands when the input before the attack is not clear.
+    void playWhole(const std::vector<float>& input, float named_Hz = 0.0f)
     {
-        auto input = joined(stringTone(110.0f, attack, 0.3f), after);
         SampleRingBuffer ring;
         for (std::size_t start = 0; start < input.size(); start += 512) {
             const std::size_t count = std::min<std::size_t>(512, input.size() - start);
             ring.write(input.data() + start, count);
             history.take(ring, count);
         }
-        ringing.measure(history, attack, length, 0.0f, pitch, scratch);
+        ringing.measure(history, attack, length, named_Hz, pitch, scratch);
     }
 
     // The spectrum of the stretch just after the attack, as heard.
@@ -124,6 +126,61 @@ TEST_F(RingingNoteTest, TheSameNoteFadingRaisesNothingAndShowsItsChange)
     EXPECT_TRUE(ringing.rules(220.0f, 440.0f, checks));
     EXPECT_TRUE(ringing.rules(330.0f, 330.0f, checks));
     EXPECT_FALSE(ringing.rules(185.0f, 185.0f, checks));
+}
+
+// The same string plucked again, no louder than it still rang: brighter, and at a phase of its
+// own, as a pick meets a string wherever it is in its swing.
+std::vector<float> pluckedAgain(std::size_t count)
+{
+    auto again = tone(110.0f, count + samples(0.003), {0.3f, 0.2f, 0.15f, 0.12f, 0.1f});
+    again.erase(again.begin(), again.begin() + static_cast<std::ptrdiff_t>(samples(0.003)));
+    return again;
+}
+
+TEST_F(RingingNoteTest, ARepluckBreaksTheRingingWaveformWhereAChangeOfColourOrAReleaseDoesNot)
+{
+    const std::size_t after = samples(0.2);
+    // A note as faint as the noise: its waveform matches itself no better across the attack
+    // than anywhere else.
+    const auto faint = mixed(stringTone(110.0f, attack + after, 0.01f), whiteNoise(attack + after, 0.01f, 5));
+    struct Case {
+        const char* what;
+        std::vector<float> input;
+        // How late the attack was found: one that did not rise in level can be found late.
+        double late_s;
+        bool restarted;
+    };
+    const Case cases[] = {
+        {"plucked again", joined(stringTone(110.0f, attack, 0.3f), pluckedAgain(after)), 0.0, true},
+        {"plucked again, its attack found late",
+         joined(stringTone(110.0f, attack, 0.3f), pluckedAgain(after)), 0.02, true},
+        {"a partial comes in",
+         joined(stringTone(110.0f, attack, 0.3f),
+                mixed(stringTone(110.0f, after, 0.3f), tone(1500.0f, after, {0.02f}))),
+         0.0, false},
+        {"damped to the noise", joined(stringTone(110.0f, attack, 0.3f), whiteNoise(after, 0.003f, 4)), 0.0,
+         false},
+        {"as faint as the noise", faint, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        history = SampleHistory(samples(2.0));
+        ringing.forget();
+        playWhole(c.input, 110.0f);
+        EXPECT_NEAR(ringing.frequency_Hz(), 110.0f, 1.0f);
+        EXPECT_EQ(ringing.restarted(history, attack + samples(c.late_s)), c.restarted);
+    }
+}
+
+TEST_F(RingingNoteTest, ARestartIsToldOnlyOnceTheSamplesAfterTheAttackAreTaken)
+{
+    const auto input = joined(stringTone(110.0f, attack, 0.3f), pluckedAgain(samples(0.2)));
+    playWhole({input.begin(), input.begin() + static_cast<std::ptrdiff_t>(attack + samples(0.01))});
+    EXPECT_FALSE(ringing.restarted(history, attack));
+    history = SampleHistory(samples(2.0));
+    ringing.forget();
+    playWhole(input);
+    EXPECT_TRUE(ringing.restarted(history, attack));
 }
 
 } // namespace

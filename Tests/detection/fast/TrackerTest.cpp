@@ -17,12 +17,13 @@ struct Tick {
     bool onset;
 };
 
-// Feeds the input in 50 ms ticks; returns each tick's outcome and every note named (MIDI).
-std::vector<Tick> ticks(FastNoteDetector& detector, const std::vector<float>& input, std::vector<int>& notes)
+// Feeds the input in 50 ms ticks (or chunks of `tick` samples, such as the audio callback's
+// blocks); returns each update's outcome and every note named (MIDI).
+std::vector<Tick> ticks(FastNoteDetector& detector, const std::vector<float>& input, std::vector<int>& notes,
+                        std::size_t tick = samples(0.05))
 {
     SampleRingBuffer ring;
     std::vector<Tick> outcome;
-    const std::size_t tick = samples(0.05);
     for (std::size_t start = 0; start + tick <= input.size(); start += tick) {
         ring.write(input.data() + start, tick);
         const bool changed = detector.update(ring);
@@ -172,6 +173,28 @@ TEST(FastNoteTracker, ARepluckOfTheNamedNoteIsNamedAgain)
         mixed(mixed(whiteNoise(samples(2.5), 1e-4f, 8), note, samples(0.5)), note, samples(1.3));
     ticks(detector, input, notes);
     EXPECT_EQ(notes, (std::vector<int>{55, 55})) << "G3 twice";
+}
+
+// A re-pluck at a few notes a second is often no louder than the note still rang: its onset does
+// not rise, and only the break in the ringing waveform tells it from a change of that note's colour.
+TEST(FastNoteTracker, ARepluckNoLouderThanTheRingingNoteIsNamedAgain)
+{
+    const std::size_t again = samples(0.78);
+    auto input = mixed(whiteNoise(samples(2.0), 1e-4f, 8),
+                       stringTone(196.0f, again - samples(0.5), 0.3f, 0.3), samples(0.5));
+    // The pick stops the string and sets it swinging anew, brighter, at about the level it had.
+    auto repluck = tone(196.0f, samples(1.0) + samples(0.002), {0.12f, 0.1f, 0.08f, 0.06f, 0.05f}, 0.3);
+    repluck.erase(repluck.begin(), repluck.begin() + static_cast<std::ptrdiff_t>(samples(0.002)));
+    input = mixed(input, repluck, again);
+    // Updated at the audio block, the note is found again before the samples after the attack
+    // can tell a re-pluck; it is named once they do.
+    for (const std::size_t chunk : {samples(0.05), std::size_t{512}}) {
+        SCOPED_TRACE(chunk);
+        FastNoteDetector detector(kRate_Hz, DetectionConfig{});
+        std::vector<int> notes;
+        ticks(detector, input, notes, chunk);
+        EXPECT_EQ(notes, (std::vector<int>{55, 55})) << "G3 twice";
+    }
 }
 
 TEST(FastNoteTracker, TheLowestNoteNamedIsOneTuningValue)

@@ -52,6 +52,9 @@ public:
     virtual bool onsetInLastUpdate() const = 0;
     // The most audio after an onset that the detector may need before it names the note.
     virtual std::size_t samplesToName() const = 0;
+    // The samples taken from the ring since the detector was made (those it drops on falling
+    // behind not counted): the count a note's onsetSample is measured in.
+    virtual std::uint64_t samplesTaken() const = 0;
 };
 
 std::unique_ptr<NoteNamer> makeNoteNamer(DetectorKind kind, float sampleRate_Hz,

@@ -135,6 +135,7 @@ void TrainingEngine::togglePause()
         // What rings now was plucked before the pause or during it: only a new pluck answers.
         if (detector_ != nullptr) {
             detector_->restart();
+            answerFromNow();
         }
         if (paused_.exchange(false)) {
             pausedTotal_ += now_() - pauseStart_;
@@ -200,7 +201,10 @@ void TrainingEngine::listen(DrillStep& step)
         return;
     }
     if (changed && after == detection::DetectorState::NoteDetected) {
-        judge(detector_->note(), step);
+        // A note plucked before the target rings on: drained, but neither right nor wrong.
+        if (answersTarget(detector_->note())) {
+            judge(detector_->note(), step);
+        }
     } else if (before == detection::DetectorState::Collecting &&
                after == detection::DetectorState::Listening) {
         // The collection was rejected: the peaks since its onset are at most samplesToName old.
@@ -219,6 +223,17 @@ bool TrainingEngine::isTarget(const detection::DetectedNote& heard) const
     return heard.midi == targetNote_;
 }
 
+bool TrainingEngine::answersTarget(const detection::DetectedNote& heard) const
+{
+    const auto tolerance = static_cast<std::uint64_t>(answerTiming_.onsetTolerance_s * sampleRate_Hz_);
+    return heard.onsetSample + tolerance >= answersFrom_;
+}
+
+void TrainingEngine::answerFromNow()
+{
+    answersFrom_ = detector_->samplesTaken() + static_cast<std::uint64_t>(ring_.available());
+}
+
 void TrainingEngine::nextTarget(DrillStep& step)
 {
     const auto index = static_cast<std::size_t>(answered_);
@@ -229,6 +244,9 @@ void TrainingEngine::nextTarget(DrillStep& step)
     // The same note again (on another string) would be found by the pluck still ringing.
     if (answered_ > 0 && note == targetNote_ && detector_ != nullptr) {
         detector_->restart();
+    }
+    if (detector_ != nullptr) {
+        answerFromNow();
     }
     targetNote_ = note;
     targetName_ = theory::midiNoteName(note);
@@ -253,6 +271,7 @@ void TrainingEngine::tickCadence()
     applyCadence(cadence_.advance(activeTime()));
     if (cadence_.state() == CadencePlayer::State::Finished) {
         detector_->restart();
+        answerFromNow();
         targetShownAt_ = activeTime();
         playReference(targetNote_);
     }

@@ -52,6 +52,15 @@ struct TrainingConfig {
     std::int32_t notesPerSession = kDefaultNotesPerSession;
 };
 
+// How the engine tells a pluck that answers the target from a note that rang on from before it.
+struct AnswerTiming {
+    // A detector may place an onset a little before the pluck: the fast one by up to its attack
+    // search's block (under 2 ms measured), the standard one at the start of the update the pluck
+    // came in, never before the samples waiting when the target appeared. The note before was
+    // plucked at least its time to be named (over 20 ms) before the target appeared.
+    double onsetTolerance_s = 0.01;
+};
+
 // The exercise: deals targets from a selection, sounds them, judges the notes the detector
 // hears, counts and times. Everything runs on the main thread except capture and
 // renderReference, which the audio callback calls.
@@ -160,6 +169,10 @@ private:
     void listen(DrillStep& step);
     void judge(const detection::DetectedNote& heard, DrillStep& step);
     bool isTarget(const detection::DetectedNote& heard) const;
+    // Whether the note's pluck began after the target was shown (within the onset tolerance).
+    bool answersTarget(const detection::DetectedNote& heard) const;
+    // What the detector hears from now on may answer the target; what it heard before may not.
+    void answerFromNow();
     void nextTarget(DrillStep& step);
     // The places of one note name, dealt in turn, when the drill is an "every place" one.
     void planEveryPlace();
@@ -220,6 +233,10 @@ private:
     std::vector<theory::Position> places_;
     std::int32_t targetString_ = -1;
     const CadenceTiming cadenceTiming_{};
+    const AnswerTiming answerTiming_{};
+    // The detector's sample count when the current target was shown (or its degree sounded, or
+    // the drill resumed): a note whose onset came before it rings on from before and is no answer.
+    std::uint64_t answersFrom_ = 0;
     CadencePlayer cadence_;
     std::int32_t firstTryCorrect_ = 0;
     std::int32_t answered_ = 0;

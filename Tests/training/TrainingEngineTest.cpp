@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <set>
@@ -820,6 +821,127 @@ TEST(TrainingEngine, ANoteStillRingingWhenTheDrillResumesIsNotTakenAsAnAnswer)
             for (at = 0; at + 2205 <= pluck.size(); at += 2205)
                 tick(pluck.data() + at);
             EXPECT_NE(std::find(h.events.begin(), h.events.end(), "correct"), h.events.end());
+        }
+    }
+}
+
+namespace {
+
+constexpr std::size_t kTickSamples = 2205; // 50 ms at 44.1 kHz
+
+// A drill fed tick by tick, with a detector of the same kind beside it that hears the same
+// samples, so a test can see what the engine's own detector named and from which onset.
+struct FedDrill {
+    FedDrill(DetectorKind kind, std::vector<std::int32_t> order)
+        : twin(makeNoteNamer(kind, 44100.0f, DetectionConfig{}))
+    {
+        TrainingConfig config = configFor(lowStringSelection(5));
+        config.detector = kind;
+        config.order = std::move(order);
+        h.start(config);
+        h.listen();
+    }
+
+    // One tick's samples (or none) into the engine, in callback-sized blocks, and the twin; then
+    // the tick.
+    void tick(const float* samples, std::size_t count = kTickSamples)
+    {
+        for (std::size_t block = 0; block < count; block += 441)
+            h.engine.capture(samples + block, 441);
+        twinRing.write(samples, count);
+        if (twin->update(twinRing) && twin->state() == DetectorState::NoteDetected)
+            named.push_back(twin->note());
+        h.engine.tick();
+    }
+
+    // Ticks through samples from `from` on, `count` ticks or to their end.
+    std::size_t play(const std::vector<float>& samples, std::size_t from, std::size_t count = SIZE_MAX)
+    {
+        for (; from + kTickSamples <= samples.size() && count > 0; from += kTickSamples, --count)
+            tick(samples.data() + from);
+        return from;
+    }
+
+    Harness h;
+    SampleRingBuffer twinRing;
+    std::unique_ptr<NoteNamer> twin;
+    std::vector<DetectedNote> named;
+};
+
+} // namespace
+
+// A note plucked just before the target appeared and named after it (a late name, or a second
+// one, of the note before) is drained: neither right nor wrong, whether it is the new target's
+// note or not. A pluck after the target, with that note still ringing, is judged.
+TEST(TrainingEngine, ANotePluckedBeforeTheTargetAppearedAnswersNothing)
+{
+    constexpr int kTarget = 45; // A2, asked after E2
+    constexpr int kOther = 43;  // G2
+    const struct {
+        int ringing;
+        int answer;
+        std::vector<std::string> judged;
+    } cases[] = {
+        {kTarget, kOther, {"score", "wrong G2"}},
+        {kOther, kTarget, {"score", "correct", "finished 2/2"}},
+    };
+    test::RenderedGuitar guitar(44100);
+    const std::vector<float> silence(kTickSamples, 0.0f);
+    for (const DetectorKind kind : {DetectorKind::Standard, DetectorKind::Fast}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << detectorKindText(kind) << ", " << midiNoteName(c.ringing) << " ringing");
+            // The ringing pluck starts 25 ms before the end of the first tick; the answer 1.2 s later.
+            const auto passage = guitar.sequence({{.midiNote = c.ringing, .start_s = 0.025, .hold_s = 2.0},
+                                                  {.midiNote = c.answer, .start_s = 1.225, .hold_s = 1.0}},
+                                                 2.5);
+            FedDrill drill(kind, {40, kTarget});
+            for (int i = 0; i < 10; ++i)
+                drill.tick(silence.data());
+            std::size_t at = drill.play(passage, 0, 1);
+            ASSERT_TRUE(drill.named.empty()) << "named before the target changed";
+            // E2 is found; the next tick shows A2 without a sample more.
+            drill.h.engine.judge(drill.h.target());
+            drill.tick(nullptr, 0);
+            ASSERT_EQ(drill.h.engine.targetNote(), kTarget);
+            const std::uint64_t shownAt = drill.twin->samplesTaken() + drill.twinRing.available();
+
+            drill.h.events.clear();
+            at = drill.play(passage, at, static_cast<std::size_t>(1.2 * 44100) / kTickSamples - 1);
+            ASSERT_FALSE(drill.named.empty());
+            EXPECT_EQ(drill.named.front().midi, c.ringing);
+            EXPECT_LT(drill.named.front().onsetSample, shownAt) << "the pluck came before the target";
+            EXPECT_TRUE(drill.h.events.empty()) << "the ringing note is no answer";
+
+            drill.play(passage, at);
+            const std::size_t firstJudged = std::min<std::size_t>(c.judged.size(), drill.h.events.size());
+            EXPECT_EQ(
+                std::vector<std::string>(drill.h.events.begin(),
+                                         drill.h.events.begin() + static_cast<std::ptrdiff_t>(firstJudged)),
+                c.judged);
+        }
+    }
+}
+
+// A pluck from the first sample after the target appeared answers it, though a detector may place
+// its onset a little before the pluck.
+TEST(TrainingEngine, APluckFromTheFirstSampleAfterTheTargetAnswersIt)
+{
+    test::RenderedGuitar guitar(44100);
+    const std::vector<float> silence(kTickSamples, 0.0f);
+    for (const DetectorKind kind : {DetectorKind::Standard, DetectorKind::Fast}) {
+        for (const int note : {45, 50, 55}) {
+            SCOPED_TRACE(testing::Message() << detectorKindText(kind) << ", " << midiNoteName(note));
+            FedDrill drill(kind, {40, note});
+            for (int i = 0; i < 10; ++i)
+                drill.tick(silence.data());
+            drill.h.engine.judge(drill.h.target());
+            drill.tick(nullptr, 0);
+            drill.tick(nullptr, 0);
+            ASSERT_EQ(drill.h.engine.phase(), TrainingPhase::Listen);
+            drill.h.events.clear();
+            drill.play(guitar.note(note, 1.0, 0.0), 0);
+            EXPECT_EQ(drill.h.events, (std::vector<std::string>{"score", "correct", "finished 2/2"}));
         }
     }
 }

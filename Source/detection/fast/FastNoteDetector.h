@@ -41,6 +41,7 @@ public:
     const DetectedNote& note() const override { return note_; }
     bool onsetInLastUpdate() const override { return onsetSeen_; }
     std::size_t samplesToName() const override { return giveUpAfter_; }
+    std::uint64_t samplesTaken() const override { return history_.taken(); }
 
 private:
     // Where the tracker is: listening for an onset; collecting a pluck since its onset, or

@@ -38,6 +38,7 @@ public:
     bool onsetInLastUpdate() const override { return onsetSeen_; }
     // The look-back, the attack skip and a whole buffer.
     std::size_t samplesToName() const override { return noteBuffer_.size() + skipLength_; }
+    std::uint64_t samplesTaken() const override { return taken_; }
     std::span<const float> spectrum() const { return binMagnitudes_; }
     std::uint64_t samplesToSkipAfterOnset() const { return skipLength_; }
     std::size_t noteBufferLength() const { return noteBuffer_.size(); }

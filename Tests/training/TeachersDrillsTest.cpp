@@ -385,3 +385,43 @@ TEST(DegreesByEar, EachTargetComesAfterItsOwnKey)
     }
     EXPECT_EQ(h.events.back(), "finished 3/3");
 }
+
+// A pluck while the key sounds rings on after the degree sounded: it is no answer, whichever
+// detector hears it; a pluck after the degree is.
+TEST(DegreesByEar, APluckDuringTheKeyIsNoAnswerWhenItRingsIntoTheDegree)
+{
+    constexpr std::size_t kTick = 2205; // 50 ms at 44.1 kHz
+    test::RenderedGuitar guitar(44100);
+    const auto pluck = guitar.note(57, 1.5, 0.0);
+    for (const DetectorKind kind : {DetectorKind::Standard, DetectorKind::Fast}) {
+        SCOPED_TRACE(std::string(detectorKindText(kind)));
+        Harness h;
+        TrainingConfig config;
+        config.mode = TrainingMode::DegreesByEar;
+        config.playReferenceNote = false;
+        config.selection = scaleOn("natural-minor", 9);
+        config.order = {57};
+        config.detector = kind;
+        h.engine.start(config);
+        const auto tick = [&h](const float* samples) {
+            for (std::size_t block = 0; block < kTick; block += 441)
+                h.engine.capture(samples + block, 441);
+            h.now += 50ms;
+            h.engine.tick();
+        };
+        // The key lasts 2.4 s: A3 is plucked 0.3 s before its end.
+        const std::vector<float> silence(kTick, 0.0f);
+        for (int i = 0; i < 42; ++i)
+            tick(silence.data());
+        ASSERT_TRUE(h.engine.settingKey());
+        std::size_t at = 0;
+        for (; at + kTick <= pluck.size(); at += kTick)
+            tick(pluck.data() + at);
+        ASSERT_FALSE(h.engine.settingKey());
+        EXPECT_TRUE(h.events.empty()) << "the pluck during the key rang on";
+
+        for (at = 0; at + kTick <= pluck.size() && h.events.empty(); at += kTick)
+            tick(pluck.data() + at);
+        EXPECT_EQ(h.events, (std::vector<std::string>{"correct", "finished 1/1"}));
+    }
+}

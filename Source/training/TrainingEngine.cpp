@@ -71,6 +71,7 @@ DrillStep TrainingEngine::start(const TrainingConfig& config)
 
     firstTryCorrect_ = answered_ = streak_ = 0;
     missedCurrent_ = false;
+    foundLately_.clear();
     sessionStart_ = step.at;
     pausedTotal_ = targetShownAt_ = Clock::duration::zero();
     responseSecondsTotal_ = sessionSeconds_ = lastResponseSeconds_ = 0.0;
@@ -201,9 +202,15 @@ void TrainingEngine::listen(DrillStep& step)
         return;
     }
     if (changed && after == detection::DetectorState::NoteDetected) {
-        // A note plucked before the target rings on: drained, but neither right nor wrong.
-        if (answersTarget(detector_->note())) {
-            judge(detector_->note(), step);
+        const detection::DetectedNote& heard = detector_->note();
+        // A note plucked before the target, or a wrong name of one just found, rings on: drained,
+        // but neither right nor wrong.
+        if (answersTarget(heard) && (isTarget(heard) || !ringsOn(heard))) {
+            const std::int32_t answeredBefore = answered_;
+            judge(heard, step);
+            if (answered_ > answeredBefore) {
+                rememberFound(heard.midi);
+            }
         }
     } else if (before == detection::DetectorState::Collecting &&
                after == detection::DetectorState::Listening) {
@@ -227,6 +234,23 @@ bool TrainingEngine::answersTarget(const detection::DetectedNote& heard) const
 {
     const auto tolerance = static_cast<std::uint64_t>(answerTiming_.onsetTolerance_s * sampleRate_Hz_);
     return heard.onsetSample + tolerance >= answersFrom_;
+}
+
+bool TrainingEngine::ringsOn(const detection::DetectedNote& heard) const
+{
+    const Clock::time_point now = now_();
+    return std::any_of(foundLately_.begin(), foundLately_.end(), [&](const FoundNote& found) {
+        return found.midi == heard.midi && toSeconds(now - found.at) < answerTiming_.ringsOn_s;
+    });
+}
+
+void TrainingEngine::rememberFound(std::int32_t midi)
+{
+    const Clock::time_point now = now_();
+    std::erase_if(foundLately_, [&](const FoundNote& found) {
+        return found.midi == midi || toSeconds(now - found.at) >= answerTiming_.ringsOn_s;
+    });
+    foundLately_.push_back({midi, now});
 }
 
 void TrainingEngine::answerFromNow()

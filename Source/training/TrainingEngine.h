@@ -59,6 +59,10 @@ struct AnswerTiming {
     // came in, never before the samples waiting when the target appeared. The note before was
     // plucked at least its time to be named (over 20 ms) before the target appeared.
     double onsetTolerance_s = 0.01;
+    // An unmuted string rings for about this long: a wrong name of a note found right so lately
+    // is far likelier that string heard again (through chorus, reverb, a beat with the notes
+    // after it) than a new pluck of it.
+    double ringsOn_s = 5.0;
 };
 
 // The exercise: deals targets from a selection, sounds them, judges the notes the detector
@@ -173,6 +177,9 @@ private:
     bool answersTarget(const detection::DetectedNote& heard) const;
     // What the detector hears from now on may answer the target; what it heard before may not.
     void answerFromNow();
+    // Whether the note was found right within the time a string rings on.
+    bool ringsOn(const detection::DetectedNote& heard) const;
+    void rememberFound(std::int32_t midi);
     void nextTarget(DrillStep& step);
     // The places of one note name, dealt in turn, when the drill is an "every place" one.
     void planEveryPlace();
@@ -237,6 +244,12 @@ private:
     // The detector's sample count when the current target was shown (or its degree sounded, or
     // the drill resumed): a note whose onset came before it rings on from before and is no answer.
     std::uint64_t answersFrom_ = 0;
+    // The notes found right lately (as heard, and when), which may still ring.
+    struct FoundNote {
+        std::int32_t midi = 0;
+        Clock::time_point at{};
+    };
+    std::vector<FoundNote> foundLately_;
     CadencePlayer cadence_;
     std::int32_t firstTryCorrect_ = 0;
     std::int32_t answered_ = 0;

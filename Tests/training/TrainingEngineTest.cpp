@@ -946,6 +946,39 @@ TEST(TrainingEngine, APluckFromTheFirstSampleAfterTheTargetAnswersIt)
     }
 }
 
+// A string found right rings on for seconds, and may be heard again with an onset of its own (its
+// chorus or reverb, a beat with the next note): while it may ring, a name of it is not judged
+// wrong. Later it is, and the target is found as ever. (A fresh pluck stands in for the onset.)
+TEST(TrainingEngine, AWrongNameOfANoteJustFoundIsNoAnswerWhileItMayRing)
+{
+    test::RenderedGuitar guitar(44100);
+    const std::vector<float> silence(kTickSamples, 0.0f);
+    const auto lowE = guitar.note(40, 2.5, 0.1);
+    for (const DetectorKind kind : {DetectorKind::Standard, DetectorKind::Fast}) {
+        SCOPED_TRACE(std::string(detectorKindText(kind)));
+        FedDrill drill(kind, {40, 45});
+        Harness& h = drill.h;
+        for (int i = 0; i < 10; ++i)
+            drill.tick(silence.data());
+        drill.play(lowE, 0);
+        ASSERT_EQ(h.engine.targetNote(), 45) << "E2 was found";
+
+        const auto namedBefore = drill.named.size();
+        h.events.clear();
+        h.now += 3s;
+        drill.play(lowE, 0);
+        ASSERT_GT(drill.named.size(), namedBefore) << "E2 was heard again";
+        EXPECT_TRUE(h.events.empty());
+
+        h.now += 3s;
+        drill.play(lowE, 0);
+        EXPECT_EQ(h.events, (std::vector<std::string>{"score", "wrong E2"}));
+        h.events.clear();
+        drill.play(guitar.note(45, 1.5, 0.1), 0);
+        EXPECT_EQ(h.events, (std::vector<std::string>{"score", "correct", "finished 1/2"}));
+    }
+}
+
 TEST(TrainingEngine, TheHistoryKeepsTheNewest1024Peaks)
 {
     Harness h;

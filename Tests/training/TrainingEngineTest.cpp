@@ -882,8 +882,8 @@ TEST(TrainingEngine, ANotePluckedBeforeTheTargetAppearedAnswersNothing)
         int answer;
         std::vector<std::string> judged;
     } cases[] = {
-        {kTarget, kOther, {"score", "wrong G2"}},
-        {kOther, kTarget, {"score", "correct", "finished 2/2"}},
+        {kTarget, kOther, {"wrong G2"}},
+        {kOther, kTarget, {"correct", "finished 2/2"}},
     };
     test::RenderedGuitar guitar(44100);
     const std::vector<float> silence(kTickSamples, 0.0f);
@@ -941,7 +941,7 @@ TEST(TrainingEngine, APluckFromTheFirstSampleAfterTheTargetAnswersIt)
             ASSERT_EQ(drill.h.engine.phase(), TrainingPhase::Listen);
             drill.h.events.clear();
             drill.play(guitar.note(note, 1.0, 0.0), 0);
-            EXPECT_EQ(drill.h.events, (std::vector<std::string>{"score", "correct", "finished 2/2"}));
+            EXPECT_EQ(drill.h.events, (std::vector<std::string>{"correct", "finished 2/2"}));
         }
     }
 }
@@ -972,10 +972,10 @@ TEST(TrainingEngine, AWrongNameOfANoteJustFoundIsNoAnswerWhileItMayRing)
 
         h.now += 3s;
         drill.play(lowE, 0);
-        EXPECT_EQ(h.events, (std::vector<std::string>{"score", "wrong E2"}));
+        EXPECT_EQ(h.events, (std::vector<std::string>{"wrong E2"}));
         h.events.clear();
         drill.play(guitar.note(45, 1.5, 0.1), 0);
-        EXPECT_EQ(h.events, (std::vector<std::string>{"score", "correct", "finished 1/2"}));
+        EXPECT_EQ(h.events, (std::vector<std::string>{"correct", "finished 1/2"}));
     }
 }
 

@@ -10,6 +10,8 @@ namespace detection {
 namespace {
 
 constexpr float kQuarterTone_octaves = 1.0f / 24.0f;
+// Enough readings of the first partial's offset for its whole span at 64-sample blocks, 48 kHz.
+constexpr std::size_t kOffsetReadings = 128;
 
 std::size_t windowFor(float sampleRate_Hz, const PitchTrackerSettings& settings)
 {
@@ -40,7 +42,10 @@ PitchTracker::PitchTracker(float sampleRate_Hz, const PitchTrackerSettings& sett
       estimator_(sampleRate_Hz, settings.lowest_Hz, settings.highest_Hz, windowSize_, settings.peakShare),
       fundamentalEstimator_(sampleRate_Hz, settings.lowest_Hz, settings.highest_Hz, windowSize_,
                             settings.peakShare),
-      filter_(sampleRate_Hz), history_(historyFor(sampleRate_Hz, settings), 0.0f), filtered_(history_.size())
+      filter_(sampleRate_Hz), history_(historyFor(sampleRate_Hz, settings), 0.0f), filtered_(history_.size()),
+      fundamentalOffset_(
+          static_cast<std::size_t>(settings.fundamentalOffsetSpan_ms * sampleRate_Hz / 1000.0f),
+          kOffsetReadings)
 {
 }
 
@@ -56,6 +61,7 @@ void PitchTracker::push(std::span<const float> samples)
                    cleanSample);
     filled_ = std::min(size, filled_ + count);
     steadySamples_ += count;
+    sinceReading_ += count;
 }
 
 void PitchTracker::clear()
@@ -64,6 +70,8 @@ void PitchTracker::clear()
     filled_ = 0;
     last_Hz_ = 0.0f;
     steadySamples_ = 0;
+    sinceReading_ = 0;
+    fundamentalOffset_.clear();
 }
 
 PitchTracker::Reading PitchTracker::measure()
@@ -79,6 +87,7 @@ PitchTracker::Reading PitchTracker::measure()
     if (estimate.frequency_Hz <= 0.0f || estimate.clarity < settings_.clearest) {
         last_Hz_ = 0.0f;
         steadySamples_ = 0;
+        sinceReading_ = 0;
         return {0.0f, estimate.clarity, peak};
     }
     float frequency_Hz = estimate.frequency_Hz;
@@ -87,16 +96,23 @@ PitchTracker::Reading PitchTracker::measure()
         std::fabs(std::log2(frequency_Hz / (2.0f * last_Hz_))) < kQuarterTone_octaves) {
         frequency_Hz *= 0.5f;
     }
-    if (last_Hz_ <= 0.0f || std::fabs(std::log2(frequency_Hz / last_Hz_)) >= kQuarterTone_octaves) {
+    const bool newNote =
+        last_Hz_ <= 0.0f || std::fabs(std::log2(frequency_Hz / last_Hz_)) >= kQuarterTone_octaves;
+    if (newNote) {
         steadySamples_ = 0;
     }
     last_Hz_ = frequency_Hz;
     lastPeak_ = peak;
-    return {onFundamental(frequency_Hz), estimate.clarity, peak};
+    const float shown_Hz = onFundamental(frequency_Hz, newNote);
+    sinceReading_ = 0;
+    return {shown_Hz, estimate.clarity, peak};
 }
 
-float PitchTracker::onFundamental(float frequency_Hz)
+float PitchTracker::onFundamental(float frequency_Hz, bool newNote)
 {
+    if (newNote) {
+        fundamentalOffset_.clear();
+    }
     const auto leadIn = std::min(
         history_.size() - windowSize_,
         static_cast<std::size_t>(std::ceil(settings_.filterLeadIn_periods * sampleRate_Hz_ / frequency_Hz)));
@@ -104,11 +120,17 @@ float PitchTracker::onFundamental(float frequency_Hz)
     const std::span<float> filtered = std::span<float>(filtered_).first(source.size());
     filter_.lowPass(source, filtered, settings_.fundamentalCutoff * frequency_Hz);
     const PeriodEstimator::Estimate first = fundamentalEstimator_.estimate(filtered.last(windowSize_));
-    if (first.frequency_Hz > 0.0f && first.clarity >= settings_.fundamentalClarity &&
-        std::fabs(std::log2(first.frequency_Hz / frequency_Hz)) < kQuarterTone_octaves) {
-        return first.frequency_Hz;
+    const float offset_octaves =
+        first.frequency_Hz > 0.0f ? std::log2(first.frequency_Hz / frequency_Hz) : 1.0f;
+    // Once that partial has rung as a sine, a stretch where it does not counts as no offset, so
+    // the partial pulls the reading over only as it rings clearly, never with a jump as its
+    // clarity wavers; the attack before does not hold its first clear offset back.
+    const bool clear =
+        first.clarity >= settings_.fundamentalClarity && std::fabs(offset_octaves) < kQuarterTone_octaves;
+    if (clear || !fundamentalOffset_.empty()) {
+        fundamentalOffset_.add(clear ? offset_octaves : 0.0f, sinceReading_);
     }
-    return frequency_Hz;
+    return frequency_Hz * std::exp2(fundamentalOffset_.mean());
 }
 
 } // namespace detection

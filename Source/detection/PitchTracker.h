@@ -1,6 +1,7 @@
 #pragma once
 
 #include "detection/FundamentalFilter.h"
+#include "detection/MovingAverage.h"
 #include "detection/fast/PeriodEstimator.h"
 
 #include <cstddef>
@@ -50,13 +51,20 @@ struct PitchTrackerSettings {
     // so that its own ringing in has died away (by some 40 dB) when the stretch begins.
     float filterLeadIn_periods = 4.0f;
     // The first partial alone rings as a sine; under this NSDF clarity it is buried in noise
-    // (a weak fundamental under the pickup, the attack) and the reading of all partials stands.
+    // (a weak fundamental under the pickup, the attack) and tells nothing of the note.
     float fundamentalClarity = 0.99f;
+    // The first partial alone, weak beside the others (or under a codec's noise), shakes by
+    // several cents from one stretch to the next, while its offset from the reading of all
+    // partials (the string's stiffness) holds as long as the note rings. So the offset is averaged
+    // over this long and the steady reading of all partials is shown shifted by it: a peg turned
+    // moves both readings alike and is followed at once.
+    float fundamentalOffsetSpan_ms = 50.0f;
 };
 
 // The pitch of a note while it rings, measured on the newest stretch of samples each time it is
-// asked, for the tuner: the NSDF of all partials finds the note (and its octave), and the NSDF
-// of its first partial alone gives the frequency shown. Main thread only.
+// asked, for the tuner: the NSDF of all partials finds the note (and its octave) and follows it
+// steadily, and the NSDF of its first partial alone tells how far that reading lies from the
+// fundamental. Main thread only.
 class PitchTracker {
 public:
     struct Reading {
@@ -80,9 +88,10 @@ public:
     std::size_t windowSize() const { return windowSize_; }
 
 private:
-    // The frequency of the first partial of a note whose NSDF read frequency_Hz; frequency_Hz
-    // itself while that partial does not ring as a sine (faded, buried in noise, ringing in).
-    float onFundamental(float frequency_Hz);
+    // The frequency of the first partial of a note whose NSDF of all partials read frequency_Hz:
+    // that reading shifted by the offset of the first partial alone, averaged while the note
+    // rings; newNote forgets the offset. frequency_Hz itself until that partial rings as a sine.
+    float onFundamental(float frequency_Hz, bool newNote);
 
     PitchTrackerSettings settings_;
     float sampleRate_Hz_;
@@ -100,6 +109,11 @@ private:
     float last_Hz_ = 0.0f;
     float lastPeak_ = 0.0f;
     std::size_t steadySamples_ = 0;
+    // The samples pushed since the last reading.
+    std::size_t sinceReading_ = 0;
+    // The offset of the first partial from the reading of all partials (octaves) while the note
+    // rings; empty until that partial rings as a sine.
+    MovingAverage fundamentalOffset_;
 };
 
 } // namespace detection

@@ -200,3 +200,73 @@ TEST(PitchTrackerTest, AFadedFundamentalKeepsTheNoteButANewPluckAnOctaveUpIsRead
     const std::vector<float> louder = tone(2.0f * low_Hz, {1.0f, 0.4f}, 0.2);
     EXPECT_EQ(tunedNoteOf(lastReading(tracker, louder).frequency_Hz, kStandardA4_Hz).midi, 52);
 }
+
+namespace {
+
+// A stiff string's partials (the fundamental weak beside the next few) with the phase of each
+// carried along a pitch that moves by centsPerSecond, under white noise of the given peak: the
+// fundamental filtered alone then wavers from one stretch to the next while all the partials
+// together still read steadily.
+std::vector<float> stiffStringInNoise(double f1_Hz, double centsPerSecond, float noisePeak, double duration_s)
+{
+    const std::vector<double> weights = {0.3, 1.0, 0.8, 0.6, 0.4, 0.3};
+    const double stiffness = 4e-4;
+    std::vector<double> phases(weights.size(), 0.0);
+    std::vector<float> samples(static_cast<std::size_t>(duration_s * kRate_Hz));
+    unsigned state = 7;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate_Hz;
+        const double now_Hz = f1_Hz * std::exp2(centsPerSecond * t / 1200.0);
+        double value = 0.0;
+        for (std::size_t k = 0; k < weights.size(); ++k) {
+            const double n = static_cast<double>(k + 1);
+            value += weights[k] * std::sin(phases[k] + n);
+            phases[k] += 2.0 * std::numbers::pi * n * now_Hz *
+                         std::sqrt((1.0 + stiffness * n * n) / (1.0 + stiffness)) / kRate_Hz;
+        }
+        state = state * 1664525u + 1013904223u;
+        samples[i] = static_cast<float>(0.1 * value) +
+                     noisePeak * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+    }
+    return samples;
+}
+
+} // namespace
+
+// A needle that shakes by a few cents from block to block is what a guitarist notices first; it
+// must also follow a peg turned without lagging behind it.
+TEST(PitchTrackerTest, ANoisyStiffStringReadsSteadilyAndFollowsAPegTurned)
+{
+    struct Case {
+        int midi;
+        double centsPerSecond;
+    };
+    for (const Case c : {Case{45, 0.0}, Case{50, 0.0}, Case{55, 0.0}, Case{45, 40.0}, Case{55, -40.0}}) {
+        const double f1_Hz = pitchOf_Hz(c.midi);
+        // -40 dBFS of noise under a string peaking near -10 dBFS.
+        const std::vector<float> samples = stiffStringInNoise(f1_Hz, c.centsPerSecond, 0.01f, 1.0);
+        PitchTracker tracker(kRate_Hz);
+        PitchTracker::Reading previous;
+        double worstStep_cents = 0.0;
+        double worstOff_cents = 0.0;
+        for (std::size_t at = 0; at + 512 <= samples.size(); at += 512) {
+            tracker.push(std::span(samples).subspan(at, 512));
+            const PitchTracker::Reading reading = tracker.measure();
+            if (at >= static_cast<std::size_t>(0.2 * kRate_Hz)) {
+                ASSERT_GT(reading.frequency_Hz, 0.0f) << "MIDI " << c.midi << " at sample " << at;
+                // The window measured ends with this block: its middle is the pitch it stands for.
+                const double middle_s = (static_cast<double>(at + 512 - tracker.windowSize() / 2)) / kRate_Hz;
+                const double true_Hz = f1_Hz * std::exp2(c.centsPerSecond * middle_s / 1200.0);
+                worstStep_cents = std::max(
+                    worstStep_cents, std::fabs(centsBetween(reading.frequency_Hz, previous.frequency_Hz)));
+                worstOff_cents =
+                    std::max(worstOff_cents,
+                             std::fabs(centsBetween(reading.frequency_Hz, static_cast<float>(true_Hz))));
+            }
+            previous = reading;
+        }
+        // A turn of 40 cents a second moves the pitch by 0.4 cents a block by itself.
+        EXPECT_LT(worstStep_cents, 1.5) << "MIDI " << c.midi << ", " << c.centsPerSecond << " cents/s";
+        EXPECT_LT(worstOff_cents, 2.0) << "MIDI " << c.midi << ", " << c.centsPerSecond << " cents/s";
+    }
+}

@@ -320,7 +320,7 @@ FastNoteDetector::Heard FastNoteDetector::noteOfStretch(Stretch heard)
         // Two looks at which of the ringing note's partials rose: all of its first eight on
         // average, which tells the octave from the double octave best; then the new note's first
         // two partials alone, for a note whose higher partials stay weak.
-        const StretchSpectrum spectrum = pitch_.spectrum(onset_);
+        const MeasuredStretch spectrum = pitch_.spectrum(onset_);
         if (frequency_Hz > 0.0f && ringing_.stillRings(level, history_, onsetAt_)) {
             frequency_Hz = ringing_.aboveNote(frequency_Hz, measured_Hz_, spectrum);
         }
@@ -374,7 +374,7 @@ float FastNoteDetector::pitchOf(std::span<const float> stretch, float clarity, f
 // since, whose partials leak into the bins around them.
 bool FastNoteDetector::partialsRose(float frequency_Hz, int needed) const
 {
-    const StretchSpectrum spectrum = pitch_.spectrum(onset_);
+    const MeasuredStretch spectrum = pitch_.spectrum(onset_);
     const float shorter = static_cast<float>(spectrum.length()) / static_cast<float>(ringing_.length());
     const float rise =
         tuning_.partialRise_power * shorter * shorter * (looking() ? ringing_.change(spectrum) : 1.0f);

@@ -34,7 +34,7 @@ bool HarmonicChecks::nearWholeMultiple(float ratio) const
 }
 
 // The power near a frequency less the steady noise's share of it.
-float HarmonicChecks::powerOverNoise(const StretchSpectrum& spectrum, float frequency_Hz) const
+float HarmonicChecks::powerOverNoise(const MeasuredStretch& spectrum, float frequency_Hz) const
 {
     return std::max(0.0f, spectrum.powerNear(frequency_Hz) -
                               tuning_.noiseInPartial_power * spectrum.noiseNear(frequency_Hz));
@@ -47,7 +47,7 @@ float HarmonicChecks::powerOverNoise(const StretchSpectrum& spectrum, float freq
 // where the body resonates. After the comb, which also takes out the new note's partials that
 // the ringing one shares, the octave down is never asked, and the twelfth only where the comb
 // left the partials it is judged by.
-float HarmonicChecks::corrected(float frequency_Hz, const StretchSpectrum& spectrum, const Comb* comb,
+float HarmonicChecks::corrected(float frequency_Hz, const MeasuredStretch& spectrum, const Comb* comb,
                                 bool twelfthAsked, float noiseScale) const
 {
     const bool combed = comb != nullptr;
@@ -102,7 +102,7 @@ float HarmonicChecks::corrected(float frequency_Hz, const StretchSpectrum& spect
 
 // Without noise every partial with any power stands out. After the comb, a partial it all but
 // took out cannot: the next partials it passes stand in for those.
-bool HarmonicChecks::partialsStandOut(float frequency_Hz, const StretchSpectrum& spectrum,
+bool HarmonicChecks::partialsStandOut(float frequency_Hz, const MeasuredStretch& spectrum,
                                       const Comb* comb) const
 {
     const auto standsOut = [&](float partial_Hz) {
@@ -129,7 +129,7 @@ bool HarmonicChecks::partialsStandOut(float frequency_Hz, const StretchSpectrum&
     return standing >= tuning_.partialsStandingOut;
 }
 
-bool HarmonicChecks::partialsRose(float frequency_Hz, const StretchSpectrum& spectrum, int needed,
+bool HarmonicChecks::partialsRose(float frequency_Hz, const MeasuredStretch& spectrum, int needed,
                                   float rise) const
 {
     return partialsPassing(frequency_Hz, [&](float partial_Hz) {

@@ -2,7 +2,7 @@
 
 #include "detection/fast/Comb.h"
 #include "detection/fast/FastDetectionTuning.h"
-#include "detection/fast/StretchSpectrum.h"
+#include "detection/fast/MeasuredStretch.h"
 
 namespace detection {
 
@@ -16,19 +16,19 @@ public:
 
     // The pitch the NSDF measured, moved an octave down, up, or a twelfth up where the partials
     // that only the lower candidate has say so. noiseScale is what noise leaves of the NSDF.
-    float corrected(float frequency_Hz, const StretchSpectrum& spectrum, const Comb* comb, bool twelfthAsked,
+    float corrected(float frequency_Hz, const MeasuredStretch& spectrum, const Comb* comb, bool twelfthAsked,
                     float noiseScale) const;
     // Whether enough of the pitch's first partials stand out above the steady noise.
-    bool partialsStandOut(float frequency_Hz, const StretchSpectrum& spectrum, const Comb* comb) const;
+    bool partialsStandOut(float frequency_Hz, const MeasuredStretch& spectrum, const Comb* comb) const;
     // Whether `needed` of the pitch's first partials rose by `rise` (power) over the spectrum
     // kept from before the attack.
-    bool partialsRose(float frequency_Hz, const StretchSpectrum& spectrum, int needed, float rise) const;
+    bool partialsRose(float frequency_Hz, const MeasuredStretch& spectrum, int needed, float rise) const;
     // Whether a ratio of two pitches is a whole number, to the same-note tolerance.
     bool nearWholeMultiple(float ratio) const;
 
 private:
     template <typename Test> int partialsPassing(float frequency_Hz, Test passes) const;
-    float powerOverNoise(const StretchSpectrum& spectrum, float frequency_Hz) const;
+    float powerOverNoise(const MeasuredStretch& spectrum, float frequency_Hz) const;
 
     FastDetectionTuning tuning_;
     float sampleRate_Hz_;

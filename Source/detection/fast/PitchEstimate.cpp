@@ -28,7 +28,7 @@ PitchResult PitchEstimate::measure(std::span<const float> stretch, float minimum
     }
     PitchResult result{estimate.frequency_Hz, estimate.frequency_Hz, estimate.clarity};
     // The NSDF's peak is at most three periods late: after a twelfth up only the octaves are asked.
-    const StretchSpectrum heard = spectrum(onset);
+    const MeasuredStretch heard = spectrum(onset);
     bool twelfthAsked = true;
     for (int step = 0; step < tuning_.harmonicCheckSteps && checkHarmonics; ++step) {
         const float checked = checks.corrected(result.frequency_Hz, heard, comb, twelfthAsked, noiseScale);

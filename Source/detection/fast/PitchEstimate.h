@@ -4,8 +4,8 @@
 #include "detection/fast/FastDetectionTuning.h"
 #include "detection/fast/FluxOnset.h"
 #include "detection/fast/HarmonicChecks.h"
+#include "detection/fast/MeasuredStretch.h"
 #include "detection/fast/PeriodEstimator.h"
-#include "detection/fast/StretchSpectrum.h"
 
 #include <cstddef>
 #include <span>
@@ -44,7 +44,7 @@ public:
                         const FluxOnset& onset, const Comb* comb, Colouring colouring, bool checkHarmonics,
                         const HarmonicChecks& checks);
     // The spectrum of the stretch last measured.
-    StretchSpectrum spectrum(const FluxOnset& onset) const { return {period_, onset, length_}; }
+    MeasuredStretch spectrum(const FluxOnset& onset) const { return {period_, onset, length_}; }
 
     // The plain estimate of what rang before an attack, whose spectrum is kept for comparison.
     PeriodEstimator::Estimate measureBefore(std::span<const float> stretch);

@@ -100,7 +100,7 @@ float RingingNote::comb(const SampleHistory& history, std::uint64_t attack, std:
     return std::sqrt(residue / static_cast<float>(window));
 }
 
-float RingingNote::aboveNote(float frequency_Hz, float measured_Hz, const StretchSpectrum& spectrum) const
+float RingingNote::aboveNote(float frequency_Hz, float measured_Hz, const MeasuredStretch& spectrum) const
 {
     if (partials_[1] <= 0.0f || !isNote(measured_Hz)) {
         return frequency_Hz;
@@ -134,7 +134,7 @@ float RingingNote::aboveNote(float frequency_Hz, float measured_Hz, const Stretc
     return bestMultiple == 1 ? frequency_Hz : static_cast<float>(bestMultiple) * ringing_Hz_;
 }
 
-float RingingNote::noteOnHarmonic(const StretchSpectrum& spectrum) const
+float RingingNote::noteOnHarmonic(const MeasuredStretch& spectrum) const
 {
     const int count = static_cast<int>(partials_.size());
     if (partials_[1] <= 0.0f) {
@@ -186,7 +186,7 @@ bool RingingNote::rules(float frequency_Hz, float measured_Hz, const HarmonicChe
     return frequency_Hz / ringing_Hz_ < tuning_.sameNote_ratio || onHarmonic(frequency_Hz, checks);
 }
 
-float RingingNote::change(const StretchSpectrum& spectrum) const
+float RingingNote::change(const MeasuredStretch& spectrum) const
 {
     if (partials_[1] <= 0.0f) {
         return 1.0f;

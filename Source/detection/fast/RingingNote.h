@@ -3,9 +3,9 @@
 #include "detection/fast/Comb.h"
 #include "detection/fast/FastDetectionTuning.h"
 #include "detection/fast/HarmonicChecks.h"
+#include "detection/fast/MeasuredStretch.h"
 #include "detection/fast/PitchEstimate.h"
 #include "detection/fast/SampleHistory.h"
-#include "detection/fast/StretchSpectrum.h"
 
 #include <array>
 #include <cstddef>
@@ -47,15 +47,15 @@ public:
     const Comb& lastComb() const { return comb_; }
     // The pitch that many times higher when the attack raised only every 2nd, 3rd or 4th partial
     // (a new note whose partials all fall on the ringing note's); else frequency_Hz.
-    float aboveNote(float frequency_Hz, float measured_Hz, const StretchSpectrum& spectrum) const;
+    float aboveNote(float frequency_Hz, float measured_Hz, const MeasuredStretch& spectrum) const;
     // The pitch of a new note on one of its harmonics, whose partials rose while the others
     // faded; 0 for none.
-    float noteOnHarmonic(const StretchSpectrum& spectrum) const;
+    float noteOnHarmonic(const MeasuredStretch& spectrum) const;
     // Whether a pitch is ruled by it once the stretch found it again: at or below it, on one of
     // its harmonics, or an octave below the measured pitch.
     bool rules(float frequency_Hz, float measured_Hz, const HarmonicChecks& checks) const;
     // The power of its first partials in the stretch against just before the attack, at most 1.
-    float change(const StretchSpectrum& spectrum) const;
+    float change(const MeasuredStretch& spectrum) const;
     // Whether its waveform broke at the attack while its level held, as when the same string is
     // plucked again; false while too few samples after the attack are taken to tell.
     bool restarted(const SampleHistory& history, std::uint64_t attack) const;

@@ -13,7 +13,7 @@ namespace {
 class HarmonicChecksTest : public ::testing::Test {
 protected:
     // The spectrum of a stretch, as the pitch estimate leaves it.
-    StretchSpectrum spectrumOf(const std::vector<float>& stretch)
+    MeasuredStretch spectrumOf(const std::vector<float>& stretch)
     {
         period.estimate(stretch);
         return {period, onset, stretch.size()};
@@ -52,7 +52,7 @@ TEST_F(HarmonicChecksTest, AnOctaveOrTwelfthSlipIsCorrectedFromThePartialsOnlyTh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const StretchSpectrum spectrum = spectrumOf(stringTone(c.tone_Hz, samples(0.045), 0.3f));
+        const MeasuredStretch spectrum = spectrumOf(stringTone(c.tone_Hz, samples(0.045), 0.3f));
         EXPECT_NEAR(checks.corrected(c.measured_Hz, spectrum, nullptr, c.twelfthAsked, 1.0f), c.corrected_Hz,
                     0.01f);
     }
@@ -60,7 +60,7 @@ TEST_F(HarmonicChecksTest, AnOctaveOrTwelfthSlipIsCorrectedFromThePartialsOnlyTh
 
 TEST_F(HarmonicChecksTest, AfterACombTheOctaveDownIsNeverAsked)
 {
-    const StretchSpectrum spectrum = spectrumOf(stringTone(110.0f, samples(0.045), 0.3f));
+    const MeasuredStretch spectrum = spectrumOf(stringTone(110.0f, samples(0.045), 0.3f));
     const Comb comb{0.9f, 146.83f};
     EXPECT_EQ(checks.corrected(220.0f, spectrum, &comb, true, 1.0f), 220.0f);
 }
@@ -80,7 +80,7 @@ TEST_F(HarmonicChecksTest, PartialsRoseOverTheSpectrumKeptFromBeforeTheAttack)
 {
     spectrumOf(stringTone(110.0f, samples(0.045), 0.3f));
     period.keepSpectrum(true);
-    const StretchSpectrum newNote =
+    const MeasuredStretch newNote =
         spectrumOf(mixed(stringTone(110.0f, samples(0.045), 0.3f), stringTone(185.0f, samples(0.045), 0.3f)));
     EXPECT_TRUE(checks.partialsRose(185.0f, newNote, 2, 4.0f));
     EXPECT_FALSE(checks.partialsRose(110.0f, newNote, 2, 4.0f));

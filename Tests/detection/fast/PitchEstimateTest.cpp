@@ -31,7 +31,7 @@ TEST_F(PitchEstimateTest, AStringToneGivesItsPitchAndLeavesItsSpectrumToRead)
         const PitchResult result = measure(stretch);
         EXPECT_NEAR(1200.0f * std::log2(result.frequency_Hz / frequency_Hz), 0.0f, 10.0f);
         EXPECT_EQ(result.measured_Hz, result.frequency_Hz);
-        const StretchSpectrum spectrum = pitch.spectrum(onset);
+        const MeasuredStretch spectrum = pitch.spectrum(onset);
         EXPECT_EQ(spectrum.length(), stretch.size());
         EXPECT_GT(spectrum.powerNear(frequency_Hz), 0.0f);
     }
@@ -52,7 +52,7 @@ TEST_F(PitchEstimateTest, ThePitchBeforeTheAttackKeepsItsSpectrumForComparison)
     const PeriodEstimator::Estimate before = pitch.measureBefore(stringTone(110.0f, samples(0.045), 0.3f));
     EXPECT_NEAR(before.frequency_Hz, 110.0f, 1.0f);
     measure(stringTone(220.0f, samples(0.045), 0.3f));
-    const StretchSpectrum spectrum = pitch.spectrum(onset);
+    const MeasuredStretch spectrum = pitch.spectrum(onset);
     EXPECT_GT(spectrum.keptPowerNear(110.0f), 100.0f * spectrum.powerNear(110.0f));
     pitch.forgetBefore();
     EXPECT_EQ(spectrum.keptPowerNear(110.0f), 0.0f);

@@ -27,7 +27,7 @@ protected:
     }
 
     // The spectrum of the stretch just after the attack, as heard.
-    StretchSpectrum heardAfter()
+    MeasuredStretch heardAfter()
     {
         std::vector<float> stretch(length);
         history.copyOut(attack + samples(0.01), stretch);
@@ -109,7 +109,7 @@ TEST_F(RingingNoteTest, ANewNoteAnOctaveUpIsFoundFromThePartialsThatRose)
 {
     // The A2 fades to half while an A3 comes in on its even partials.
     play(mixed(stringTone(110.0f, samples(0.2), 0.15f), stringTone(220.0f, samples(0.2), 1.0f)));
-    const StretchSpectrum spectrum = heardAfter();
+    const MeasuredStretch spectrum = heardAfter();
     EXPECT_NEAR(ringing.noteOnHarmonic(spectrum), 220.0f, 1.0f);
     EXPECT_NEAR(ringing.aboveNote(110.0f, 110.0f, spectrum), 220.0f, 1.0f);
     // Unless the stretch measured the ringing note itself, the pitch stands.
@@ -119,7 +119,7 @@ TEST_F(RingingNoteTest, ANewNoteAnOctaveUpIsFoundFromThePartialsThatRose)
 TEST_F(RingingNoteTest, TheSameNoteFadingRaisesNothingAndShowsItsChange)
 {
     play(stringTone(110.0f, samples(0.2), 0.15f));
-    const StretchSpectrum spectrum = heardAfter();
+    const MeasuredStretch spectrum = heardAfter();
     EXPECT_EQ(ringing.noteOnHarmonic(spectrum), 0.0f);
     EXPECT_NEAR(ringing.change(spectrum), 0.25f, 0.05f);
     EXPECT_TRUE(ringing.rules(110.0f, 110.0f, checks));

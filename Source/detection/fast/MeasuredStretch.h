@@ -7,11 +7,11 @@
 
 namespace detection {
 
-// The spectrum and NSDF of the stretch last measured, with the steady noise the onset stage
+// The powers and NSDF of the stretch last measured, with the steady noise the onset stage
 // heard: what the checks after a pitch estimate read. A view, valid until the next estimate.
-class StretchSpectrum {
+class MeasuredStretch {
 public:
-    StretchSpectrum(const PeriodEstimator& period, const FluxOnset& onset, std::size_t length)
+    MeasuredStretch(const PeriodEstimator& period, const FluxOnset& onset, std::size_t length)
         : period_(&period), onset_(&onset), length_(length)
     {
     }
